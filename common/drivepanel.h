@@ -1,0 +1,47 @@
+#pragma once
+// The drive panel of the tool windows: 25 check boxes cb1 to cb25 in five columns of
+// five, one per drive of the drive table, the current drive ticked on every show.
+
+#include <QComboBox>
+#include <QFrame>
+#include <cstdint>
+
+class QCheckBox;
+
+namespace zv
+{
+
+class FileServices;
+
+// The drive source: a hidden list of every drive ("C:" entries, letter order) with the
+// drive that was current when it was made selected.
+class DriveSource : public QComboBox
+{
+    Q_OBJECT
+public:
+    DriveSource(const FileServices &files, QWidget *parent);
+    QString hostRoot(int index) const; // the host directory of entry `index`
+};
+
+// pnlDrives: the panel with cb1 to cb25; each box's tooltip names its host directory.
+class DrivePanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit DrivePanel(QWidget *parent);
+    QCheckBox *box(int number) const; // 1 to 25
+    std::vector<QCheckBox *> boxes() const;
+};
+
+// Hides every box, then captions and shows one box per entry of the source (at most
+// 25) and ticks the source's selected drive. Ticking runs the box's handler when the
+// box was not ticked yet; no box is unticked.
+void FillDrivePanel(QWidget *window, DriveSource *cbDrive);
+
+// True when the drive exists and can be read now. Throws EConvertError("Not a valid
+// drive ID") for a character that is not a letter.
+bool IsDriveReady(QChar letter, FileServices &files);
+// Capacity in bytes, -1 when the drive is invalid or cannot be read. 1 is A.
+std::int64_t DiskSizeBytes(std::uint8_t driveNumber, FileServices &files);
+
+} // namespace zv

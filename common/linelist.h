@@ -1,0 +1,101 @@
+#pragma once
+// A compact list of result lines. Each line is its display text (UTF-8, fields split by
+// tabs) and, for a line that stands for an entry, the entry's real host path and its
+// identity, which deletion checks. Texts live in one append-only block shared by the
+// lists that copy lines from one another, so a million lines cost about their text and
+// a fixed record each, and copying a line between lists copies only that record.
+
+#include "platform/dostypes.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace zv
+{
+
+class LineStore; // the shared text block and directory table
+
+class LineList
+{
+public:
+    enum class Order {
+        Insertion, // lines stay in the order they are added
+        Sorted // ascending: ASCII letters compared without case, ties by byte order
+    };
+
+    explicit LineList(Order order = Order::Insertion);
+    // A list that shares its text block with `other`, so lines copy cheaply between them.
+    LineList(Order order, const LineList &shareWith);
+    ~LineList();
+    LineList(const LineList &) = delete;
+    LineList &operator=(const LineList &) = delete;
+
+    Order order() const { return m_order; }
+
+    // Most lines the list takes; add() fails past it. Unlimited by default.
+    void setCapacity(std::size_t lines) { m_capacity = lines; }
+    std::size_t capacity() const { return m_capacity; }
+
+    // Registers a host directory for the lines that follow; consecutive calls with the
+    // same directory give the same id.
+    std::uint32_t addDirectory(QByteArrayView hostDir);
+
+    // Adds a line for the entry `name` in directory `dirId` (or, with an empty name, the
+    // directory itself). Returns false, adding nothing, when the list is full.
+    bool add(QByteArrayView utf8Text, std::uint32_t dirId, QByteArrayView name, const FileIdentity &identity);
+    // Adds a line that stands for no entry (the abort line).
+    bool addText(QByteArrayView utf8Text);
+    bool addText(const QString &text) { return addText(QByteArrayView(text.toUtf8())); }
+    // Copies line `index` of `other` (which must share this list's text block), keeping
+    // only its text from `skip` bytes on.
+    bool addFrom(const LineList &other, std::size_t index, std::size_t skip = 0);
+
+    std::size_t count() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.empty(); }
+    QByteArrayView utf8(std::size_t index) const;
+    QString text(std::size_t index) const { return QString::fromUtf8(utf8(index)); }
+    bool hasEntry(std::size_t index) const;
+    QByteArray hostPath(std::size_t index) const; // empty for a line without entry
+    FileIdentity identity(std::size_t index) const;
+    std::size_t longestText() const { return m_longest; } // bytes, for the list's width
+
+    void remove(std::size_t index);
+    void clear();
+
+    // Sorted lists order the lines added since the last read; every reader calls it.
+    void ensureSorted() const;
+
+    // ASCII letters without case, ties by byte order.
+    static int compare(QByteArrayView a, QByteArrayView b);
+
+private:
+    struct Item {
+        std::uint64_t textOffset;
+        std::uint64_t nameOffset;
+        std::uint64_t inode;
+        std::int64_t size;
+        std::int64_t mtimeNs;
+        std::uint64_t device;
+        std::uint32_t textLength;
+        std::uint32_t nameLength;
+        std::uint32_t dirId; // noDir for a line without entry
+        std::uint32_t spare;
+    };
+    static constexpr std::uint32_t noDir = std::numeric_limits<std::uint32_t>::max();
+
+    bool push(const Item &item);
+
+    std::shared_ptr<LineStore> m_store;
+    Order m_order;
+    std::size_t m_capacity = std::numeric_limits<std::size_t>::max();
+    mutable std::vector<Item> m_items;
+    mutable std::size_t m_sortedCount = 0; // items before this index are in order
+    std::size_t m_longest = 0;
+};
+
+} // namespace zv

@@ -1,0 +1,28 @@
+#pragma once
+// What every tool window is given: the file services and the other stand-ins for the
+// machine. The program passes the real ones; tests pass scripted or recording ones.
+
+#include "common/searchpath.h"
+#include "platform/clipboardservice.h"
+#include "platform/eventpump.h"
+#include "platform/fileservices.h"
+#include "platform/messageservice.h"
+#include "platform/printerchannel.h"
+#include "platform/regionalsettings.h"
+
+#include <functional>
+#include <memory>
+
+namespace zv
+{
+
+struct Services {
+    FileServices &files;
+    MessageService &messages;
+    ClipboardService &clipboard;
+    std::function<std::unique_ptr<PrinterChannel>()> printer; // a channel for one print
+    EventPump &pump;
+    const SearchPathList &searchPath;
+};
+
+} // namespace zv

@@ -1,0 +1,26 @@
+#pragma once
+// The base of the three tool windows: a modal window that hides the launcher while it
+// is shown. Its closing ends the modal loop; the launcher shows itself again.
+
+#include "common/services.h"
+
+#include <QDialog>
+
+namespace zv
+{
+
+class ToolWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    ToolWindow(Services &services, QWidget *launcher);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    Services &m_services;
+
+private:
+    QWidget *m_launcher;
+};
+
+} // namespace zv

@@ -1,0 +1,62 @@
+#pragma once
+// The DOS-shaped vocabulary that the file services hand out: attribute bits,
+// packed stamps, an entry's identity and its place on a drive.
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+namespace zv
+{
+
+// Attribute bits of a directory entry.
+inline constexpr std::uint8_t faReadOnly = 0x01;
+inline constexpr std::uint8_t faHidden = 0x02;
+inline constexpr std::uint8_t faSysFile = 0x04;
+inline constexpr std::uint8_t faVolumeID = 0x08;
+inline constexpr std::uint8_t faDirectory = 0x10;
+inline constexpr std::uint8_t faArchive = 0x20;
+inline constexpr std::uint8_t faAnyFile = 0x3F;
+
+// Attribute masks of the walks: sub-directories and plain entries only, and every entry.
+inline constexpr std::uint8_t maskDirectories = 16;
+inline constexpr std::uint8_t maskAnyEntry = 63;
+
+// What a later deletion checks to be sure an entry is still the one that was listed.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0; // modification time, nanoseconds since the epoch
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// A place on a drive of the drive table: the letter and the exact name bytes of each
+// directory below its root. Names may hold any byte but '/' and NUL, so a backslash
+// inside a name stays part of that name.
+struct DosPath {
+    char drive = 'C';
+    QByteArrayList names;
+
+    // "C:\" for a root, else "C:\DIR\SUB" (names shown with invalid UTF-8 replaced).
+    QString text() const;
+    bool isRoot() const { return names.isEmpty(); }
+    DosPath parent() const;
+    DosPath child(const QByteArray &name) const;
+    bool operator==(const DosPath &) const = default;
+};
+
+// Shows a host name to the user: UTF-8, with invalid sequences replaced.
+QString displayName(const QByteArray &hostName);
+
+// The conversion-error kind of failure (a text that is not what it should be).
+class EConvertError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace zv

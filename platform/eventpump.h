@@ -1,0 +1,23 @@
+#pragma once
+// Lets pending messages run during a walk, so that Abort and repaints answer. It
+// returns at once when it ran less than a few milliseconds ago, so a walk of
+// millions of entries is not slowed down by it.
+
+#include <QElapsedTimer>
+
+namespace zv
+{
+
+class EventPump
+{
+public:
+    explicit EventPump(int intervalMs = 10);
+    void pump(); // runs pending events unless it did so less than the interval ago
+    void force(); // runs pending events now
+
+private:
+    QElapsedTimer m_sinceLast;
+    int m_intervalMs;
+};
+
+} // namespace zv

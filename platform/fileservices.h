@@ -1,0 +1,174 @@
+#pragma once
+// The only code that touches the host file system. It offers the DOS view of the
+// machine that the walks and deletions are written against: a table of drives, a
+// current drive with a current directory on each drive, find-first/find-next with a
+// pattern and an attribute mask, and the change, remove, delete and attribute calls.
+//
+// Every operation works relative to open directory handles (openat, fstatat,
+// unlinkat) and never follows a symbolic link, so a directory swapped for a link
+// between a listing and its use is never entered. Mount points inside a drive, and
+// the roots of other drives of the table, are not reported: each drive is one tree.
+
+#include "platform/dostypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zv
+{
+
+class DirHandle;
+class FindState;
+
+// One drive of the table: its letter and the host directory that is its root.
+struct Drive {
+    char letter = 'C';
+    QByteArray root; // absolute host path, no trailing slash except for "/"
+};
+
+// Builds the drive table. ZORVANE_DRIVES ("C=/srv/data;D=/mnt/usb") when set, else the
+// real file systems of /proc/self/mountinfo ("/" is C:, the others follow in mount
+// order). Throws DriveTableError naming the value when ZORVANE_DRIVES is malformed.
+class DriveTableError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+std::vector<Drive> parseDriveSpec(const QByteArray &spec); // throws DriveTableError
+std::vector<Drive> drivesFromMountInfo(const QByteArray &mountInfoText); // pure parsing, no I/O
+std::vector<Drive> systemDriveTable(); // environment or mount table
+
+// One directory entry as find-first/find-next returns it. The walks keep one per
+// directory level, since the find continues from it. Size, stamp and the read-only bit
+// are read from the host when first asked for, so a pass that only looks for
+// sub-directories costs no stat call per file.
+class DirEntry
+{
+public:
+    DirEntry();
+    ~DirEntry();
+    DirEntry(const DirEntry &);
+    DirEntry &operator=(const DirEntry &);
+    DirEntry(DirEntry &&) noexcept;
+    DirEntry &operator=(DirEntry &&) noexcept;
+
+    const QByteArray &name() const { return m_name; } // the host name bytes; "." and ".."
+    QString displayName() const { return zv::displayName(m_name); }
+    std::uint8_t attr() const; // faReadOnly ... faArchive
+    std::uint32_t time() const; // packed DOS date (high 16 bits) and time (low 16 bits), 0 outside 1980-2107
+    std::int64_t size() const; // bytes (a link's own size)
+    FileIdentity identity() const;
+    QByteArray hostPath() const; // the real path on the host
+    DosPath dosPath() const; // the entry's place on its drive
+
+private:
+    friend class FileServices;
+    void load() const;
+
+    std::shared_ptr<FindState> m_search; // the find's own state; the program never reads it
+    QByteArray m_name;
+    std::uint8_t m_type = 0; // the listing's entry type
+    mutable bool m_loaded = false;
+    mutable std::uint8_t m_attr = 0;
+    mutable std::uint32_t m_time = 0;
+    mutable FileIdentity m_identity;
+};
+
+// Capacity and free space of a drive, as the disk-free-space service reports them.
+struct DiskSpace {
+    std::int64_t bytesPerCluster = 0;
+    std::int64_t totalClusters = 0;
+    std::int64_t freeClusters = 0;
+};
+
+class FileServices
+{
+public:
+    // Takes the drive table; the current drive is the one whose root holds the process's
+    // working directory (longest match), else the first. Each drive's current directory
+    // starts at its root.
+    explicit FileServices(std::vector<Drive> drives);
+    ~FileServices();
+    FileServices(const FileServices &) = delete;
+    FileServices &operator=(const FileServices &) = delete;
+
+    const std::vector<Drive> &drives() const { return m_drives; }
+    const Drive *drive(char letter) const; // null when the table has no such drive
+    char currentDrive() const { return m_current; }
+
+    // The current directory of the current drive, "C:\" or "C:\DIR\SUB".
+    QString currentDir() const;
+    DosPath currentPath() const;
+    QByteArray currentHostDir() const;
+
+    // Enters the entry of the current directory with exactly this name ("." and ".."
+    // too). Fails, leaving the current directory as it was, when the entry is missing,
+    // is no directory (a link is none), is a mount point or cannot be opened.
+    bool changeDirName(const QByteArray &name);
+    // Changes to a place; a place on another drive also makes that drive current.
+    bool changeDir(const DosPath &path);
+    // Changes to a DOS text: "C:\", "C:\DIR\SUB", "C:" (that drive's current
+    // directory), "\DIR" (from the current drive's root), "..", or a relative "A\B".
+    bool changeDir(const QString &dosPath);
+
+    // Find-first in the current directory. The pattern holds '*' and '?' and is
+    // compared without letter case; "*.*" matches every name. Returns false when
+    // nothing matches. The entry keeps the find's state for findNext.
+    bool findFirst(const QByteArray &pattern, std::uint8_t mask, DirEntry &entry);
+    // Find-first in another directory: the pattern's drive and directory part,
+    // "C:\TEMP\OLD" looking up OLD in C:\TEMP.
+    bool findFirst(const DosPath &dir, const QByteArray &pattern, std::uint8_t mask, DirEntry &entry);
+    bool findFirst(const QString &dosPattern, std::uint8_t mask, DirEntry &entry);
+    bool findNext(DirEntry &entry);
+    void findClose(DirEntry &entry);
+
+    // Operations on an entry of the current directory, by its exact name. Each returns
+    // false on failure and leaves the reason in lastError() (an errno value).
+    bool removeDir(const QByteArray &name);
+    bool deleteFile(const QByteArray &name); // refuses a read-only file, as DOS does
+    bool setAttributes(const QByteArray &name, std::uint8_t attr); // only read-only can change
+
+    // Deletes the file at a host path only while it is still the entry with this
+    // identity; each directory on the way is opened without following links.
+    bool deleteFileChecked(const QByteArray &hostPath, const FileIdentity &expected);
+
+    // The disk-free-space service. Drive number 1 is A, 0 the current drive. Empty when
+    // the drive does not exist or cannot be read now (its root cannot be opened or
+    // statvfs does not answer). Never prompts.
+    std::optional<DiskSpace> diskFreeSpace(int driveNumber);
+
+    // The place of a host path on the drive table (the drive with the longest root that
+    // holds it), if any; used to show PATH entries and other host paths in DOS form.
+    std::optional<DosPath> dosPathOfHost(const QByteArray &hostPath) const;
+    QByteArray hostPathOf(const DosPath &path) const;
+
+    int lastError() const { return m_lastError; }
+
+private:
+    struct DriveState;
+    DriveState *state(char letter);
+    const DriveState *state(char letter) const;
+    std::shared_ptr<DirHandle> openRoot(DriveState &d);
+    std::shared_ptr<DirHandle> openPath(const DosPath &path, std::vector<std::shared_ptr<DirHandle>> *levels);
+    bool fail(int err);
+    bool matchNext(DirEntry &entry);
+
+    std::vector<Drive> m_drives;
+    std::vector<std::unique_ptr<DriveState>> m_states;
+    char m_current = 'C';
+    int m_lastError = 0;
+};
+
+// Matches a name against a pattern of '*' and '?' without letter case (ASCII letters);
+// '?' takes one character (one UTF-8 sequence), and a pattern ending in ".*" also
+// takes the name without a dot, so "*.*" matches every name.
+bool matchesPattern(const QByteArray &pattern, const QByteArray &name);
+
+// Packs a host modification time (seconds since the epoch) into the DOS date and time
+// of local time, 2-second steps; a time outside 1980-2107 packs as 0.
+std::uint32_t packDosTime(std::int64_t seconds);
+
+} // namespace zv
