@@ -1,1 +1,70 @@
-int main() { return 0; }
+// Walks a tree through the file services the way the tool windows do and prints
+// the entries per second: depth-first, in each directory a pass with the directories
+// mask that enters every sub-directory, then a pass with the any-entry mask that
+// reads the size and stamp of every entry.
+//
+//   zv_walkbench DIR [RUNS]
+
+#include "platform/fileservices.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+struct Totals {
+    long long entries = 0;
+    long long directories = 0;
+    long long bytes = 0;
+    unsigned long long stamps = 0;
+};
+
+bool isSubDirectory(const zv::DirEntry &e)
+{
+    return e.isDirectory() && e.name() != "." && e.name() != "..";
+}
+
+void walk(zv::FileServices &fs, Totals &t)
+{
+    zv::DirEntry e;
+    for (bool found = fs.findFirst("*.*", zv::maskDirectories, e); found; found = fs.findNext(e)) {
+        if (isSubDirectory(e) && fs.changeDirName(e.name())) {
+            ++t.directories;
+            walk(fs, t);
+            fs.changeDirName("..");
+        }
+    }
+    for (bool found = fs.findFirst("*.*", zv::maskAnyEntry, e); found; found = fs.findNext(e)) {
+        ++t.entries;
+        t.bytes += e.size();
+        t.stamps += e.time();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 1;
+    zv::FileServices fs({zv::Drive {'C', QByteArray(argv[1])}});
+    for (int run = 0; run < runs; ++run) {
+        if (!fs.changeDir(QStringLiteral("C:\\"))) {
+            std::fprintf(stderr, "cannot open %s\n", argv[1]);
+            return 1;
+        }
+        Totals t;
+        QElapsedTimer timer;
+        timer.start();
+        walk(fs, t);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        std::printf("walk: %lld entries, %lld directories, %lld bytes in %.3f s, %.0f entries/s (stamp sum %llu)\n",
+            t.entries, t.directories, t.bytes, seconds, t.entries / seconds, t.stamps);
+    }
+    return 0;
+}

@@ -2,11 +2,11 @@
 // The drive panel of the tool windows: 25 check boxes cb1 to cb25 in five columns of
 // five, one per drive of the drive table, the current drive ticked on every show.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <cstdint>
-
-class QCheckBox;
+#include <vector>
 
 namespace zv
 {
@@ -31,6 +31,17 @@ public:
     explicit DrivePanel(QWidget *parent);
     QCheckBox *box(int number) const; // 1 to 25
     std::vector<QCheckBox *> boxes() const;
+
+    // Runs the window's check-box handler (its cb1Click) whenever a box changes state,
+    // by the user's click or by FillDrivePanel's tick.
+    template <typename Window>
+    void connectBoxes(Window *window, void (Window::*handler)())
+    {
+        for (QCheckBox *b : boxes())
+            connect(b, &QCheckBox::toggled, window, handler);
+    }
+
+    static constexpr int boxCount = 25;
 };
 
 // Hides every box, then captions and shows one box per entry of the source (at most

@@ -1,1 +1,189 @@
-// placeholder
+#include "common/entrytexts.h"
+
+#include <algorithm>
+
+namespace zv
+{
+
+namespace
+{
+
+// The parts of a packed DOS date and time.
+struct Instant {
+    int year, month, day, hours, minutes, seconds;
+};
+
+constexpr Instant noon1980 = {1980, 1, 1, 12, 0, 0};
+
+constexpr Instant decode(std::uint32_t stamp)
+{
+    const std::uint32_t date = stamp >> 16;
+    const std::uint32_t time = stamp & 0xFFFF;
+    return {int(date >> 9) + 1980, int((date >> 5) & 0x0F), int(date & 0x1F), int(time >> 11), int((time >> 5) & 0x3F),
+        int(time & 0x1F) * 2};
+}
+
+constexpr int daysInMonth(int year, int month)
+{
+    constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+constexpr bool isValid(const Instant &t)
+{
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= daysInMonth(t.year, t.month) && t.hours <= 23
+        && t.minutes <= 59 && t.seconds <= 59;
+}
+
+// The entry's instant, or noon of 1 January 1980 when the value is no real date and time.
+// Each routine reads only the date or only the time part of it.
+Instant instantOf(std::uint32_t stamp)
+{
+    const Instant t = decode(stamp);
+    return isValid(t) ? t : noon1980;
+}
+
+// Appends a number below 10000 with at least `width` digits.
+QChar *putNumber(QChar *out, int value, int width)
+{
+    char digits[4];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 4);
+    for (int i = n; i < width; ++i)
+        *out++ = QLatin1Char('0');
+    while (n > 0)
+        *out++ = QLatin1Char(digits[--n]);
+    return out;
+}
+
+QChar *putText(QChar *out, const QString &text)
+{
+    for (QChar c : text)
+        *out++ = c;
+    return out;
+}
+
+} // namespace
+
+std::uint8_t EntryKind(const DirEntry &entry)
+{
+    // The directory bit comes from the listing; attr() would cost a stat per file.
+    return EntryKind(entry.name(), entry.isDirectory() ? faDirectory : 0);
+}
+
+std::uint8_t EntryKind(const QByteArray &name, std::uint8_t attr)
+{
+    if (name == "." || name == "..")
+        return ekDots;
+    return (attr & faDirectory) ? ekDirectory : ekFile;
+}
+
+bool IsValidDosStamp(std::uint32_t stamp)
+{
+    return isValid(decode(stamp));
+}
+
+static QString timeText(const Instant &t, const RegionalSettings &rs)
+{
+    int hours = t.hours;
+    if (!rs.clock24)
+        hours = hours % 12 == 0 ? 12 : hours % 12;
+    const QString &marker = t.hours < 12 ? rs.amText : rs.pmText;
+
+    QString text(8 + (rs.clock24 ? 0 : 1 + marker.size()), Qt::Uninitialized);
+    QChar *const begin = text.data();
+    QChar *out = putNumber(begin, hours, rs.hourLeadingZero ? 2 : 1);
+    *out++ = rs.timeSeparator;
+    out = putNumber(out, t.minutes, 2);
+    *out++ = rs.timeSeparator;
+    out = putNumber(out, t.seconds, 2);
+    if (!rs.clock24) {
+        *out++ = QLatin1Char(' ');
+        out = putText(out, marker);
+    }
+    text.truncate(out - begin);
+    return text;
+}
+
+QString FileTimeText(std::uint32_t stamp, const RegionalSettings &rs)
+{
+    return timeText(instantOf(stamp), rs);
+}
+
+static QString dateText(const Instant &t, const RegionalSettings &rs)
+{
+    const QString &pattern = rs.shortDatePattern;
+
+    // Each run of the pattern writes at most twice its length ("d" may give "12").
+    QString text(pattern.size() * 2, Qt::Uninitialized);
+    QChar *const begin = text.data();
+    QChar *out = begin;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern.at(i + run) == c)
+            ++run;
+        i += run;
+        if (c == QLatin1Char('d')) {
+            out = putNumber(out, t.day, run >= 2 ? 2 : 1);
+        } else if (c == QLatin1Char('m')) {
+            out = putNumber(out, t.month, run >= 2 ? 2 : 1);
+        } else if (c == QLatin1Char('y')) {
+            out = run >= 3 ? putNumber(out, t.year, 4) : putNumber(out, t.year % 100, 2);
+        } else {
+            const QChar shown = c == QLatin1Char('/') ? rs.dateSeparator : c;
+            for (qsizetype k = 0; k < run; ++k)
+                *out++ = shown;
+        }
+    }
+    text.truncate(out - begin);
+    return text;
+}
+
+QString FileDateText(std::uint32_t stamp, const RegionalSettings &rs)
+{
+    return dateText(instantOf(stamp), rs);
+}
+
+QString FileTimeHHMM(std::uint32_t stamp)
+{
+    const Instant t = instantOf(stamp);
+    QString text(4, Qt::Uninitialized);
+    putNumber(putNumber(text.data(), t.hours, 2), t.minutes, 2);
+    return text;
+}
+
+QString FileDateYYYYMMDD(std::uint32_t stamp)
+{
+    const Instant t = instantOf(stamp);
+    QString text(8, Qt::Uninitialized);
+    putNumber(putNumber(putNumber(text.data(), t.year, 4), t.month, 2), t.day, 2);
+    return text;
+}
+
+std::uint32_t PackDosStamp(int year, int month, int day, int hours, int minutes, int seconds)
+{
+    // Each part is cut to the width of its field, so a part out of range cannot spill
+    // into its neighbour.
+    const auto field = [](int value, std::uint32_t bits) { return std::uint32_t(value) & ((1u << bits) - 1); };
+    const std::uint32_t date = field(year - 1980, 7) << 9 | field(month, 4) << 5 | field(day, 5);
+    const std::uint32_t time = field(hours, 5) << 11 | field(minutes, 6) << 5 | field(seconds / 2, 5);
+    return date << 16 | time;
+}
+
+QString ShortDateText(QDate date, const RegionalSettings &rs)
+{
+    // The year is held to four digits, the most the format shows.
+    return dateText({std::clamp(date.year(), 0, 9999), date.month(), date.day(), 0, 0, 0}, rs);
+}
+
+QString LongTimeText(QTime time, const RegionalSettings &rs)
+{
+    return timeText({1980, 1, 1, time.hour(), time.minute(), time.second()}, rs);
+}
+
+} // namespace zv

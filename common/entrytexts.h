@@ -4,7 +4,9 @@
 #include "platform/fileservices.h"
 #include "platform/regionalsettings.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <cstdint>
 
 namespace zv
@@ -29,5 +31,10 @@ QString FileDateYYYYMMDD(std::uint32_t stamp); // "19940305"
 // A packed stamp from its parts (seconds in 2-second steps), for tests and callers that
 // build stamps; no validity check.
 std::uint32_t PackDosStamp(int year, int month, int day, int hours, int minutes, int seconds);
+
+// The short date and the long time of a calendar date and a clock time, in the formats
+// of FileDateText and FileTimeText.
+QString ShortDateText(QDate date, const RegionalSettings &rs = RegionalSettings::active());
+QString LongTimeText(QTime time, const RegionalSettings &rs = RegionalSettings::active());
 
 } // namespace zv

@@ -1,1 +1,380 @@
-// placeholder
+#include "common/linelist.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace zv
+{
+
+// Texts are copied into chunks that never move, so views into them stay valid while
+// lines are added. A place is the chunk's number in the upper 32 bits and the offset
+// inside it in the lower 32.
+class LineStore
+{
+public:
+    // Copies `a` and then `b` right behind it; returns the place of `a`.
+    std::uint64_t append(QByteArrayView a, QByteArrayView b)
+    {
+        const std::size_t n = std::size_t(a.size()) + std::size_t(b.size());
+        if (m_chunks.empty() || m_chunkSize - m_used < n) {
+            m_chunkSize = std::max(chunkBytes, n);
+            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
+            m_used = 0;
+        }
+        char *to = m_chunks.back().get() + m_used;
+        if (!a.isEmpty())
+            std::memcpy(to, a.data(), a.size());
+        if (!b.isEmpty())
+            std::memcpy(to + a.size(), b.data(), b.size());
+        const std::uint64_t place = (std::uint64_t(m_chunks.size() - 1) << 32) | m_used;
+        m_used += n;
+        return place;
+    }
+
+    QByteArrayView view(std::uint64_t place, std::uint32_t length) const
+    {
+        if (length == 0)
+            return {};
+        return QByteArrayView(m_chunks[place >> 32].get() + (place & 0xffffffffu), length);
+    }
+
+    std::uint32_t addDirectory(QByteArrayView dir)
+    {
+        if (m_dirs.empty() || m_dirs.back() != dir)
+            m_dirs.emplace_back(dir.data(), dir.size());
+        return std::uint32_t(m_dirs.size() - 1);
+    }
+    bool hasDirectory(std::uint32_t id) const { return id < m_dirs.size(); }
+    const QByteArray &directory(std::uint32_t id) const { return m_dirs[id]; }
+
+    void reset()
+    {
+        m_chunks.clear();
+        m_dirs.clear();
+        m_chunkSize = m_used = 0;
+    }
+
+    std::size_t liveLines = 0; // lines held by all the lists sharing this store
+
+private:
+    // A big chunk size keeps the per-chunk waste small and avoids the copying a single
+    // growing block would do.
+    static constexpr std::size_t chunkBytes = std::size_t(1) << 20;
+
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::size_t m_chunkSize = 0; // of the last chunk
+    std::size_t m_used = 0; // bytes used in the last chunk
+    std::vector<QByteArray> m_dirs;
+};
+
+namespace
+{
+
+// Only ASCII letters fold; every other byte compares as it is.
+constexpr std::array<unsigned char, 256> foldTable = [] {
+    std::array<unsigned char, 256> t {};
+    for (int c = 0; c < 256; ++c)
+        t[c] = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    return t;
+}();
+
+// The first eight folded bytes, zero-padded. Zero sorts below any byte, so a shorter
+// text gets the smaller key exactly when it is a prefix: different keys order two lines
+// as a full comparison would.
+std::uint64_t sortKey(QByteArrayView text)
+{
+    std::uint64_t key = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        key = (key << 8) | (i < text.size() ? foldTable[static_cast<unsigned char>(text[i])] : 0u);
+    return key;
+}
+
+// Index of the first byte where p and q differ, searching [i, n) eight bytes at a time.
+std::size_t firstDifference(const unsigned char *p, const unsigned char *q, std::size_t i, std::size_t n)
+{
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        if (x != y) {
+            const std::uint64_t d = x ^ y;
+            if constexpr (std::endian::native == std::endian::little)
+                return i + std::countr_zero(d) / 8;
+            else
+                return i + std::countl_zero(d) / 8;
+        }
+    }
+    while (i < n && p[i] == q[i])
+        ++i;
+    return i;
+}
+
+} // namespace
+
+int LineList::compare(QByteArrayView a, QByteArrayView b)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(a.data());
+    const auto *q = reinterpret_cast<const unsigned char *>(b.data());
+    const std::size_t n = std::min(a.size(), b.size());
+    int tie = 0; // byte order at the first place where the texts differ only in case
+    for (std::size_t i = firstDifference(p, q, 0, n); i < n; i = firstDifference(p, q, i + 1, n)) {
+        const unsigned char fa = foldTable[p[i]], fb = foldTable[q[i]];
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+        if (tie == 0)
+            tie = p[i] < q[i] ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return tie;
+}
+
+LineList::LineList(Order order)
+    : m_store(std::make_shared<LineStore>())
+    , m_order(order)
+{
+}
+
+LineList::LineList(Order order, const LineList &shareWith)
+    : m_store(shareWith.m_store)
+    , m_order(order)
+{
+}
+
+LineList::~LineList()
+{
+    m_store->liveLines -= m_items.size();
+}
+
+bool LineList::shareStoreWith(const LineList &other)
+{
+    if (!m_items.empty())
+        return false;
+    m_store = other.m_store;
+    return true;
+}
+
+std::uint32_t LineList::addDirectory(QByteArrayView hostDir)
+{
+    return m_store->addDirectory(hostDir);
+}
+
+bool LineList::push(Item item)
+{
+    if (m_items.size() >= m_capacity)
+        return false;
+    item.key = sortKey(m_store->view(item.textOffset, item.textLength));
+    m_items.push_back(item);
+    m_longest = std::max<std::size_t>(m_longest, item.textLength);
+    ++m_store->liveLines;
+    return true;
+}
+
+bool LineList::add(QByteArrayView utf8Text, std::uint32_t dirId, QByteArrayView name, const FileIdentity &identity)
+{
+    constexpr qsizetype most = std::numeric_limits<std::uint32_t>::max();
+    if (m_items.size() >= m_capacity || utf8Text.size() > most || name.size() > most)
+        return false;
+    Item item {};
+    item.textOffset = m_store->append(utf8Text, name);
+    item.textLength = std::uint32_t(utf8Text.size());
+    item.nameLength = std::uint32_t(name.size());
+    // A line naming a directory that was never registered could not be found again;
+    // it is kept as a line without entry rather than pointing at the wrong place.
+    item.dirId = m_store->hasDirectory(dirId) ? dirId : noDir;
+    item.device = identity.device;
+    item.inode = identity.inode;
+    item.size = identity.size;
+    item.mtimeNs = identity.mtimeNs;
+    return push(item);
+}
+
+bool LineList::addText(QByteArrayView utf8Text)
+{
+    if (m_items.size() >= m_capacity || utf8Text.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    Item item {};
+    item.textOffset = m_store->append(utf8Text, {});
+    item.textLength = std::uint32_t(utf8Text.size());
+    item.dirId = noDir;
+    return push(item);
+}
+
+bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t skip)
+{
+    other.ensureSorted();
+    if (index >= other.m_items.size() || m_items.size() >= m_capacity)
+        return false;
+    Item item = other.m_items[index];
+    const std::uint32_t cut = std::uint32_t(std::min<std::size_t>(skip, item.textLength));
+    if (other.m_store == m_store) {
+        item.textOffset += cut;
+        item.textLength -= cut;
+    } else {
+        // Lists with their own blocks still copy lines; the texts are copied along.
+        const QByteArrayView text = other.m_store->view(item.textOffset + cut, item.textLength - cut);
+        const QByteArrayView name = other.m_store->view(item.textOffset + item.textLength, item.nameLength);
+        item.textOffset = m_store->append(text, name);
+        item.textLength = std::uint32_t(text.size());
+        if (item.dirId != noDir)
+            item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId));
+    }
+    return push(item);
+}
+
+QByteArrayView LineList::utf8(std::size_t index) const
+{
+    ensureSorted();
+    if (index >= m_items.size())
+        return {};
+    const Item &item = m_items[index];
+    return m_store->view(item.textOffset, item.textLength);
+}
+
+bool LineList::hasEntry(std::size_t index) const
+{
+    ensureSorted();
+    return index < m_items.size() && m_items[index].dirId != noDir;
+}
+
+QByteArray LineList::hostPath(std::size_t index) const
+{
+    if (!hasEntry(index))
+        return {};
+    const Item &item = m_items[index];
+    const QByteArray &dir = m_store->directory(item.dirId);
+    const QByteArrayView name = m_store->view(item.textOffset + item.textLength, item.nameLength);
+    if (name.isEmpty())
+        return dir;
+    QByteArray path;
+    path.reserve(dir.size() + 1 + name.size());
+    path += dir;
+    if (!dir.endsWith('/'))
+        path += '/';
+    path += name;
+    return path;
+}
+
+FileIdentity LineList::identity(std::size_t index) const
+{
+    if (!hasEntry(index))
+        return {};
+    const Item &item = m_items[index];
+    return FileIdentity {item.device, item.inode, item.size, item.mtimeNs};
+}
+
+void LineList::remove(std::size_t index)
+{
+    ensureSorted();
+    if (index >= m_items.size())
+        return;
+    m_items.erase(m_items.begin() + std::ptrdiff_t(index));
+    m_sortedCount = m_items.size();
+    --m_store->liveLines;
+    ++m_removals;
+}
+
+void LineList::clear()
+{
+    m_store->liveLines -= m_items.size();
+    std::vector<Item>().swap(m_items); // gives the memory of a large list back
+    m_sortedCount = 0;
+    m_longest = 0;
+    ++m_removals;
+    // Removed lines leave their texts in the block; once no list sharing it holds a
+    // line, the whole block can go.
+    if (m_store->liveLines == 0)
+        m_store->reset();
+}
+
+namespace
+{
+
+// A line being sorted: the folded bytes at the current depth, and where its text is.
+struct SortRef {
+    std::uint64_t key;
+    const char *text;
+    std::size_t length;
+    std::size_t index; // in the list, so equal lines keep the order they came in
+};
+
+std::uint64_t keyAt(const SortRef &ref, std::size_t depth)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = depth; i < depth + 8; ++i)
+        key = (key << 8) | (i < ref.length ? foldTable[static_cast<unsigned char>(ref.text[i])] : 0u);
+    return key;
+}
+
+bool fullLess(const SortRef &x, const SortRef &y)
+{
+    const int c = LineList::compare(QByteArrayView(x.text, x.length), QByteArrayView(y.text, y.length));
+    return c != 0 ? c < 0 : x.index < y.index;
+}
+
+// Sorts lines whose first `depth` bytes are equal without case, eight bytes a round:
+// each round reads every line once, where a comparison sort would read both lines of
+// every comparison. Groups that are small, or that hold a line ending within the round,
+// are finished by full comparisons.
+void sortFrom(SortRef *begin, SortRef *end, std::size_t depth)
+{
+    if (end - begin <= 16) {
+        std::sort(begin, end, fullLess);
+        return;
+    }
+    for (SortRef *r = begin; r != end; ++r)
+        r->key = keyAt(*r, depth);
+    std::sort(begin, end, [](const SortRef &x, const SortRef &y) { return x.key < y.key; });
+    for (SortRef *run = begin; run != end;) {
+        SortRef *next = run + 1;
+        bool ends = run->length <= depth + 8;
+        while (next != end && next->key == run->key) {
+            ends = ends || next->length <= depth + 8;
+            ++next;
+        }
+        if (next - run > 1) {
+            if (ends)
+                std::sort(run, next, fullLess);
+            else
+                sortFrom(run, next, depth + 8);
+        }
+        run = next;
+    }
+}
+
+} // namespace
+
+void LineList::ensureSorted() const
+{
+    if (m_order != Order::Sorted || m_sortedCount == m_items.size())
+        return;
+    const LineStore &store = *m_store;
+
+    // Sort the lines added since the last read, then merge them into the ordered head.
+    std::vector<SortRef> refs;
+    refs.reserve(m_items.size() - m_sortedCount);
+    for (std::size_t i = m_sortedCount; i < m_items.size(); ++i) {
+        const QByteArrayView text = store.view(m_items[i].textOffset, m_items[i].textLength);
+        refs.push_back({0, text.data(), std::size_t(text.size()), i});
+    }
+    sortFrom(refs.data(), refs.data() + refs.size(), 0);
+    const auto head = std::ptrdiff_t(m_sortedCount);
+    {
+        std::vector<Item> tail;
+        tail.reserve(refs.size());
+        for (const SortRef &ref : refs)
+            tail.push_back(m_items[ref.index]);
+        std::copy(tail.begin(), tail.end(), m_items.begin() + head);
+    }
+    // The merge is stable: of equal lines, the ones already in the head stay first.
+    std::inplace_merge(m_items.begin(), m_items.begin() + head, m_items.end(), [&store](const Item &x, const Item &y) {
+        if (x.key != y.key)
+            return x.key < y.key;
+        return compare(store.view(x.textOffset, x.textLength), store.view(y.textOffset, y.textLength)) < 0;
+    });
+    m_sortedCount = m_items.size();
+}
+
+} // namespace zv

@@ -31,6 +31,9 @@ public:
     explicit LineList(Order order = Order::Insertion);
     // A list that shares its text block with `other`, so lines copy cheaply between them.
     LineList(Order order, const LineList &shareWith);
+    // Makes an empty list share the text block of `other`; false, changing nothing, when
+    // this list holds lines.
+    bool shareStoreWith(const LineList &other);
     ~LineList();
     LineList(const LineList &) = delete;
     LineList &operator=(const LineList &) = delete;
@@ -51,8 +54,10 @@ public:
     // Adds a line that stands for no entry (the abort line).
     bool addText(QByteArrayView utf8Text);
     bool addText(const QString &text) { return addText(QByteArrayView(text.toUtf8())); }
-    // Copies line `index` of `other` (which must share this list's text block), keeping
-    // only its text from `skip` bytes on.
+    bool addText(const char *utf8Text) { return addText(QByteArrayView(utf8Text)); }
+    bool addText(const QByteArray &utf8Text) { return addText(QByteArrayView(utf8Text)); }
+    // Copies line `index` of `other`, keeping only its text from `skip` bytes on. When
+    // `other` shares this list's text block only the record is copied.
     bool addFrom(const LineList &other, std::size_t index, std::size_t skip = 0);
 
     std::size_t count() const { return m_items.size(); }
@@ -66,6 +71,8 @@ public:
 
     void remove(std::size_t index);
     void clear();
+    // Counts remove() and clear() calls, so a view can tell that lines were only appended.
+    std::uint64_t removalCount() const { return m_removals; }
 
     // Sorted lists order the lines added since the last read; every reader calls it.
     void ensureSorted() const;
@@ -74,9 +81,11 @@ public:
     static int compare(QByteArrayView a, QByteArrayView b);
 
 private:
+    // The entry's name follows the line's text in the block; copying with a skip moves
+    // the text's start, never its end, so the name always begins at textOffset + textLength.
     struct Item {
         std::uint64_t textOffset;
-        std::uint64_t nameOffset;
+        std::uint64_t key; // the first eight folded text bytes, big-endian, for sorting
         std::uint64_t inode;
         std::int64_t size;
         std::int64_t mtimeNs;
@@ -88,7 +97,7 @@ private:
     };
     static constexpr std::uint32_t noDir = std::numeric_limits<std::uint32_t>::max();
 
-    bool push(const Item &item);
+    bool push(Item item);
 
     std::shared_ptr<LineStore> m_store;
     Order m_order;
@@ -96,6 +105,7 @@ private:
     mutable std::vector<Item> m_items;
     mutable std::size_t m_sortedCount = 0; // items before this index are in order
     std::size_t m_longest = 0;
+    std::uint64_t m_removals = 0;
 };
 
 } // namespace zv

@@ -5,6 +5,7 @@
 #include "common/linelist.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <cstdint>
@@ -14,7 +15,9 @@ namespace zv
 {
 
 // Presents a LineList to a view. Lines added while a walk runs are announced in
-// batches when the event loop next runs, so adding a line costs no signal.
+// batches when the event loop runs, so adding a line costs no signal. Each
+// announcement makes the view lay out all its rows again, so a long list is announced
+// less often: at most once per 2 ms for each thousand rows shown (2 s at most).
 class LineListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -28,14 +31,20 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     // Announces lines added or removed behind the model's back (by code that works on
-    // lines() directly); called once the event loop runs, or at once by flush().
+    // lines() directly): changed() once the event loop runs and the interval above has
+    // passed, flush() at once (as when a walk ends).
     void changed();
     void flush();
+    // Removes one line and announces it at once, so a view keeps its selection and its
+    // place in the list.
+    void removeLine(std::size_t index);
 
 private:
     LineList m_lines;
     int m_shown = 0;
+    std::uint64_t m_removalsShown = 0; // lines().removalCount() at the last announcement
     bool m_flushQueued = false;
+    QElapsedTimer m_sinceShown; // since the last announcement
 };
 
 class TTabListBox : public QListView
@@ -66,11 +75,16 @@ public:
 
     bool isSelected(std::size_t index) const;
     int selCount() const;
-    int itemIndex() const; // the current line, -1 when none
+    // The selected line of a single-selection list, the focused line of a multiple-selection
+    // list; -1 when none.
+    int itemIndex() const;
 
 private:
+    class Delegate;
+
     LineListModel *m_model;
     std::vector<std::int16_t> m_stops;
+    int m_paintedWidth = 0; // of the widest line painted since the stops or lines were reset
 };
 
 } // namespace zv

@@ -17,6 +17,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The window's show handler: runs each time the program shows the window, after
+    // the launcher was hidden (not when the desktop merely restores the window).
+    virtual void FormShow() { }
+
     Services &m_services;
 
 private:

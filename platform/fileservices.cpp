@@ -1,1 +1,1116 @@
-// placeholder
+// The DOS view of the host file system. Everything goes through open directory handles:
+// the current directory of each drive is a stack of handles from the drive's root, a
+// find lists the directory behind one of them, and every change, stat, delete and
+// remove is relative to a handle with links never followed.
+
+#include "platform/fileservices.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace zv
+{
+
+// An open directory, with the device and inode it had when it was opened, and the last
+// listing read through it.
+class DirHandle
+{
+public:
+    DirHandle(int fd, std::uint64_t device, std::uint64_t inode)
+        : fd(fd)
+        , device(device)
+        , inode(inode)
+    {
+    }
+    ~DirHandle() { ::close(fd); }
+    DirHandle(const DirHandle &) = delete;
+    DirHandle &operator=(const DirHandle &) = delete;
+
+    const int fd;
+    const std::uint64_t device;
+    const std::uint64_t inode;
+
+    using Listing = std::shared_ptr<const std::vector<char>>;
+    Listing listing; // linux_dirent64 records
+    bool listingReusable = false; // the stamps below prove the listing is still current while they hold
+    struct timespec listedCtime = {};
+    struct timespec listedMtime = {};
+    bool atStart = true; // the read position is still at the first entry
+};
+
+// One find: the directory's listing, taken in one go at find-first, and where it was
+// taken. The handle is shared with the current directory's stack, so a find holds no
+// descriptor of its own and a walk of any depth holds one descriptor per level.
+class FindState
+{
+public:
+    std::shared_ptr<DirHandle> dir;
+    DosPath where;
+    QByteArray root; // the drive's host root
+    QByteArray pattern;
+    bool matchAll = false;
+    std::uint8_t mask = 0;
+    int dotsLeft = 0; // "." and ".." still to report
+    DirHandle::Listing listing;
+    std::size_t pos = 0;
+    mutable QByteArray hostDir; // built when first asked for
+
+    const QByteArray &hostDirectory() const
+    {
+        if (hostDir.isEmpty()) {
+            hostDir = root;
+            for (const QByteArray &name : where.names) {
+                if (!hostDir.endsWith('/'))
+                    hostDir += '/';
+                hostDir += name;
+            }
+        }
+        return hostDir;
+    }
+};
+
+namespace
+{
+
+// The parts of an lstat the DOS view needs.
+struct HostStat {
+    std::uint32_t mode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    bool mountRoot = false;
+};
+
+bool statAt(int dirFd, const char *name, int flags, HostStat &out)
+{
+    struct statx sx;
+    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT,
+            STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx)
+        != 0)
+        return false;
+    out.mode = sx.stx_mode;
+    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.inode = sx.stx_ino;
+    out.size = std::int64_t(sx.stx_size);
+    // File systems hold stamps beyond what 64-bit nanoseconds reach (year 2262); those
+    // saturate, and pack as "no valid stamp" anyway.
+    std::int64_t ns = 0;
+    if (__builtin_mul_overflow(std::int64_t(sx.stx_mtime.tv_sec), std::int64_t(1000000000), &ns)
+        || __builtin_add_overflow(ns, std::int64_t(sx.stx_mtime.tv_nsec), &ns))
+        ns = sx.stx_mtime.tv_sec < 0 ? INT64_MIN : INT64_MAX;
+    out.mtimeNs = ns;
+    out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return true;
+}
+
+FileIdentity identityOf(const HostStat &st)
+{
+    return FileIdentity {st.device, st.inode, st.size, st.mtimeNs};
+}
+
+std::uint8_t kindOfMode(std::uint32_t mode)
+{
+    if (S_ISDIR(mode))
+        return faDirectory;
+    if (S_ISREG(mode))
+        return faArchive;
+    if (S_ISLNK(mode))
+        return 0; // a link is a plain file entry of its own
+    return faSysFile; // FIFO, socket, device node
+}
+
+std::uint8_t kindOfType(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return faDirectory;
+    case DT_REG:
+        return faArchive;
+    case DT_LNK:
+        return 0;
+    default:
+        return faSysFile;
+    }
+}
+
+bool isReadOnly(std::uint32_t mode)
+{
+    return !S_ISLNK(mode) && !(mode & S_IWUSR);
+}
+
+bool isDots(const char *name, std::size_t len)
+{
+    return name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.'));
+}
+
+bool isDots(const QByteArray &name)
+{
+    return !name.isEmpty() && isDots(name.constData(), std::size_t(name.size()));
+}
+
+// A single name of a directory: no separator, no NUL (which would cut it short).
+bool isValidName(const QByteArray &name)
+{
+    return !name.isEmpty() && !name.contains('/') && !name.contains('\0');
+}
+
+void raiseOpenFileLimit()
+{
+    // A deep tree holds one handle per level; the soft limit is often far below the hard one.
+    static const bool raised = [] {
+        struct rlimit rl;
+        if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+            rl.rlim_cur = rl.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &rl);
+        }
+        return true;
+    }();
+    (void)raised;
+}
+
+QByteArray trimmedRoot(QByteArray root)
+{
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
+    return root;
+}
+
+// Where a DOS text points: a drive, and names from its root or from its current
+// directory ("." and ".." still in them).
+struct DosTarget {
+    char drive = 'C';
+    bool absolute = false;
+    QByteArrayList parts;
+};
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+DosTarget parseDosText(const QString &text, char currentDrive)
+{
+    DosTarget target;
+    target.drive = currentDrive;
+    QString rest = text;
+    if (rest.size() >= 2 && rest.at(1) == QLatin1Char(':') && rest.at(0).isLetter() && rest.at(0).unicode() < 128) {
+        target.drive = upperAscii(char(rest.at(0).unicode()));
+        rest = rest.mid(2);
+    }
+    target.absolute = rest.startsWith(QLatin1Char('\\'));
+    for (const QString &part : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        target.parts.append(part.toUtf8());
+    return target;
+}
+
+std::size_t charLength(const char *s, std::size_t left)
+{
+    const auto c = static_cast<unsigned char>(s[0]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    if (n > left)
+        return 1;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            return 1; // a stray byte stands for one character
+    }
+    return n;
+}
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool wildMatch(const char *p, std::size_t pn, const char *s, std::size_t sn)
+{
+    constexpr std::size_t none = std::size_t(-1);
+    std::size_t pi = 0, si = 0, starP = none, starS = 0;
+    while (si < sn) {
+        if (pi < pn && p[pi] == '*') {
+            starP = pi++;
+            starS = si;
+        } else if (pi < pn && p[pi] == '?') {
+            ++pi;
+            si += charLength(s + si, sn - si);
+        } else if (pi < pn && lowerAscii(p[pi]) == lowerAscii(s[si])) {
+            ++pi;
+            ++si;
+        } else if (starP != none) {
+            // Let the last '*' take one more character and try again from there.
+            pi = starP + 1;
+            starS += charLength(s + starS, sn - starS);
+            si = starS;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pn && p[pi] == '*')
+        ++pi;
+    return pi == pn;
+}
+
+} // namespace
+
+bool matchesPattern(const QByteArray &pattern, const QByteArray &name)
+{
+    if (wildMatch(pattern.constData(), std::size_t(pattern.size()), name.constData(), std::size_t(name.size())))
+        return true;
+    // "NAME.*" also takes NAME without any extension, so "*.*" takes every name.
+    return pattern.endsWith(".*") && !name.contains('.')
+        && wildMatch(pattern.constData(), std::size_t(pattern.size() - 2), name.constData(), std::size_t(name.size()));
+}
+
+std::uint32_t packDosTime(std::int64_t seconds)
+{
+    // 1980-01-01 and 2108-01-01 in UTC, with two days of room for any local offset.
+    constexpr std::int64_t earliest = 315532800 - 2 * 86400;
+    constexpr std::int64_t latest = 4354819200 + 2 * 86400;
+    if (seconds < earliest || seconds > latest)
+        return 0;
+    const std::time_t t = std::time_t(seconds);
+    struct tm tm;
+    if (!::localtime_r(&t, &tm))
+        return 0;
+    const int year = tm.tm_year + 1900;
+    if (year < 1980 || year > 2107)
+        return 0;
+    return (std::uint32_t(year - 1980) << 25) | (std::uint32_t(tm.tm_mon + 1) << 21) | (std::uint32_t(tm.tm_mday) << 16)
+        | (std::uint32_t(tm.tm_hour) << 11) | (std::uint32_t(tm.tm_min) << 5)
+        | std::uint32_t(std::min(tm.tm_sec, 59) / 2);
+}
+
+// ---------------------------------------------------------------------------------
+// DirEntry
+
+DirEntry::DirEntry() = default;
+DirEntry::~DirEntry() = default;
+DirEntry::DirEntry(const DirEntry &) = default;
+DirEntry &DirEntry::operator=(const DirEntry &) = default;
+DirEntry::DirEntry(DirEntry &&) noexcept = default;
+DirEntry &DirEntry::operator=(DirEntry &&) noexcept = default;
+
+void DirEntry::setStatus(std::uint32_t mode, const FileIdentity &identity) const
+{
+    std::uint8_t attr = kindOfMode(mode);
+    if (m_name.startsWith('.') && !isDots(m_name))
+        attr |= faHidden;
+    if (isReadOnly(mode))
+        attr |= faReadOnly;
+    m_attr = attr;
+    m_identity = identity;
+    m_loaded = true;
+    m_timePacked = false;
+}
+
+void DirEntry::load() const
+{
+    if (m_loaded)
+        return;
+    HostStat st;
+    if (m_search && statAt(m_search->dir->fd, m_name.constData(), 0, st)) {
+        setStatus(st.mode, identityOf(st));
+        return;
+    }
+    // Gone since the listing: what the listing said, and no identity a deletion accepts.
+    m_attr = m_listed;
+    m_identity = FileIdentity {};
+    m_loaded = true;
+    m_timePacked = false;
+}
+
+std::uint8_t DirEntry::attr() const
+{
+    load();
+    return m_attr;
+}
+
+std::uint32_t DirEntry::time() const
+{
+    load();
+    if (!m_timePacked) {
+        // Whole seconds, rounded down also before 1970.
+        std::int64_t seconds = m_identity.mtimeNs / 1000000000;
+        if (m_identity.mtimeNs % 1000000000 < 0)
+            --seconds;
+        m_time = m_identity == FileIdentity {} ? 0 : packDosTime(seconds);
+        m_timePacked = true;
+    }
+    return m_time;
+}
+
+std::int64_t DirEntry::size() const
+{
+    load();
+    return (m_attr & faDirectory) ? 0 : m_identity.size;
+}
+
+FileIdentity DirEntry::identity() const
+{
+    load();
+    return m_identity;
+}
+
+QByteArray DirEntry::hostPath() const
+{
+    if (!m_search)
+        return m_name;
+    QByteArray path = m_search->hostDirectory();
+    if (!path.endsWith('/'))
+        path += '/';
+    path += m_name;
+    return path;
+}
+
+DosPath DirEntry::dosPath() const
+{
+    if (!m_search)
+        return DosPath {};
+    if (m_name == ".")
+        return m_search->where;
+    if (m_name == "..")
+        return m_search->where.parent();
+    return m_search->where.child(m_name);
+}
+
+// ---------------------------------------------------------------------------------
+// FileServices
+
+struct FileServices::DriveState {
+    Drive drive;
+    Levels levels; // open handles from the root down; empty until the root is first opened
+    QByteArrayList names; // one per level below the root
+    bool rootKnown = false;
+    std::uint64_t rootDevice = 0;
+    std::uint64_t rootInode = 0;
+};
+
+FileServices::FileServices(std::vector<Drive> drives)
+{
+    raiseOpenFileLimit();
+    std::fill(std::begin(m_index), std::end(m_index), static_cast<signed char>(-1));
+    for (Drive &d : drives)
+        d.letter = upperAscii(d.letter);
+    std::stable_sort(drives.begin(), drives.end(), [](const Drive &a, const Drive &b) { return a.letter < b.letter; });
+    for (Drive &d : drives) {
+        if (d.letter < 'A' || d.letter > 'Z' || m_index[d.letter - 'A'] >= 0)
+            continue;
+        d.root = trimmedRoot(d.root);
+        m_index[d.letter - 'A'] = static_cast<signed char>(m_drives.size());
+        m_drives.push_back(d);
+        auto st = std::make_unique<DriveState>();
+        st->drive = d;
+        struct stat rootStat;
+        if (::stat(d.root.constData(), &rootStat) == 0 && S_ISDIR(rootStat.st_mode)) {
+            st->rootKnown = true;
+            st->rootDevice = rootStat.st_dev;
+            st->rootInode = rootStat.st_ino;
+        }
+        m_states.push_back(std::move(st));
+    }
+
+    m_current = m_drives.empty() ? 'C' : m_drives.front().letter;
+    if (char *cwd = ::get_current_dir_name()) {
+        const QByteArray here(cwd);
+        std::free(cwd);
+        qsizetype best = -1;
+        for (const Drive &d : m_drives) {
+            const bool holds = d.root == "/"
+                || (here.startsWith(d.root) && (here.size() == d.root.size() || here.at(d.root.size()) == '/'));
+            if (holds && d.root.size() > best) {
+                best = d.root.size();
+                m_current = d.letter;
+            }
+        }
+    }
+}
+
+FileServices::~FileServices() = default;
+
+FileServices::DriveState *FileServices::state(char letter)
+{
+    letter = upperAscii(letter);
+    if (letter < 'A' || letter > 'Z' || m_index[letter - 'A'] < 0)
+        return nullptr;
+    return m_states[std::size_t(m_index[letter - 'A'])].get();
+}
+
+const FileServices::DriveState *FileServices::state(char letter) const
+{
+    return const_cast<FileServices *>(this)->state(letter);
+}
+
+const Drive *FileServices::drive(char letter) const
+{
+    const DriveState *d = state(letter);
+    return d ? &d->drive : nullptr;
+}
+
+bool FileServices::fail(int err)
+{
+    m_lastError = err;
+    return false;
+}
+
+bool FileServices::isDriveRoot(std::uint64_t device, std::uint64_t inode) const
+{
+    for (const auto &d : m_states) {
+        if (d->rootKnown && d->rootDevice == device && d->rootInode == inode)
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<DirHandle> FileServices::openRootFresh(DriveState &d)
+{
+    const int fd = ::open(d.drive.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return {};
+    }
+    HostStat st;
+    if (!statAt(fd, "", AT_EMPTY_PATH, st)) {
+        fail(errno);
+        ::close(fd);
+        return {};
+    }
+    d.rootKnown = true;
+    d.rootDevice = st.device;
+    d.rootInode = st.inode;
+    return std::make_shared<DirHandle>(fd, st.device, st.inode);
+}
+
+std::shared_ptr<DirHandle> FileServices::currentHandle(DriveState &d)
+{
+    if (d.levels.empty()) {
+        // The root is opened when the drive is first used; until it opens the drive is not ready.
+        auto root = openRootFresh(d);
+        if (!root)
+            return {};
+        d.levels.push_back(std::move(root));
+        d.names.clear();
+    }
+    return d.levels.back();
+}
+
+std::shared_ptr<DirHandle> FileServices::enter(const DirHandle &parent, const QByteArray &name)
+{
+    if (!isValidName(name) || isDots(name)) {
+        fail(ENOENT);
+        return {};
+    }
+    const int fd = ::openat(parent.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return {};
+    }
+    HostStat st;
+    if (!statAt(fd, "", AT_EMPTY_PATH, st)) {
+        fail(errno);
+        ::close(fd);
+        return {};
+    }
+    // Each drive is one tree: no mount point inside it, and no other drive's root.
+    if (st.device != parent.device || st.mountRoot || isDriveRoot(st.device, st.inode)) {
+        fail(EXDEV);
+        ::close(fd);
+        return {};
+    }
+    return std::make_shared<DirHandle>(fd, st.device, st.inode);
+}
+
+std::shared_ptr<DirHandle> FileServices::openPath(const DosPath &path)
+{
+    DriveState *d = state(path.drive);
+    if (!d) {
+        fail(ENODEV);
+        return {};
+    }
+    auto dir = openRootFresh(*d);
+    for (const QByteArray &name : path.names) {
+        if (!dir)
+            break;
+        dir = enter(*dir, name);
+    }
+    return dir;
+}
+
+QString FileServices::currentDir() const
+{
+    return currentPath().text();
+}
+
+DosPath FileServices::currentPath() const
+{
+    DosPath path;
+    path.drive = m_current;
+    if (const DriveState *d = state(m_current))
+        path.names = d->names;
+    return path;
+}
+
+QByteArray FileServices::currentHostDir() const
+{
+    return hostPathOf(currentPath());
+}
+
+bool FileServices::changeDirName(const QByteArray &name)
+{
+    DriveState *d = state(m_current);
+    if (!d)
+        return fail(ENODEV);
+    const auto top = currentHandle(*d);
+    if (!top)
+        return false;
+    if (name == ".")
+        return true;
+    if (name == "..") {
+        if (d->names.isEmpty())
+            return fail(ENOENT); // a root has no parent
+        // Back to exactly the directory the walk came from, whatever became of its name.
+        d->levels.pop_back();
+        d->names.removeLast();
+        return true;
+    }
+    auto dir = enter(*top, name);
+    if (!dir)
+        return false;
+    d->levels.push_back(std::move(dir));
+    d->names.append(name);
+    return true;
+}
+
+bool FileServices::changeTo(char letter, bool absolute, const QByteArrayList &parts)
+{
+    DriveState *d = state(letter);
+    if (!d)
+        return fail(ENODEV);
+    Levels levels;
+    QByteArrayList names;
+    if (absolute) {
+        auto root = openRootFresh(*d);
+        if (!root)
+            return false;
+        levels.push_back(std::move(root));
+    } else {
+        if (!currentHandle(*d))
+            return false;
+        levels = d->levels;
+        names = d->names;
+    }
+    for (const QByteArray &part : parts) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (names.isEmpty())
+                return fail(ENOENT);
+            levels.pop_back();
+            names.removeLast();
+            continue;
+        }
+        auto dir = enter(*levels.back(), part);
+        if (!dir)
+            return false; // nothing changed yet
+        levels.push_back(std::move(dir));
+        names.append(part);
+    }
+    d->levels = std::move(levels);
+    d->names = std::move(names);
+    m_current = d->drive.letter;
+    return true;
+}
+
+bool FileServices::changeDir(const DosPath &path)
+{
+    for (const QByteArray &name : path.names) {
+        if (!isValidName(name) || isDots(name))
+            return fail(ENOENT);
+    }
+    return changeTo(path.drive, true, path.names);
+}
+
+bool FileServices::changeDir(const QString &dosPath)
+{
+    const DosTarget target = parseDosText(dosPath, m_current);
+    return changeTo(target.drive, target.absolute, target.parts);
+}
+
+bool FileServices::findFirst(const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
+{
+    DriveState *d = state(m_current);
+    if (!d) {
+        entry.m_search.reset();
+        return fail(ENODEV);
+    }
+    auto dir = currentHandle(*d);
+    if (!dir) {
+        entry.m_search.reset();
+        return false;
+    }
+    return startFind(std::move(dir), currentPath(), pattern, mask, entry);
+}
+
+bool FileServices::findFirst(const DosPath &dir, const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
+{
+    DriveState *d = state(dir.drive);
+    if (!d) {
+        entry.m_search.reset();
+        return fail(ENODEV);
+    }
+    std::shared_ptr<DirHandle> handle;
+    if (!d->levels.empty() && d->names == dir.names)
+        handle = d->levels.back(); // the drive's current directory: list what the walk stands in
+    else
+        handle = openPath(dir);
+    if (!handle) {
+        entry.m_search.reset();
+        return false;
+    }
+    DosPath where = dir;
+    where.drive = d->drive.letter;
+    return startFind(std::move(handle), where, pattern, mask, entry);
+}
+
+bool FileServices::findFirst(const QString &dosPattern, std::uint8_t mask, DirEntry &entry)
+{
+    // "C:\TEMP\OLD": the directory C:\TEMP, the name pattern OLD.
+    QString drivePart, rest = dosPattern;
+    if (rest.size() >= 2 && rest.at(1) == QLatin1Char(':')) {
+        drivePart = rest.left(2);
+        rest = rest.mid(2);
+    }
+    const qsizetype cut = rest.lastIndexOf(QLatin1Char('\\'));
+    const QByteArray namePattern = rest.mid(cut + 1).toUtf8();
+    const DosTarget target = parseDosText(drivePart + rest.left(cut + 1), m_current);
+
+    const DriveState *d = state(target.drive);
+    if (!d) {
+        entry.m_search.reset();
+        return fail(ENODEV);
+    }
+    DosPath where;
+    where.drive = target.drive;
+    if (!target.absolute)
+        where.names = d->names;
+    for (const QByteArray &part : target.parts) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (where.names.isEmpty()) {
+                entry.m_search.reset();
+                return fail(ENOENT);
+            }
+            where.names.removeLast();
+        } else {
+            where.names.append(part);
+        }
+    }
+    return findFirst(where, namePattern, mask, entry);
+}
+
+bool FileServices::findFirst(const char *dosPattern, std::uint8_t mask, DirEntry &entry)
+{
+    const QByteArray pattern(dosPattern);
+    if (pattern.contains('\\') || pattern.contains(':'))
+        return findFirst(QString::fromUtf8(pattern), mask, entry);
+    return findFirst(pattern, mask, entry); // a name pattern in the current directory
+}
+
+bool FileServices::startFind(
+    std::shared_ptr<DirHandle> dir, const DosPath &where, const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
+{
+    // Reuse the entry's previous find (and its buffer) when nothing else holds it.
+    std::shared_ptr<FindState> s;
+    if (entry.m_search && entry.m_search.use_count() == 1)
+        s = std::move(entry.m_search);
+    else
+        s = std::make_shared<FindState>();
+    entry.m_search.reset();
+
+    s->dir = std::move(dir);
+    s->where = where;
+    s->root = state(where.drive)->drive.root;
+    s->hostDir.clear();
+    s->pattern = pattern;
+    s->matchAll = pattern == "*" || pattern == "*.*";
+    s->mask = mask;
+    s->dotsLeft = where.isRoot() ? 0 : 2;
+    s->pos = 0;
+    s->listing = listingOf(*s->dir);
+    if (!s->listing)
+        return false;
+
+    entry.m_search = std::move(s);
+    if (matchNext(entry))
+        return true;
+    entry.m_search.reset();
+    return false;
+}
+
+namespace
+{
+
+bool sameStamp(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::int64_t nanoseconds(const struct timespec &t)
+{
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
+
+DirHandle::Listing FileServices::listingOf(DirHandle &dir)
+{
+    // The walks read each directory twice, once for its sub-directories and once for its
+    // files, and on ext4 every read from the start rebuilds the directory's hash order.
+    // A second find reuses the first listing while the directory's change stamps are
+    // what they were. That holds only because the listing was taken well after the
+    // last change: stamps come from a coarse clock, and a change within the same tick
+    // as an earlier one could leave them as they were.
+    struct stat st;
+    const bool stamped = ::fstat(dir.fd, &st) == 0;
+    if (stamped && dir.listing && dir.listingReusable && sameStamp(st.st_ctim, dir.listedCtime)
+        && sameStamp(st.st_mtim, dir.listedMtime))
+        return dir.listing;
+
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (!dir.atStart && ::lseek(dir.fd, 0, SEEK_SET) < 0) {
+        fail(errno);
+        return {};
+    }
+    dir.atStart = false;
+    if (m_scratch.size() < 65536)
+        m_scratch.resize(65536);
+    std::size_t used = 0;
+    for (;;) {
+        if (m_scratch.size() - used < 32768)
+            m_scratch.resize(m_scratch.size() * 2);
+        const ssize_t n = ::getdents64(dir.fd, m_scratch.data() + used, m_scratch.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // a read failing halfway is not fatal: what was read is listed
+        used += std::size_t(n);
+    }
+    dir.listing = std::make_shared<const std::vector<char>>(m_scratch.data(), m_scratch.data() + used);
+
+    constexpr std::int64_t settled = 100 * 1000 * 1000; // ns: many ticks of the coarse clock
+    const std::int64_t lastChange = stamped ? std::max(nanoseconds(st.st_ctim), nanoseconds(st.st_mtim)) : 0;
+    dir.listingReusable = stamped && nanoseconds(now) - lastChange > settled;
+    if (stamped) {
+        dir.listedCtime = st.st_ctim;
+        dir.listedMtime = st.st_mtim;
+    }
+    return dir.listing;
+}
+
+bool FileServices::findNext(DirEntry &entry)
+{
+    return matchNext(entry);
+}
+
+void FileServices::findClose(DirEntry &entry)
+{
+    entry.m_search.reset();
+}
+
+bool FileServices::matchNext(DirEntry &entry)
+{
+    FindState *s = entry.m_search.get();
+    if (!s)
+        return fail(ENOENT);
+    constexpr std::size_t nameOffset = offsetof(struct dirent64, d_name);
+    for (;;) {
+        const char *name;
+        std::size_t len;
+        unsigned char type;
+        bool dots = false;
+        if (s->dotsLeft > 0) {
+            dots = true;
+            name = s->dotsLeft == 2 ? "." : "..";
+            len = s->dotsLeft == 2 ? 1 : 2;
+            type = DT_DIR;
+            --s->dotsLeft;
+        } else {
+            const std::vector<char> &listing = *s->listing;
+            if (s->pos + nameOffset >= listing.size())
+                return fail(ENOENT); // no more entries
+            const char *record = listing.data() + s->pos;
+            unsigned short recordLength;
+            std::memcpy(&recordLength, record + offsetof(struct dirent64, d_reclen), sizeof recordLength);
+            if (recordLength <= nameOffset || s->pos + recordLength > listing.size())
+                return fail(ENOENT);
+            s->pos += recordLength;
+            type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
+            name = record + nameOffset;
+            len = ::strnlen(name, recordLength - nameOffset);
+            if (len == 0 || isDots(name, len))
+                continue; // the dot entries are reported first, and never at a root
+        }
+
+        std::uint8_t listed = (!dots && name[0] == '.') ? faHidden : 0;
+        if (listed & ~s->mask)
+            continue;
+        if (!s->matchAll && !matchesPattern(s->pattern, QByteArray::fromRawData(name, qsizetype(len))))
+            continue;
+
+        // Directories are looked at now, to leave out mount points and other drives'
+        // roots; so is an entry the listing gives no type for. Everything else waits
+        // until its size, stamp or read-only bit is asked for.
+        HostStat st;
+        bool stated = false;
+        if (dots) {
+            listed |= faDirectory;
+        } else if (type == DT_DIR || type == DT_UNKNOWN) {
+            if (!statAt(s->dir->fd, name, 0, st))
+                continue; // gone since the listing
+            stated = true;
+            if (S_ISDIR(st.mode) && (st.device != s->dir->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
+                continue;
+            listed |= kindOfMode(st.mode);
+        } else {
+            listed |= kindOfType(type);
+        }
+        if (listed & (faHidden | faSysFile | faDirectory) & ~s->mask)
+            continue;
+
+        // Reuses the entry's own buffer unless someone keeps a copy of the last name.
+        entry.m_name.resize(qsizetype(len));
+        std::memcpy(entry.m_name.data(), name, len);
+        entry.m_listed = listed;
+        if (stated) {
+            entry.setStatus(st.mode, identityOf(st));
+        } else {
+            entry.m_loaded = false;
+            entry.m_timePacked = false;
+        }
+        return true;
+    }
+}
+
+bool FileServices::removeDir(const QByteArray &name)
+{
+    DriveState *d = state(m_current);
+    if (!d)
+        return fail(ENODEV);
+    const auto top = currentHandle(*d);
+    if (!top)
+        return false;
+    if (!isValidName(name))
+        return fail(ENOENT);
+    if (isDots(name))
+        return fail(EINVAL);
+    HostStat st;
+    if (statAt(top->fd, name.constData(), 0, st) && S_ISDIR(st.mode)
+        && (st.device != top->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
+        return fail(EBUSY);
+    if (::unlinkat(top->fd, name.constData(), AT_REMOVEDIR) != 0)
+        return fail(errno);
+    return true;
+}
+
+bool FileServices::deleteFile(const QByteArray &name)
+{
+    DriveState *d = state(m_current);
+    if (!d)
+        return fail(ENODEV);
+    const auto top = currentHandle(*d);
+    if (!top)
+        return false;
+    if (!isValidName(name))
+        return fail(ENOENT);
+    HostStat st;
+    if (!statAt(top->fd, name.constData(), 0, st))
+        return fail(errno);
+    if (S_ISDIR(st.mode))
+        return fail(EISDIR);
+    if (isReadOnly(st.mode))
+        return fail(EACCES);
+    if (::unlinkat(top->fd, name.constData(), 0) != 0)
+        return fail(errno);
+    return true;
+}
+
+bool FileServices::setAttributes(const QByteArray &name, std::uint8_t attr)
+{
+    DriveState *d = state(m_current);
+    if (!d)
+        return fail(ENODEV);
+    const auto top = currentHandle(*d);
+    if (!top)
+        return false;
+    if (!isValidName(name))
+        return fail(ENOENT);
+    HostStat st;
+    if (!statAt(top->fd, name.constData(), 0, st))
+        return fail(errno);
+    if (S_ISLNK(st.mode))
+        return true; // a link has no read-only bit of its own; nothing to change
+    const mode_t now = st.mode & 07777;
+    const mode_t wanted = (attr & faReadOnly) ? (now & ~mode_t(S_IWUSR)) : (now | S_IWUSR);
+    if (wanted == now)
+        return true;
+    if (::fchmodat(top->fd, name.constData(), wanted, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    if (errno != EOPNOTSUPP)
+        return fail(errno);
+    // The C library answers EOPNOTSUPP for a link, and also when it has no /proc to
+    // change a mode without following links; then change it through a handle of the
+    // very file, opened without following links.
+    if (statAt(top->fd, name.constData(), 0, st) && S_ISLNK(st.mode))
+        return true;
+    if (!S_ISREG(st.mode) && !S_ISDIR(st.mode))
+        return fail(EOPNOTSUPP);
+    const int fd = ::openat(top->fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    HostStat opened;
+    const bool same = statAt(fd, "", AT_EMPTY_PATH, opened) && opened.device == st.device && opened.inode == st.inode;
+    const int rc = same ? ::fchmod(fd, wanted) : -1;
+    const int err = same ? errno : ESTALE;
+    ::close(fd);
+    return rc == 0 ? true : fail(err);
+}
+
+bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdentity &expected)
+{
+    // The drive with the longest root that holds the path.
+    DriveState *drive = nullptr;
+    qsizetype rootLength = -1;
+    for (const auto &d : m_states) {
+        const QByteArray &root = d->drive.root;
+        const bool holds = root == "/"
+            ? hostPath.startsWith('/')
+            : hostPath.startsWith(root) && (hostPath.size() == root.size() || hostPath.at(root.size()) == '/');
+        if (holds && root.size() > rootLength) {
+            drive = d.get();
+            rootLength = root.size();
+        }
+    }
+    if (!drive)
+        return fail(ENOENT);
+    const QByteArray below = drive->drive.root == "/" ? hostPath : hostPath.mid(rootLength);
+    QByteArrayList parts = below.split('/');
+    parts.removeAll(QByteArray());
+    if (parts.isEmpty())
+        return fail(EISDIR);
+
+    auto dir = openRootFresh(*drive);
+    for (qsizetype i = 0; dir && i + 1 < parts.size(); ++i)
+        dir = enter(*dir, parts.at(i));
+    if (!dir)
+        return false;
+    const QByteArray &leaf = parts.last();
+    if (!isValidName(leaf) || isDots(leaf))
+        return fail(ENOENT);
+    HostStat st;
+    if (!statAt(dir->fd, leaf.constData(), 0, st))
+        return fail(errno);
+    if (identityOf(st) != expected)
+        return fail(ESTALE); // no longer the file that was listed
+    if (S_ISDIR(st.mode))
+        return fail(EISDIR);
+    if (isReadOnly(st.mode))
+        return fail(EACCES);
+    if (::unlinkat(dir->fd, leaf.constData(), 0) != 0)
+        return fail(errno);
+    return true;
+}
+
+std::optional<DiskSpace> FileServices::diskFreeSpace(int driveNumber)
+{
+    char letter = 0;
+    if (driveNumber == 0)
+        letter = m_current;
+    else if (driveNumber >= 1 && driveNumber <= 26)
+        letter = char('A' + driveNumber - 1);
+    const DriveState *d = letter ? state(letter) : nullptr;
+    if (!d) {
+        fail(ENODEV);
+        return std::nullopt;
+    }
+    const int fd = ::open(d->drive.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return std::nullopt;
+    }
+    struct statvfs vfs;
+    const int rc = ::fstatvfs(fd, &vfs);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) {
+        fail(err);
+        return std::nullopt;
+    }
+    DiskSpace space;
+    space.bytesPerCluster = std::int64_t(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize);
+    space.totalClusters = std::int64_t(vfs.f_blocks);
+    space.freeClusters = std::int64_t(vfs.f_bavail);
+    return space;
+}
+
+std::optional<DosPath> FileServices::dosPathOfHost(const QByteArray &hostPath) const
+{
+    if (!hostPath.startsWith('/'))
+        return std::nullopt;
+    // Lexically: the path is shown, not opened.
+    QByteArrayList parts;
+    for (const QByteArray &part : hostPath.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    std::optional<DosPath> best;
+    qsizetype bestLength = -1;
+    for (const Drive &d : m_drives) {
+        QByteArrayList rootParts = d.root.split('/');
+        rootParts.removeAll(QByteArray());
+        if (!d.root.startsWith('/') || rootParts.size() > parts.size() || rootParts.size() <= bestLength)
+            continue;
+        if (!std::equal(rootParts.begin(), rootParts.end(), parts.begin()))
+            continue;
+        bestLength = rootParts.size();
+        best = DosPath {d.letter, parts.mid(rootParts.size())};
+    }
+    return best;
+}
+
+QByteArray FileServices::hostPathOf(const DosPath &path) const
+{
+    const Drive *d = drive(path.drive);
+    if (!d)
+        return {};
+    QByteArray out = d->root;
+    for (const QByteArray &name : path.names) {
+        if (!out.endsWith('/'))
+            out += '/';
+        out += name;
+    }
+    return out;
+}
+
+} // namespace zv

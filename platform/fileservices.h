@@ -57,21 +57,26 @@ public:
 
     const QByteArray &name() const { return m_name; } // the host name bytes; "." and ".."
     QString displayName() const { return zv::displayName(m_name); }
+    // The directory bit alone, known from the listing: unlike attr() it never needs a
+    // stat call, so a pass that only looks for sub-directories should ask this.
+    bool isDirectory() const { return m_listed & faDirectory; }
     std::uint8_t attr() const; // faReadOnly ... faArchive
     std::uint32_t time() const; // packed DOS date (high 16 bits) and time (low 16 bits), 0 outside 1980-2107
-    std::int64_t size() const; // bytes (a link's own size)
-    FileIdentity identity() const;
+    std::int64_t size() const; // bytes (a link's own size; 0 for a directory, as DOS reports)
+    FileIdentity identity() const; // size is the host's own, also for a directory
     QByteArray hostPath() const; // the real path on the host
     DosPath dosPath() const; // the entry's place on its drive
 
 private:
     friend class FileServices;
     void load() const;
+    void setStatus(std::uint32_t mode, const FileIdentity &identity) const;
 
     std::shared_ptr<FindState> m_search; // the find's own state; the program never reads it
     QByteArray m_name;
-    std::uint8_t m_type = 0; // the listing's entry type
+    std::uint8_t m_listed = 0; // directory, hidden, system and archive bits, from the listing
     mutable bool m_loaded = false;
+    mutable bool m_timePacked = false;
     mutable std::uint8_t m_attr = 0;
     mutable std::uint32_t m_time = 0;
     mutable FileIdentity m_identity;
@@ -122,6 +127,8 @@ public:
     // "C:\TEMP\OLD" looking up OLD in C:\TEMP.
     bool findFirst(const DosPath &dir, const QByteArray &pattern, std::uint8_t mask, DirEntry &entry);
     bool findFirst(const QString &dosPattern, std::uint8_t mask, DirEntry &entry);
+    // A literal ("*.*", "C:\\TEMP\\OLD") is a DOS pattern as above.
+    bool findFirst(const char *dosPattern, std::uint8_t mask, DirEntry &entry);
     bool findNext(DirEntry &entry);
     void findClose(DirEntry &entry);
 
@@ -149,15 +156,28 @@ public:
 
 private:
     struct DriveState;
+    using Levels = std::vector<std::shared_ptr<DirHandle>>;
     DriveState *state(char letter);
     const DriveState *state(char letter) const;
-    std::shared_ptr<DirHandle> openRoot(DriveState &d);
-    std::shared_ptr<DirHandle> openPath(const DosPath &path, std::vector<std::shared_ptr<DirHandle>> *levels);
+    std::shared_ptr<DirHandle> currentHandle(DriveState &d);
+    std::shared_ptr<DirHandle> openRootFresh(DriveState &d);
+    std::shared_ptr<DirHandle> enter(const DirHandle &parent, const QByteArray &name);
+    std::shared_ptr<DirHandle> openPath(const DosPath &path);
+    bool changeTo(char letter, bool absolute, const QByteArrayList &parts);
+    bool isDriveRoot(std::uint64_t device, std::uint64_t inode) const;
+    bool startFind(std::shared_ptr<DirHandle> dir,
+        const DosPath &where,
+        const QByteArray &pattern,
+        std::uint8_t mask,
+        DirEntry &entry);
     bool fail(int err);
     bool matchNext(DirEntry &entry);
+    std::shared_ptr<const std::vector<char>> listingOf(DirHandle &dir);
 
     std::vector<Drive> m_drives;
     std::vector<std::unique_ptr<DriveState>> m_states;
+    signed char m_index[26]; // letter -> position in m_states, -1 when absent
+    std::vector<char> m_scratch; // getdents64 buffer, reused by every find-first
     char m_current = 'C';
     int m_lastError = 0;
 };

@@ -1,1 +1,140 @@
-// placeholder
+#include "platform/messageservice.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QtGlobal>
+
+namespace zv
+{
+
+namespace
+{
+
+bool offers(MsgButtons buttons, MsgAnswer answer)
+{
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return answer == MsgAnswer::Ok;
+    case MsgButtons::YesNo:
+        return answer == MsgAnswer::Yes || answer == MsgAnswer::No;
+    case MsgButtons::YesNoCancel:
+        return answer == MsgAnswer::Yes || answer == MsgAnswer::No || answer == MsgAnswer::Cancel;
+    }
+    return false;
+}
+
+const char *answerName(MsgAnswer answer)
+{
+    switch (answer) {
+    case MsgAnswer::Ok:
+        return "Ok";
+    case MsgAnswer::Yes:
+        return "Yes";
+    case MsgAnswer::No:
+        return "No";
+    case MsgAnswer::Cancel:
+        return "Cancel";
+    }
+    return "?";
+}
+
+} // namespace
+
+QString messageCaption(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Warning:
+        return QStringLiteral("Warning");
+    case MsgKind::Error:
+        return QStringLiteral("Error");
+    case MsgKind::Information:
+        return QStringLiteral("Information");
+    case MsgKind::Confirmation:
+        return QStringLiteral("Confirm");
+    case MsgKind::Notice:
+        break;
+    }
+    return QStringLiteral("Zorvane");
+}
+
+MsgAnswer QtMessageService::ask(MsgKind kind, MsgButtons buttons, const QString &text)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+    case MsgKind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case MsgKind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case MsgKind::Information:
+        icon = QMessageBox::Information;
+        break;
+    case MsgKind::Confirmation:
+        icon = QMessageBox::Question;
+        break;
+    case MsgKind::Notice:
+        break;
+    }
+    QMessageBox box(icon, messageCaption(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Closing the box with Escape or its close button gives the mildest answer.
+    switch (buttons) {
+    case MsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    case MsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    case QMessageBox::Cancel:
+        return MsgAnswer::Cancel;
+    default:
+        return buttons == MsgButtons::Ok   ? MsgAnswer::Ok
+            : buttons == MsgButtons::YesNo ? MsgAnswer::No
+                                           : MsgAnswer::Cancel;
+    }
+}
+
+MsgAnswer ScriptedMessageService::ask(MsgKind kind, MsgButtons buttons, const QString &text)
+{
+    m_asked.push_back(Asked {kind, buttons, text});
+    if (buttons == MsgButtons::Ok) {
+        // OK is the only answer a plain box can get; a scripted Ok for it is used up,
+        // any other scripted answer is left for the next question.
+        if (!m_answers.empty() && m_answers.front() == MsgAnswer::Ok)
+            m_answers.pop_front();
+        return MsgAnswer::Ok;
+    }
+    if (m_answers.empty())
+        qFatal("ScriptedMessageService: no scripted answer left for the question \"%s\"", qPrintable(text));
+    const MsgAnswer answer = m_answers.front();
+    m_answers.pop_front();
+    if (!offers(buttons, answer))
+        qFatal("ScriptedMessageService: the scripted answer %s is not a button of the question \"%s\"",
+            answerName(answer), qPrintable(text));
+    return answer;
+}
+
+QStringList ScriptedMessageService::texts() const
+{
+    QStringList out;
+    for (const Asked &a : m_asked)
+        out.append(a.text);
+    return out;
+}
+
+} // namespace zv

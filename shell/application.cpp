@@ -1,1 +1,88 @@
-// placeholder
+#include "shell/application.h"
+
+#include "dirhog/frmdirhog.h"
+#include "finder/form1.h"
+#include "modfiles/frmmods.h"
+#include "shell/frmabout.h"
+#include "shell/frmmain.h"
+
+#include "platform/qtprinterchannel.h"
+
+#include <QIcon>
+#include <cstdio>
+#include <exception>
+
+namespace zv
+{
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        if (m_messages)
+            m_messages->error(QString::fromUtf8(e.what()));
+        else
+            std::fprintf(stderr, "zorvane: %s\n", e.what());
+        return false;
+    }
+}
+
+ZorvaneWindows::ZorvaneWindows(FileServices &files,
+    MessageService &messages,
+    ClipboardService &clipboard,
+    std::function<std::unique_ptr<PrinterChannel>()> printer,
+    EventPump &pump)
+    : m_frmMain(std::make_unique<TfrmMain>(files))
+    , m_services(std::make_unique<Services>(
+          Services {files, messages, clipboard, std::move(printer), pump, m_frmMain->searchPathList()}))
+    , m_form1(std::make_unique<TForm1>(*m_services, m_frmMain.get()))
+    , m_frmMods(std::make_unique<TfrmMods>(*m_services, m_frmMain.get()))
+    , m_frmDirHog(std::make_unique<TfrmDirHog>(*m_services, m_frmMain.get()))
+{
+    m_frmMain->setToolWindows(m_form1.get(), m_frmMods.get(), m_frmDirHog.get());
+}
+
+ZorvaneWindows::~ZorvaneWindows() = default;
+
+int runZorvane(int argc, char **argv)
+{
+    Application app(argc, argv);
+    Application::setApplicationName(QStringLiteral("Zorvane"));
+    Application::setApplicationVersion(QStringLiteral("1.5"));
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addPixmap(TfrmAbout::programPixmap(size));
+    Application::setWindowIcon(icon);
+
+    QtMessageService messages;
+    app.setErrorReport(&messages);
+
+    std::vector<Drive> drives;
+    try {
+        drives = systemDriveTable();
+    } catch (const DriveTableError &e) {
+        std::fprintf(stderr, "zorvane: %s\n", e.what());
+        messages.error(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    RegionalSettings::setActive(RegionalSettings::fromLocale(QLocale::system()));
+
+    FileServices files(std::move(drives));
+    QtClipboardService clipboard;
+    EventPump pump;
+    ZorvaneWindows windows(
+        files, messages, clipboard,
+        [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump);
+
+    windows.frmMain().show();
+    Application::exec();
+    return 0;
+}
+
+} // namespace zv

@@ -1,1 +1,118 @@
-// placeholder
+#include "shell/frmabout.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace zv
+{
+
+namespace
+{
+
+// Two postal lines, three telephone lines and an e-mail address.
+const char *const contactTexts[] = {
+    "PO Box 555",
+    "Anytown, ST 00000",
+    "(555) 555-0142 voice",
+    "(555) 555-0143 fax",
+    "(555) 555-0144 BBS",
+    "support@example.org",
+};
+
+constexpr int clientWidth = 302;
+constexpr int clientHeight = 237;
+
+} // namespace
+
+QPixmap TfrmAbout::programPixmap(int size)
+{
+    // A hard disk seen from the front, with a bar that fills it.
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 32.0;
+    p.scale(s, s);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(192, 192, 192));
+    p.drawRoundedRect(QRectF(2.5, 8.5, 27, 16), 2, 2);
+    p.setBrush(QColor(0, 128, 128));
+    p.drawRect(QRectF(5.5, 12.5, 14, 4));
+    p.setBrush(QColor(255, 0, 0));
+    p.drawRect(QRectF(5.5, 12.5, 10, 4));
+    p.setBrush(QColor(0, 255, 0));
+    p.drawEllipse(QPointF(25, 20), 1.5, 1.5);
+    return pixmap;
+}
+
+TfrmAbout::TfrmAbout(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(tr("How to contact us"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(clientWidth, clientHeight);
+
+    QFont bold = font();
+    bold.setPointSize(8);
+    bold.setBold(true);
+
+    // The panel: a raised inner bevel inside a lowered outer one.
+    auto *outer = new QFrame(this);
+    outer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    outer->setGeometry(8, 8, clientWidth - 16, 177);
+    auto *panel = new QFrame(outer);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setGeometry(1, 1, outer->width() - 2, outer->height() - 2);
+
+    ProgramIcon = new QLabel(panel);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setPixmap(programPixmap(32));
+    ProgramIcon->setGeometry(8, 8, 32, 32);
+
+    QPalette black = palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    const int textLeft = 56;
+    int y = 8;
+    auto addLabel = [&](const QString &text, const QString &name) {
+        auto *label = new QLabel(text, panel);
+        label->setObjectName(name);
+        label->setFont(bold);
+        label->setPalette(black);
+        label->setGeometry(textLeft, y, panel->width() - textLeft - 8, 18);
+        y += 20;
+        return label;
+    };
+    ProductName = addLabel(QStringLiteral("ZORVANE"), QStringLiteral("ProductName"));
+    lblMaker = addLabel(QStringLiteral("Brisbel"), QStringLiteral("lblMaker"));
+    int n = 1;
+    for (const char *text : contactTexts)
+        m_contactLabels.append(addLabel(QString::fromLatin1(text), QStringLiteral("lblContact%1").arg(n++)));
+
+    OKButton = new QPushButton(tr("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setFont(bold);
+    OKButton->setDefault(true);
+    OKButton->setGeometry((clientWidth - 75) / 2, 197, 75, 27);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    OKButton->setFocus();
+
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
+}
+
+QStringList TfrmAbout::contactLines() const
+{
+    QStringList lines;
+    for (const QLabel *label : m_contactLabels)
+        lines.append(label->text());
+    return lines;
+}
+
+} // namespace zv

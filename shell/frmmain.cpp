@@ -1,1 +1,207 @@
-// placeholder
+#include "shell/frmmain.h"
+
+#include "dirhog/frmdirhog.h"
+#include "finder/form1.h"
+#include "modfiles/frmmods.h"
+#include "shell/frmabout.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolTip>
+#include <memory>
+
+namespace zv
+{
+
+namespace
+{
+
+constexpr int clientWidth = 485;
+constexpr int clientHeight = 285;
+constexpr int panelLeft = 11;
+constexpr int panelWidth = 463;
+constexpr int panelHeight = 51;
+constexpr int bottomButtonWidth = 133;
+constexpr int bottomButtonHeight = 33;
+constexpr int hintDelayMs = 2000;
+
+// The application style with the hint delay of this program.
+class HintStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(
+        StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return hintDelayMs;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void installHintStyle()
+{
+    if (!dynamic_cast<HintStyle *>(QApplication::style()))
+        QApplication::setStyle(new HintStyle(QApplication::style()->name()));
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, QColor(0, 255, 255));
+    hints.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(hints);
+}
+
+TfrmMain::TfrmMain(const FileServices &files)
+    : QWidget(nullptr,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Zorvane 1.5 from Brisbel"));
+    setFixedSize(clientWidth, clientHeight);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    setFont(bold);
+
+    btDuplicate = addTool(
+        8, QStringLiteral("btDuplicate"), tr("Scan disk for &duplicates"), tr("Locate and view duplicate files"));
+    btFileHog = addTool(
+        63, QStringLiteral("btFileHog"), tr("Scan disk for file &hogs"), tr("Locate and view file hogs (large files)"));
+    btFiles = addTool(118, QStringLiteral("btFiles"), tr("Show files &modified"),
+        tr("Displays modified files within a range of dates"));
+    btDirHogs = addTool(173, QStringLiteral("btDirHogs"), tr("D&irectory Hogs"), tr("Displays large directories"));
+
+    const int bottomTop = 238;
+    btClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), tr("&Close"), this);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    btClose->setToolTip(QStringLiteral("Quit and close "));
+    btClose->setGeometry((clientWidth - bottomButtonWidth) / 2, bottomTop, bottomButtonWidth, bottomButtonHeight);
+
+    btReach = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), tr("H&ow to reach us"), this);
+    btReach->setObjectName(QStringLiteral("btReach"));
+    btReach->setGeometry(panelLeft + panelWidth - bottomButtonWidth, bottomTop, bottomButtonWidth, bottomButtonHeight);
+
+    lb1 = new QListWidget(this);
+    lb1->setObjectName(QStringLiteral("lb1"));
+    lb1->hide();
+
+    setTabOrder(btDuplicate, btFileHog);
+    setTabOrder(btFileHog, btFiles);
+    setTabOrder(btFiles, btClose);
+    setTabOrder(btClose, btDirHogs);
+    setTabOrder(btDirHogs, btReach);
+
+    connect(btDuplicate, &QPushButton::clicked, this, &TfrmMain::btDuplicateClick);
+    connect(btFileHog, &QPushButton::clicked, this, &TfrmMain::btFileHogClick);
+    connect(btFiles, &QPushButton::clicked, this, &TfrmMain::btFilesClick);
+    connect(btDirHogs, &QPushButton::clicked, this, &TfrmMain::btDirHogsClick);
+    connect(btClose, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
+    connect(btReach, &QPushButton::clicked, this, &TfrmMain::btReachClick);
+
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
+
+    FormCreate(files);
+}
+
+QPushButton *TfrmMain::addTool(int top, const QString &name, const QString &caption, const QString &description)
+{
+    auto *panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(panelLeft, top, panelWidth, panelHeight);
+
+    auto *button = new QPushButton(caption, panel);
+    button->setObjectName(name);
+    button->setGeometry(8, (panelHeight - 35) / 2, 185, 35);
+
+    auto *label = new QLabel(description, panel);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(205, 2, panelWidth - 205 - 8, panelHeight - 4);
+    return button;
+}
+
+void TfrmMain::FormCreate(const FileServices &files)
+{
+    m_searchPath = GetSearchPath(files);
+    lb1->addItems(m_searchPath.lines());
+    // Qt shows tooltips for every window once they are set; what remains is their look
+    // and delay.
+    installHintStyle();
+}
+
+void TfrmMain::setToolWindows(TForm1 *form1, TfrmMods *mods, TfrmDirHog *dirHog)
+{
+    Form1 = form1;
+    frmMods = mods;
+    frmDirHog = dirHog;
+}
+
+void TfrmMain::btDuplicateClick()
+{
+    DupMode = true;
+    showFinder();
+}
+
+void TfrmMain::btFileHogClick()
+{
+    DupMode = false;
+    showFinder();
+}
+
+void TfrmMain::btFilesClick()
+{
+    showTool(frmMods);
+}
+
+void TfrmMain::btDirHogsClick()
+{
+    showTool(frmDirHog);
+}
+
+void TfrmMain::showFinder()
+{
+    if (Form1)
+        Form1->setDupMode(DupMode);
+    showTool(Form1);
+}
+
+void TfrmMain::showTool(QDialog *window)
+{
+    if (!window)
+        return;
+    // The tool window hid the launcher when it was shown; the launcher comes back
+    // however the modal loop ends.
+    struct ShowAgain {
+        TfrmMain *launcher;
+        ~ShowAgain() { launcher->showAgain(); }
+    } showAgain {this};
+    window->exec();
+}
+
+void TfrmMain::showAgain()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::btReachClick()
+{
+    // Destroyed when it closes, also when showing it fails.
+    auto about = std::make_unique<TfrmAbout>(this);
+    about->exec();
+}
+
+void TfrmMain::btCloseClick()
+{
+    close();
+}
+
+} // namespace zv

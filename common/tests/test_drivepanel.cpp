@@ -1,8 +1,242 @@
+#include "common/drivepanel.h"
+
+#include "platform/fileservices.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
-class Placeholder : public QObject {
+
+using zv::DrivePanel;
+using zv::DriveSource;
+using zv::FileServices;
+
+namespace
+{
+
+// A drive table over sub-directories of a temporary directory, one per letter; a
+// letter in `missing` gets a directory that does not exist, a drive that is not ready.
+struct DriveFixture {
+    QTemporaryDir dir;
+    std::vector<zv::Drive> drives;
+
+    DriveFixture(const QString &letters, const QString &missing = QString())
+    {
+        for (QChar letter : letters) {
+            const QString root = dir.filePath(QStringLiteral("drive-") + letter);
+            if (!missing.contains(letter))
+                QDir().mkpath(root);
+            drives.push_back({char(letter.toLatin1()), QFile::encodeName(root)});
+        }
+    }
+    QString root(char letter) const { return dir.filePath(QStringLiteral("drive-") + QLatin1Char(letter)); }
+};
+
+// The part of a tool window that the panel serves: its boxes, its drive source and a
+// check-box handler that counts its calls.
+class PanelWindow : public QWidget
+{
+public:
+    explicit PanelWindow(const FileServices &files)
+    {
+        pnlDrives = new DrivePanel(this);
+        cbDrive = new DriveSource(files, this);
+        pnlDrives->connectBoxes(this, &PanelWindow::cb1Click);
+    }
+    void cb1Click() { ++clicks; }
+
+    QStringList shownCaptions() const
+    {
+        QStringList captions;
+        for (QCheckBox *b : pnlDrives->boxes()) {
+            if (!b->isHidden())
+                captions << b->objectName() + QLatin1Char('=') + b->text();
+        }
+        return captions;
+    }
+
+    DrivePanel *pnlDrives;
+    DriveSource *cbDrive;
+    int clicks = 0;
+};
+
+} // namespace
+
+class TestDrivePanel : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
-    void nothingYet() { }
+    void boxPositions_data();
+    void boxPositions();
+    void panelIsLowered();
+    void oneBoxPerDrive_data();
+    void oneBoxPerDrive();
+    void tooltipNamesTheHostDirectory();
+    void currentDriveTickedOnEveryFill();
+    void userTickStays();
+    void driveReadiness_data();
+    void driveReadiness();
+    void letterThatIsNoLetter_data();
+    void letterThatIsNoLetter();
+    void diskSize();
 };
-QTEST_MAIN(Placeholder)
+
+void TestDrivePanel::boxPositions_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("cb1 top of the first column") << 1 << QPoint(8, 6);
+    QTest::newRow("cb5 bottom of the first column") << 5 << QPoint(8, 102);
+    QTest::newRow("cb6 top of the second column") << 6 << QPoint(46, 6);
+    QTest::newRow("cb13 middle") << 13 << QPoint(84, 54);
+    QTest::newRow("cb25 bottom of the last column") << 25 << QPoint(160, 102);
+}
+
+void TestDrivePanel::boxPositions()
+{
+    QFETCH(int, number);
+    QFETCH(QPoint, position);
+    DrivePanel panel(nullptr);
+    QCheckBox *b = panel.findChild<QCheckBox *>(QStringLiteral("cb%1").arg(number));
+    QVERIFY(b);
+    QCOMPARE(b, panel.box(number));
+    QCOMPARE(b->pos(), position);
+    QVERIFY(panel.rect().contains(b->geometry()));
+}
+
+void TestDrivePanel::panelIsLowered()
+{
+    DrivePanel panel(nullptr);
+    QCOMPARE(panel.objectName(), QStringLiteral("pnlDrives"));
+    QCOMPARE(panel.frameShadow(), QFrame::Sunken);
+    QCOMPARE(panel.boxes().size(), std::size_t(25));
+}
+
+void TestDrivePanel::oneBoxPerDrive_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("four drives take the first four boxes")
+        << QStringLiteral("ABCD") << QStringList {"cb1=A:", "cb2=B:", "cb3=C:", "cb4=D:"};
+    QTest::newRow("boxes follow letter order, not letter positions")
+        << QStringLiteral("CFH") << QStringList {"cb1=C:", "cb2=F:", "cb3=H:"};
+    QStringList twentyFive;
+    for (int n = 1; n <= 25; ++n)
+        twentyFive << QStringLiteral("cb%1=%2:").arg(n).arg(QLatin1Char('A' + n - 1));
+    QTest::newRow("all 26 letters show A to Y, Z gets no box")
+        << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ") << twentyFive;
+}
+
+void TestDrivePanel::oneBoxPerDrive()
+{
+    QFETCH(QString, letters);
+    QFETCH(QStringList, shown);
+    DriveFixture fixture(letters);
+    FileServices files(fixture.drives);
+    PanelWindow window(files);
+    zv::FillDrivePanel(&window, window.cbDrive);
+    QCOMPARE(window.shownCaptions(), shown);
+}
+
+void TestDrivePanel::tooltipNamesTheHostDirectory()
+{
+    DriveFixture fixture(QStringLiteral("CD"));
+    FileServices files(fixture.drives);
+    PanelWindow window(files);
+    zv::FillDrivePanel(&window, window.cbDrive);
+    QCOMPARE(window.pnlDrives->box(1)->toolTip(), fixture.root('C'));
+    QCOMPARE(window.pnlDrives->box(2)->toolTip(), fixture.root('D'));
+}
+
+void TestDrivePanel::currentDriveTickedOnEveryFill()
+{
+    DriveFixture fixture(QStringLiteral("ABCD"));
+    FileServices files(fixture.drives);
+    QVERIFY(files.changeDir(QStringLiteral("C:\\")));
+    PanelWindow window(files);
+    QCheckBox *c = window.pnlDrives->box(3);
+
+    zv::FillDrivePanel(&window, window.cbDrive);
+    QVERIFY(c->isChecked());
+    QCOMPARE(window.clicks, 1); // ticking ran the handler, as a click does
+
+    zv::FillDrivePanel(&window, window.cbDrive);
+    QCOMPARE(window.clicks, 1); // an already ticked box does not change
+
+    c->click(); // the user unticks it
+    QVERIFY(!c->isChecked());
+    QCOMPARE(window.clicks, 2);
+    zv::FillDrivePanel(&window, window.cbDrive);
+    QVERIFY(c->isChecked());
+    QCOMPARE(window.clicks, 3);
+}
+
+void TestDrivePanel::userTickStays()
+{
+    DriveFixture fixture(QStringLiteral("ABCD"));
+    FileServices files(fixture.drives);
+    QVERIFY(files.changeDir(QStringLiteral("C:\\")));
+    PanelWindow window(files);
+    zv::FillDrivePanel(&window, window.cbDrive);
+    window.pnlDrives->box(4)->click();
+    zv::FillDrivePanel(&window, window.cbDrive);
+    QStringList ticked;
+    for (QCheckBox *b : window.pnlDrives->boxes()) {
+        if (b->isChecked())
+            ticked << b->text();
+    }
+    QCOMPARE(ticked, (QStringList {"C:", "D:"}));
+}
+
+void TestDrivePanel::driveReadiness_data()
+{
+    QTest::addColumn<QChar>("letter");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("upper-case letter of a drive") << QChar(u'C') << true;
+    QTest::newRow("lower-case letter of the same drive") << QChar(u'c') << true;
+    QTest::newRow("drive whose directory is missing") << QChar(u'B') << false;
+    QTest::newRow("same, lower case") << QChar(u'b') << false;
+    QTest::newRow("letter with no drive") << QChar(u'Z') << false;
+}
+
+void TestDrivePanel::driveReadiness()
+{
+    QFETCH(QChar, letter);
+    QFETCH(bool, ready);
+    DriveFixture fixture(QStringLiteral("BC"), QStringLiteral("B"));
+    FileServices files(fixture.drives);
+    QCOMPARE(zv::IsDriveReady(letter, files), ready);
+}
+
+void TestDrivePanel::letterThatIsNoLetter_data()
+{
+    QTest::addColumn<QChar>("character");
+    QTest::newRow("a digit") << QChar(u'1');
+    QTest::newRow("just before A") << QChar(u'@');
+    QTest::newRow("just after Z") << QChar(u'[');
+    QTest::newRow("a letter beyond ASCII") << QChar(u'é');
+}
+
+void TestDrivePanel::letterThatIsNoLetter()
+{
+    QFETCH(QChar, character);
+    DriveFixture fixture(QStringLiteral("C"));
+    FileServices files(fixture.drives);
+    try {
+        zv::IsDriveReady(character, files);
+        QFAIL("no error raised");
+    } catch (const zv::EConvertError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Not a valid drive ID"));
+    }
+}
+
+void TestDrivePanel::diskSize()
+{
+    DriveFixture fixture(QStringLiteral("BC"), QStringLiteral("B"));
+    FileServices files(fixture.drives);
+    QVERIFY(zv::DiskSizeBytes(3, files) > 0);
+    QCOMPARE(zv::DiskSizeBytes(2, files), std::int64_t(-1));
+    QCOMPARE(zv::DiskSizeBytes(26, files), std::int64_t(-1));
+}
+
+QTEST_MAIN(TestDrivePanel)
 #include "test_drivepanel.moc"

@@ -1,8 +1,243 @@
+#include "common/linelist.h"
+
+#include <QRandomGenerator>
 #include <QTest>
-class Placeholder : public QObject {
+#include <algorithm>
+
+using zv::FileIdentity;
+using zv::LineList;
+
+namespace
+{
+
+QStringList texts(const LineList &list)
+{
+    QStringList out;
+    for (std::size_t i = 0; i < list.count(); ++i)
+        out << list.text(i);
+    return out;
+}
+
+// The order written out plainly: letters folded, shorter prefix first, then bytes.
+bool referenceLess(const QByteArray &a, const QByteArray &b)
+{
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const auto x = static_cast<unsigned char>(fold(a[i])), y = static_cast<unsigned char>(fold(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+}
+
+} // namespace
+
+class TestLineList : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
-    void nothingYet() { }
+    void sortedOrder_data();
+    void sortedOrder();
+    void sortedMatchesPlainOrderAcrossBatches();
+    void equalLinesAreKept();
+    void fullListRefusesLines();
+    void copyWithSkipKeepsEntry();
+    void copyBetweenUnsharedLists();
+    void hostPaths_data();
+    void hostPaths();
+    void lineWithoutEntry();
+    void removeAndClear();
 };
-QTEST_MAIN(Placeholder)
+
+void TestLineList::sortedOrder_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("blank before digit") << QByteArray(" abc") << QByteArray("1");
+    QTest::newRow("digit before letter") << QByteArray("1") << QByteArray("A");
+    QTest::newRow("letters without case") << QByteArray("abc") << QByteArray("ABD");
+    QTest::newRow("same letters: byte order") << QByteArray("Abc") << QByteArray("abc");
+    QTest::newRow("shorter prefix first") << QByteArray("ab") << QByteArray("ABC");
+    QTest::newRow("prefix longer than eight bytes") << QByteArray("0123456789") << QByteArray("0123456789\t1");
+    QTest::newRow("case differs early, letter late") << QByteArray("Aaaaaaaaaaa") << QByteArray("aaaaaaaaaaB");
+    QTest::newRow("byte above ASCII after letters") << QByteArray("z") << QByteArray("\xc3\xa9");
+}
+
+void TestLineList::sortedOrder()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QVERIFY(LineList::compare(first, second) < 0);
+    QVERIFY(LineList::compare(second, first) > 0);
+
+    LineList list(LineList::Order::Sorted);
+    QVERIFY(list.addText(QByteArrayView(second)));
+    QVERIFY(list.addText(QByteArrayView(first)));
+    QCOMPARE(list.utf8(0), first);
+    QCOMPARE(list.utf8(1), second);
+}
+
+void TestLineList::sortedMatchesPlainOrderAcrossBatches()
+{
+    // Lines arrive in batches with reads between them, so sorted tails are merged
+    // into an ordered head again and again. Many share long beginnings that differ
+    // only in case, as lines of one directory or one size do.
+    QRandomGenerator random(7);
+    const QByteArray alphabet("aAbB _1\t");
+    const QByteArrayList beginnings {"", "     12345\tsame dir/", "     12345\tSAME DIR/", "     12345\tSame"};
+    LineList list(LineList::Order::Sorted);
+    std::vector<QByteArray> expected;
+    for (int batch = 0; batch < 20; ++batch) {
+        for (int i = 0; i < 200; ++i) {
+            QByteArray line = beginnings[random.bounded(int(beginnings.size()))];
+            for (int n = random.bounded(14); n > 0; --n)
+                line += alphabet[random.bounded(int(alphabet.size()))];
+            expected.push_back(line);
+            QVERIFY(list.addText(line));
+        }
+        QVERIFY(LineList::compare(list.utf8(0), list.utf8(list.count() - 1)) <= 0); // a read orders them
+    }
+    std::stable_sort(expected.begin(), expected.end(), referenceLess);
+    QCOMPARE(list.count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        QCOMPARE(list.utf8(i), expected[i]);
+}
+
+void TestLineList::equalLinesAreKept()
+{
+    LineList list(LineList::Order::Sorted);
+    const std::uint32_t dir = list.addDirectory("/d");
+    for (std::uint64_t inode = 1; inode <= 3; ++inode)
+        QVERIFY(list.add("same", dir, "f" + QByteArray::number(inode), FileIdentity {1, inode, 0, 0}));
+    QVERIFY(list.addText("other"));
+    QCOMPARE(texts(list), QStringList({"other", "same", "same", "same"}));
+    QCOMPARE(list.identity(1).inode, 1u);
+    QCOMPARE(list.identity(3).inode, 3u);
+}
+
+void TestLineList::fullListRefusesLines()
+{
+    LineList source;
+    QVERIFY(source.addText("c"));
+    LineList list(LineList::Order::Insertion, source);
+    list.setCapacity(2);
+    const std::uint32_t dir = list.addDirectory("/d");
+    QVERIFY(list.add("a", dir, "a", {}));
+    QVERIFY(list.addText("b"));
+    QVERIFY(!list.add("x", dir, "x", {}));
+    QVERIFY(!list.addText("x"));
+    QVERIFY(!list.addFrom(source, 0));
+    QCOMPARE(texts(list), QStringList({"a", "b"}));
+}
+
+void TestLineList::copyWithSkipKeepsEntry()
+{
+    // A sorted list ordered by a key in front of the text, copied to a shown list
+    // without the key.
+    LineList sorted(LineList::Order::Sorted);
+    LineList shown(LineList::Order::Insertion, sorted);
+    const std::uint32_t dir = sorted.addDirectory("/home/u");
+    const FileIdentity big {5, 50, 2000, 123};
+    const FileIdentity small {5, 51, 10, 456};
+    QVERIFY(sorted.add("0002000\tbig.iso", dir, "big.iso", big));
+    QVERIFY(sorted.add("0000010\tsmall.txt", dir, "small.txt", small));
+    QVERIFY(sorted.addText("0000000 tail"));
+
+    for (std::size_t i = 0; i < sorted.count(); ++i)
+        QVERIFY(shown.addFrom(sorted, i, 8));
+    QVERIFY(shown.addFrom(sorted, 2, 1000)); // a skip past the end leaves an empty text
+    QCOMPARE(texts(shown), QStringList({"tail", "small.txt", "big.iso", ""}));
+    QVERIFY(!shown.hasEntry(0));
+    QCOMPARE(shown.hostPath(1), QByteArray("/home/u/small.txt"));
+    QCOMPARE(shown.identity(1), small);
+    QCOMPARE(shown.hostPath(2), QByteArray("/home/u/big.iso"));
+    QCOMPARE(shown.identity(2), big);
+    QCOMPARE(shown.hostPath(3), QByteArray("/home/u/big.iso"));
+    QVERIFY(!shown.addFrom(sorted, 3)); // no such line
+}
+
+void TestLineList::copyBetweenUnsharedLists()
+{
+    LineList source;
+    const FileIdentity id {1, 2, 3, 4};
+    QVERIFY(source.add("name\tdir", source.addDirectory("/x"), "name", id));
+    LineList target;
+    QVERIFY(target.addText("first"));
+    QVERIFY(target.addFrom(source, 0, 5));
+    source.clear(); // the copy holds its own text
+    QVERIFY(source.addText("overwrite the old block"));
+    QCOMPARE(target.text(1), QString("dir"));
+    QCOMPARE(target.hostPath(1), QByteArray("/x/name"));
+    QCOMPARE(target.identity(1), id);
+}
+
+void TestLineList::hostPaths_data()
+{
+    QTest::addColumn<QByteArray>("dir");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("entry in a directory") << QByteArray("/a/b") << QByteArray("c.txt") << QByteArray("/a/b/c.txt");
+    QTest::newRow("entry in the root") << QByteArray("/") << QByteArray("vmlinuz") << QByteArray("/vmlinuz");
+    QTest::newRow("the directory itself") << QByteArray("/a/b") << QByteArray() << QByteArray("/a/b");
+    QTest::newRow("the root itself") << QByteArray("/") << QByteArray() << QByteArray("/");
+    QTest::newRow("name bytes kept as they are")
+        << QByteArray("/d") << QByteArray("x\\y\xff") << QByteArray("/d/x\\y\xff");
+}
+
+void TestLineList::hostPaths()
+{
+    QFETCH(QByteArray, dir);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, path);
+    LineList list;
+    const std::uint32_t other = list.addDirectory("/other");
+    const std::uint32_t id = list.addDirectory(dir);
+    QCOMPARE(list.addDirectory(dir), id);
+    QVERIFY(id != other);
+    QVERIFY(list.add("shown text", id, name, FileIdentity {7, 8, 9, 10}));
+    QVERIFY(list.hasEntry(0));
+    QCOMPARE(list.hostPath(0), path);
+    QCOMPARE(list.identity(0), (FileIdentity {7, 8, 9, 10}));
+    QCOMPARE(list.text(0), QString("shown text"));
+}
+
+void TestLineList::lineWithoutEntry()
+{
+    LineList list;
+    QVERIFY(list.addText(QString(" LIST INCOMPLETE ... ABORTED BY USER")));
+    QVERIFY(!list.hasEntry(0));
+    QVERIFY(list.hostPath(0).isEmpty());
+    QCOMPARE(list.identity(0), FileIdentity {});
+    QCOMPARE(list.text(0), QString(" LIST INCOMPLETE ... ABORTED BY USER"));
+    QCOMPARE(list.longestText(), std::size_t(36));
+}
+
+void TestLineList::removeAndClear()
+{
+    LineList list(LineList::Order::Sorted);
+    const std::uint32_t dir = list.addDirectory("/d");
+    for (const char *name : {"c", "a", "d", "b"})
+        QVERIFY(list.add(name, dir, name, {}));
+    const std::uint64_t removals = list.removalCount();
+    list.remove(1); // "b" of the sorted lines
+    QCOMPARE(texts(list), QStringList({"a", "c", "d"}));
+    QCOMPARE(list.hostPath(1), QByteArray("/d/c"));
+    list.remove(3); // no such line
+    QCOMPARE(list.count(), std::size_t(3));
+    QVERIFY(list.addText("bb"));
+    QCOMPARE(texts(list), QStringList({"a", "bb", "c", "d"}));
+
+    list.clear();
+    QVERIFY(list.isEmpty());
+    QVERIFY(list.removalCount() > removals);
+    QCOMPARE(list.longestText(), std::size_t(0));
+    const std::uint32_t again = list.addDirectory("/e");
+    QVERIFY(list.add("z", again, "z", {}));
+    QCOMPARE(list.hostPath(0), QByteArray("/e/z"));
+}
+
+QTEST_MAIN(TestLineList)
 #include "test_linelist.moc"

@@ -1,8 +1,232 @@
+#include "common/tablistbox.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
-class Placeholder : public QObject {
+
+using zv::LineList;
+using zv::TTabListBox;
+
+namespace
+{
+
+// Dialog units in pixels of the list's font.
+int px(const TTabListBox &box, int units)
+{
+    return units * QFontMetrics(box.font()).averageCharWidth() / 4;
+}
+
+std::vector<int> pixels(const TTabListBox &box, std::initializer_list<int> units)
+{
+    std::vector<int> out;
+    for (int u : units)
+        out.push_back(px(box, u));
+    return out;
+}
+
+QStringList shownRows(const TTabListBox &box)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = box.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data().toString();
+    return rows;
+}
+
+void click(TTabListBox &box, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QRect rect = box.visualRect(box.model()->index(row, 0));
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+} // namespace
+
+class TestTabListBox : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
-    void nothingYet() { }
+    void singleStopRepeats();
+    void widerFieldPushesToNextStop();
+    void secondSetReplacesFirst();
+    void moreFieldsThanStops();
+    void listWithoutStops();
+    void fieldsAreDrawnAtTheirStops();
+    void longLinesScrollSideways();
+    void sortedListShowsSortedRows();
+    void appendedLinesKeepSelection();
+    void extendedSelection();
+    void singleSelection();
 };
-QTEST_MAIN(Placeholder)
+
+void TestTabListBox::singleStopRepeats()
+{
+    TTabListBox box;
+    box.SetTabStops({40});
+    QCOMPARE(box.fieldPositions("1\t2\t3\t4\tname"), pixels(box, {0, 40, 80, 120, 160}));
+    QCOMPARE(box.fieldPositions("\t\tx"), pixels(box, {0, 40, 80})); // empty fields too
+}
+
+void TestTabListBox::widerFieldPushesToNextStop()
+{
+    TTabListBox box;
+    box.SetTabStops({40});
+    const QFontMetrics metrics(box.font());
+    QString wide = "m";
+    while (metrics.horizontalAdvance(wide) <= px(box, 40))
+        wide += 'm';
+    QVERIFY(metrics.horizontalAdvance(wide) < px(box, 80));
+    QCOMPARE(box.fieldPositions("a\t" + wide + "\tb\tc"), pixels(box, {0, 40, 120, 160}));
+}
+
+void TestTabListBox::secondSetReplacesFirst()
+{
+    TTabListBox box;
+    box.SetTabStops({60, 100, 190});
+    QCOMPARE(box.fieldPositions("a\tb\tc\td"), pixels(box, {0, 60, 100, 190}));
+    box.SetTabStops({40, 80, 120});
+    QCOMPARE(box.tabStops(), (std::vector<std::int16_t> {40, 80, 120}));
+    QCOMPARE(box.fieldPositions("a\tb\tc\td"), pixels(box, {0, 40, 80, 120}));
+}
+
+void TestTabListBox::moreFieldsThanStops()
+{
+    // Past the last stop the last gap repeats, so every field is still shown.
+    TTabListBox box;
+    box.SetTabStops({60, 95, 150, 180});
+    QCOMPARE(box.fieldPositions("a\tb\tc\td\te\tf\tg"), pixels(box, {0, 60, 95, 150, 180, 210, 240}));
+}
+
+void TestTabListBox::listWithoutStops()
+{
+    TTabListBox box;
+    QCOMPARE(box.fieldPositions("a\tb\tc"), pixels(box, {0, 32, 64}));
+}
+
+void TestTabListBox::fieldsAreDrawnAtTheirStops()
+{
+    TTabListBox box;
+    box.resize(400, 100);
+    box.SetTabStops({40});
+    box.addText("\t\tW");
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTRY_COMPARE(box.model()->rowCount(), 1);
+
+    const QImage image = box.viewport()->grab().toImage();
+    const QRect row = box.visualRect(box.model()->index(0, 0));
+    const int background = qGray(image.pixel(row.right() - 4, row.center().y()));
+    auto inkBetween = [&](int from, int to) { // text, not the row's shading or frame
+        for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
+            for (int y = row.top() + 2; y <= row.bottom() - 2; ++y)
+                if (std::abs(qGray(image.pixel(x, y)) - background) > 64)
+                    return true;
+        return false;
+    };
+    const int field = row.left() + px(box, 80);
+    QVERIFY(!inkBetween(row.left() + 2, field));
+    QVERIFY(inkBetween(field, field + QFontMetrics(box.font()).horizontalAdvance('W') + 4));
+}
+
+void TestTabListBox::longLinesScrollSideways()
+{
+    TTabListBox box;
+    box.resize(200, 100);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.addText("short");
+    QTRY_COMPARE(box.model()->rowCount(), 1);
+    QTRY_COMPARE(box.horizontalScrollBar()->maximum(), 0);
+
+    // Wide letters, wider than the font's average, still scroll into view.
+    const QString wide(300, 'W');
+    box.addText(wide + "\tend");
+    QTRY_COMPARE(box.model()->rowCount(), 2);
+    const int needed = QFontMetrics(box.font()).horizontalAdvance(wide) - box.viewport()->width();
+    QTRY_VERIFY(box.horizontalScrollBar()->maximum() > needed);
+}
+
+void TestTabListBox::sortedListShowsSortedRows()
+{
+    TTabListBox box(nullptr, LineList::Order::Sorted);
+    for (const char *text : {"b", "A", "a", " c", "10"})
+        box.addText(text);
+    QCOMPARE(box.model()->rowCount(), 0); // announced once the event loop runs
+    QTRY_COMPARE(box.model()->rowCount(), 5);
+    QCOMPARE(shownRows(box), QStringList({" c", "10", "A", "a", "b"}));
+    QCOMPARE(box.line(2), QString("A"));
+
+    box.addText("B");
+    QTRY_COMPARE(box.model()->rowCount(), 6);
+    QCOMPARE(shownRows(box), QStringList({" c", "10", "A", "a", "B", "b"}));
+
+    box.clear();
+    QCOMPARE(box.model()->rowCount(), 0);
+}
+
+void TestTabListBox::appendedLinesKeepSelection()
+{
+    TTabListBox box;
+    box.setMultiSelect(true);
+    for (int i = 0; i < 3; ++i)
+        box.addText(QString("line %1").arg(i));
+    box.lineModel()->flush();
+    box.selectionModel()->select(box.model()->index(1, 0), QItemSelectionModel::Select);
+    QSignalSpy resets(box.model(), &QAbstractItemModel::modelReset);
+
+    for (int i = 3; i < 1000; ++i)
+        box.lines().addText(QString("line %1").arg(i));
+    box.changed();
+    QTRY_COMPARE(box.model()->rowCount(), 1000);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(box.isSelected(1));
+    QCOMPARE(box.selCount(), 1);
+}
+
+void TestTabListBox::extendedSelection()
+{
+    TTabListBox box;
+    box.setMultiSelect(true);
+    box.resize(300, 300);
+    for (int i = 0; i < 8; ++i)
+        box.addText(QString("%1\tfile").arg(i));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTRY_COMPARE(box.model()->rowCount(), 8);
+
+    click(box, 1);
+    click(box, 3, Qt::ShiftModifier);
+    click(box, 6, Qt::ControlModifier);
+    QCOMPARE(box.selCount(), 4);
+    QVERIFY(box.isSelected(2));
+    QVERIFY(!box.isSelected(4));
+    QCOMPARE(box.itemIndex(), 6);
+
+    box.deleteLine(2); // the selection moves up with the lines below
+    QCOMPARE(box.count(), std::size_t(7));
+    QCOMPARE(box.selCount(), 3);
+    QVERIFY(box.isSelected(1) && box.isSelected(2) && box.isSelected(5));
+    QCOMPARE(box.line(2), QString("3\tfile"));
+    QVERIFY(!box.isSelected(100));
+}
+
+void TestTabListBox::singleSelection()
+{
+    TTabListBox box;
+    box.resize(300, 300);
+    for (int i = 0; i < 5; ++i)
+        box.addText(QString::number(i));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTRY_COMPARE(box.model()->rowCount(), 5);
+    QCOMPARE(box.itemIndex(), -1);
+
+    click(box, 1);
+    click(box, 3, Qt::ControlModifier);
+    QCOMPARE(box.selCount(), 1);
+    QVERIFY(box.isSelected(3));
+    QCOMPARE(box.itemIndex(), 3);
+}
+
+QTEST_MAIN(TestTabListBox)
 #include "test_tablistbox.moc"

@@ -1,8 +1,129 @@
+// The small stand-ins: scripted messages, the recording printer channel, the event pump
+// and the clipboard.
+
+#include "platform/clipboardservice.h"
+#include "platform/eventpump.h"
+#include "platform/messageservice.h"
+#include "platform/printerchannel.h"
+
+#include <QApplication>
 #include <QTest>
-class Placeholder : public QObject {
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using zv::MsgAnswer;
+using zv::MsgButtons;
+using zv::MsgKind;
+using Step = zv::RecordingPrinterChannel::Step;
+
+class TestPlatformServices : public QObject
+{
     Q_OBJECT
+
 private Q_SLOTS:
-    void nothingYet() { }
+    void captions_data();
+    void captions();
+    void scriptedAnswersInOrder();
+    void printerFailsAtTheChosenStep_data();
+    void printerFailsAtTheChosenStep();
+    void eventPumpSkipsWhenItRanJustNow();
+    void clipboardRoundTrip();
 };
-QTEST_MAIN(Placeholder)
+
+void TestPlatformServices::captions_data()
+{
+    QTest::addColumn<MsgKind>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("warning") << MsgKind::Warning << u"Warning"_s;
+    QTest::newRow("error") << MsgKind::Error << u"Error"_s;
+    QTest::newRow("information") << MsgKind::Information << u"Information"_s;
+    QTest::newRow("confirmation") << MsgKind::Confirmation << u"Confirm"_s;
+    QTest::newRow("a plain notice has the application title") << MsgKind::Notice << u"Zorvane"_s;
+}
+
+void TestPlatformServices::captions()
+{
+    QFETCH(MsgKind, kind);
+    QFETCH(QString, caption);
+    QCOMPARE(zv::messageCaption(kind), caption);
+}
+
+void TestPlatformServices::scriptedAnswersInOrder()
+{
+    zv::ScriptedMessageService messages;
+    messages.queue({MsgAnswer::Yes, MsgAnswer::Cancel});
+    QVERIFY(messages.confirm(u"Delete?"_s));
+    // A box with OK alone takes no scripted answer meant for a question.
+    messages.error(u"It failed"_s);
+    QCOMPARE(messages.ask(MsgKind::Confirmation, MsgButtons::YesNoCancel, u"And this one?"_s), MsgAnswer::Cancel);
+    QCOMPARE(messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(messages.texts(), (QStringList {u"Delete?"_s, u"It failed"_s, u"And this one?"_s}));
+    QCOMPARE(messages.asked().at(1).kind, MsgKind::Error);
+    QCOMPARE(messages.asked().at(1).buttons, MsgButtons::Ok);
+}
+
+void TestPlatformServices::printerFailsAtTheChosenStep_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<QStringList>("printed"); // what the first job holds
+    QTest::newRow("attach") << Step::Attach << QStringList {};
+    QTest::newRow("open") << Step::Open << QStringList {};
+    QTest::newRow("the second line") << Step::WriteLine << QStringList {u"one"_s};
+    QTest::newRow("close") << Step::Close << QStringList {u"one"_s, u"two"_s, u"three"_s};
+}
+
+void TestPlatformServices::printerFailsAtTheChosenStep()
+{
+    QFETCH(Step, step);
+    QFETCH(QStringList, printed);
+    zv::RecordingPrinterChannel printer;
+    printer.failAt(step, 2);
+    // Prints three lines the way a report does, closing the channel after a failure.
+    const auto print = [&printer] {
+        try {
+            printer.attach();
+            printer.open();
+            for (const QString &line : {u"one"_s, u"two"_s, u"three"_s})
+                printer.writeLine(line);
+            printer.close();
+            return true;
+        } catch (const zv::PrinterError &) {
+            if (printer.isOpen())
+                printer.close();
+            return false;
+        }
+    };
+    QVERIFY(!print());
+    QVERIFY(!printer.isOpen());
+    QCOMPARE(printer.jobs().empty() ? QStringList {} : printer.jobs().front(), printed);
+
+    // Once the fault is gone, the next print is a job of its own.
+    printer.failAt(Step::None);
+    QVERIFY(print());
+    QCOMPARE(printer.jobs().back(), (QStringList {u"one"_s, u"two"_s, u"three"_s}));
+}
+
+void TestPlatformServices::eventPumpSkipsWhenItRanJustNow()
+{
+    zv::EventPump pump(3600 * 1000);
+    int ran = 0;
+    QTimer::singleShot(0, this, [&ran] { ++ran; });
+    pump.pump(); // never ran before: runs
+    QCOMPARE(ran, 1);
+    QTimer::singleShot(0, this, [&ran] { ++ran; });
+    pump.pump(); // ran within the interval: returns at once
+    QCOMPARE(ran, 1);
+    pump.force();
+    QCOMPARE(ran, 2);
+}
+
+void TestPlatformServices::clipboardRoundTrip()
+{
+    zv::QtClipboardService clipboard;
+    const QString text = u"a\tb\r\nc\r\n"_s;
+    clipboard.setText(text);
+    QCOMPARE(clipboard.text(), text);
+}
+
+QTEST_MAIN(TestPlatformServices)
 #include "test_platformservices.moc"

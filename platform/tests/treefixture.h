@@ -1,0 +1,157 @@
+#pragma once
+// A small directory tree in a temporary directory, for tests that walk, list or delete
+// real files: directories, files of a given size (sparse) and stamp, links and FIFOs.
+// Paths are bytes relative to the root, so names may hold any byte but '/'. The tree
+// is removed with everything in it, also directories left unreadable by a test.
+
+#include "platform/fileservices.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zv::test
+{
+
+class TreeFixture
+{
+public:
+    TreeFixture() { m_dir.setAutoRemove(false); }
+    ~TreeFixture()
+    {
+        if (m_dir.isValid())
+            removeTree(QFile::encodeName(m_dir.path()));
+    }
+    TreeFixture(const TreeFixture &) = delete;
+    TreeFixture &operator=(const TreeFixture &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QByteArray root() const { return QFile::encodeName(m_dir.path()); }
+    QByteArray path(const QByteArray &relative) const { return relative.isEmpty() ? root() : root() + '/' + relative; }
+
+    // A drive table of one drive whose root is the tree (or a directory in it).
+    std::vector<Drive> drives(char letter = 'C', const QByteArray &relative = {}) const
+    {
+        return {Drive {letter, path(relative)}};
+    }
+
+    // Makes the directory and every missing one above it.
+    bool makeDir(const QByteArray &relative, mode_t mode = 0755)
+    {
+        QByteArray sofar = root();
+        for (const QByteArray &part : relative.split('/')) {
+            if (part.isEmpty())
+                continue;
+            sofar += '/' + part;
+            if (::mkdir(sofar.constData(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+        return ::chmod(sofar.constData(), mode) == 0;
+    }
+
+    // A file of `size` bytes (a hole, no data written), stamped `mtime` (seconds since
+    // the epoch) unless it is -1.
+    bool makeFile(const QByteArray &relative, qint64 size = 0, qint64 mtime = -1, mode_t mode = 0644)
+    {
+        if (!makeParent(relative))
+            return false;
+        const int fd = ::open(path(relative).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool sized = ::ftruncate(fd, size) == 0;
+        ::close(fd);
+        return sized && ::chmod(path(relative).constData(), mode) == 0 && (mtime < 0 || setMtime(relative, mtime));
+    }
+
+    bool makeLink(const QByteArray &relative, const QByteArray &target)
+    {
+        return makeParent(relative) && ::symlink(target.constData(), path(relative).constData()) == 0;
+    }
+
+    bool makeFifo(const QByteArray &relative)
+    {
+        return makeParent(relative) && ::mkfifo(path(relative).constData(), 0644) == 0;
+    }
+
+    bool setMtime(const QByteArray &relative, qint64 seconds)
+    {
+        const struct timespec times[2] = {{std::time_t(seconds), 0}, {std::time_t(seconds), 0}};
+        return ::utimensat(AT_FDCWD, path(relative).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    bool setMode(const QByteArray &relative, mode_t mode) { return ::chmod(path(relative).constData(), mode) == 0; }
+
+    bool exists(const QByteArray &relative) const
+    {
+        struct stat st;
+        return ::lstat(path(relative).constData(), &st) == 0;
+    }
+
+    bool remove(const QByteArray &relative) { return removeTree(path(relative)); }
+
+    bool rename(const QByteArray &from, const QByteArray &to)
+    {
+        return ::rename(path(from).constData(), path(to).constData()) == 0;
+    }
+
+    // The names in a directory, sorted by bytes, without "." and "..".
+    QByteArrayList names(const QByteArray &relative = {}) const
+    {
+        QByteArrayList out;
+        if (DIR *d = ::opendir(path(relative).constData())) {
+            while (const dirent *e = ::readdir(d)) {
+                const QByteArray name(e->d_name);
+                if (name != "." && name != "..")
+                    out.append(name);
+            }
+            ::closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    bool makeParent(const QByteArray &relative)
+    {
+        const qsizetype cut = relative.lastIndexOf('/');
+        return cut < 0 || makeDir(relative.left(cut));
+    }
+
+    // Removes a path with everything below it, first giving back the permissions a
+    // test took away so that nothing is left behind.
+    static bool removeTree(const QByteArray &path)
+    {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            return errno == ENOENT;
+        if (S_ISDIR(st.st_mode)) {
+            ::chmod(path.constData(), 0700);
+            if (DIR *d = ::opendir(path.constData())) {
+                QByteArrayList children;
+                while (const dirent *e = ::readdir(d)) {
+                    const QByteArray name(e->d_name);
+                    if (name != "." && name != "..")
+                        children.append(name);
+                }
+                ::closedir(d);
+                for (const QByteArray &child : children)
+                    removeTree(path + '/' + child);
+            }
+            return ::rmdir(path.constData()) == 0;
+        }
+        return ::unlink(path.constData()) == 0;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace zv::test

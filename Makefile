@@ -1,0 +1,51 @@
+# Set-up, build, run and test. `make run` and `make test` install what is missing first.
+BUILD      ?= build/release
+BUILD_ASAN ?= build/asan
+JOBS       ?= $(shell nproc)
+FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
+
+.PHONY: all deps build build-asan run test test-plain test-asan format format-check bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(BUILD_ASAN)/build.ninja:
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps $(BUILD_ASAN)/build.ninja
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	    echo "make run: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set" >&2; exit 2; fi
+	$(BUILD)/shell/zorvane
+
+test-plain: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen \
+	    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS)
+
+test: test-plain test-asan format-check
+
+format:
+	clang-format -i $(FORMAT_SOURCES)
+
+format-check:
+	@clang-format --dry-run -Werror $(FORMAT_SOURCES) && echo "format-check: all sources formatted"
+
+bench: build
+	benchmarks/run-walk.sh $(BUILD)
+
+clean:
+	rm -rf build

@@ -1,0 +1,74 @@
+#pragma once
+// Guarded tree deletion: deletes a directory with everything below it, asking the user
+// before it deletes a read-only, hidden or system file. It shows its own questions but
+// touches no list; the caller reports the outcome from the counters and the result.
+//
+// The deletion works through the file services' directory handles: a link inside the
+// tree is deleted as a link and never followed, a directory swapped for a link while
+// the deletion runs is not entered, and a mount point inside the tree is neither
+// entered nor removed.
+
+#include "platform/dostypes.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace zv
+{
+
+class DirEntry;
+class FileServices;
+class MessageService;
+
+// How a deletion ended. A directory is removed only when everything below it was.
+enum class RemoveResult {
+    Removed, // everything is gone
+    Declined, // the user refused a file; the deletion stopped there
+    Failed // something stayed: a file the system refused, a directory that could not
+           // be entered or stayed non-empty, or a directory that is no longer the one
+           // the caller named
+};
+
+// What one tree deletion did, and whether the user stopped it.
+struct DeleteCounters {
+    std::int64_t files = 0; // files deleted
+    std::int64_t bytes = 0; // the bytes those files held
+    // Set when the user refuses a file; while it is set no further file is deleted and
+    // the walk stops at its next entry on every level.
+    bool DeleteCancelled = false;
+};
+
+// Deletes the directory `dir` with everything in it, then the directory itself. Clears
+// the counters first. Leaves the directory's drive current, with the directory's parent
+// as its current directory.
+//
+// `expected`, when given, is the identity the caller listed the directory with; a
+// directory that has another device or inode by now is left alone (Failed). Its size and
+// stamp are not compared: they change whenever something in the directory changes.
+//
+// A directory that does not exist deletes nothing and counts as Removed. A drive's root
+// is never deleted: nothing happens and the result is Failed.
+RemoveResult DeleteTree(const DosPath &dir,
+    FileServices &files,
+    MessageService &messages,
+    DeleteCounters &counters,
+    const std::optional<FileIdentity> &expected = std::nullopt);
+
+// The same for a typed DOS path such as "C:\TEMP\OLD" (drive, root and directory names).
+RemoveResult DeleteTree(
+    const QString &dosPath, FileServices &files, MessageService &messages, DeleteCounters &counters);
+
+// The step of DeleteTree for one file `entry` of the current directory. Unless the
+// deletion was cancelled, asks about each of its read-only, hidden and system bits in
+// that order (each Yes clears that bit on the file), and when no question was refused
+// deletes the file. The file is counted, with its size, only when it was deleted. A
+// refusal sets DeleteCancelled.
+RemoveResult DeleteFileChecked(
+    const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters);
+
+// The question asked before deleting the file at `dosPath` that has the attribute `bit`
+// (faReadOnly, faHidden or faSysFile).
+QString attributeQuestion(const QString &dosPath, std::uint8_t bit);
+
+} // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+// Prints a result list: the title, a "Printed : " line with today's date and time,
+// two empty lines, then every line of the list unchanged (tabs kept).
+
+#include "common/linelist.h"
+#include "platform/messageservice.h"
+#include "platform/printerchannel.h"
+#include "platform/regionalsettings.h"
+
+#include <QDateTime>
+#include <QString>
+
+class QWidget;
+
+namespace zv
+{
+
+// A failure while attaching, opening, or writing the title, the date line or a list
+// line shows "Error printing report ... quitting" once and ends the print. A failure
+// while writing the two empty lines or closing the job is thrown on as PrinterError
+// for the application's error report. The channel is closed in every case, so a later
+// print starts a new job. The wait cursor shows over `busyOver`
+// (or the application) while the list lines go out.
+void PrintList(const LineList &lines,
+    const QString &title,
+    PrinterChannel &channel,
+    MessageService &messages,
+    QWidget *busyOver = nullptr,
+    const QDateTime &now = QDateTime::currentDateTime(),
+    const RegionalSettings &rs = RegionalSettings::active());
+
+} // namespace zv

@@ -1,0 +1,331 @@
+// The guarded tree deletion on real temporary trees, with scripted answers to its
+// questions: the order and texts of the attribute questions, the counters, and the
+// trees that must not be harmed (links out of the tree, a directory swapped for a link
+// while the deletion runs, a directory that is no longer the one that was listed).
+
+#include "common/deletetree.h"
+#include "platform/fileservices.h"
+#include "platform/messageservice.h"
+#include "platform/tests/treefixture.h"
+
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using zv::DeleteCounters;
+using zv::DosPath;
+using zv::FileServices;
+using zv::MsgAnswer;
+using zv::RemoveResult;
+using zv::ScriptedMessageService;
+using zv::test::TreeFixture;
+
+Q_DECLARE_METATYPE(RemoveResult)
+Q_DECLARE_METATYPE(zv::MsgAnswer)
+
+namespace
+{
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
+}
+
+DosPath place(const QByteArray &relative)
+{
+    DosPath path;
+    for (const QByteArray &name : relative.split('/'))
+        if (!name.isEmpty())
+            path.names.append(name);
+    return path;
+}
+
+bool ownerCanWrite(const TreeFixture &tree, const QByteArray &relative)
+{
+    struct stat st;
+    return ::lstat(tree.path(relative).constData(), &st) == 0 && (st.st_mode & S_IWUSR);
+}
+
+// Answers from the script, and runs a step of the test's own at the first question.
+class InterruptingMessages : public ScriptedMessageService
+{
+public:
+    std::function<void()> atFirstQuestion;
+
+    MsgAnswer ask(zv::MsgKind kind, zv::MsgButtons buttons, const QString &text) override
+    {
+        if (atFirstQuestion) {
+            atFirstQuestion();
+            atFirstQuestion = nullptr;
+        }
+        return ScriptedMessageService::ask(kind, buttons, text);
+    }
+};
+
+} // namespace
+
+class TestDeleteTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void attributeQuestions_data();
+    void attributeQuestions();
+    void wholeTree_data();
+    void wholeTree();
+    void nothingToDelete_data();
+    void nothingToDelete();
+    void linkOutOfTheTreeIsDeletedAsLink();
+    void directorySwappedForLinkIsNotFollowed();
+    void directoryNoLongerTheListedOne();
+    void undeletable_data();
+    void undeletable();
+};
+
+void TestDeleteTree::attributeQuestions_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("asked"); // the attribute texts, in the order asked
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("readOnlyAfter");
+
+    const QString ro = u" is read-only, "_s, hidden = u" is hidden, "_s, sys = u" is a system file, "_s;
+    const MsgAnswer yes = MsgAnswer::Yes, no = MsgAnswer::No, cancel = MsgAnswer::Cancel;
+    QTest::newRow("plain file: no question, deleted")
+        << "NOTES.TXT"_ba << false << false << QList<MsgAnswer> {} << QStringList {} << true << false;
+    QTest::newRow("read-only, Yes: deleted")
+        << "NOTES.TXT"_ba << false << true << QList {yes} << QStringList {ro} << true << false;
+    QTest::newRow("read-only, No: kept, stops")
+        << "NOTES.TXT"_ba << false << true << QList {no} << QStringList {ro} << false << true;
+    QTest::newRow("read-only, Cancel: kept, stops")
+        << "NOTES.TXT"_ba << false << true << QList {cancel} << QStringList {ro} << false << true;
+    QTest::newRow("read-only and hidden, Yes Yes: deleted")
+        << ".NOTES"_ba << false << true << QList {yes, yes} << QStringList {ro, hidden} << true << false;
+    QTest::newRow("read-only and hidden, Yes No: loses read-only, kept")
+        << ".NOTES"_ba << false << true << QList {yes, no} << QStringList {ro, hidden} << false << false;
+    QTest::newRow("read-only and hidden, No Yes: stays read-only, kept")
+        << ".NOTES"_ba << false << true << QList {no, yes} << QStringList {ro, hidden} << false << true;
+    QTest::newRow("hidden, Yes: deleted")
+        << ".NOTES"_ba << false << false << QList {yes} << QStringList {hidden} << true << false;
+    QTest::newRow("FIFO is a system file, Yes: deleted")
+        << "PIPE"_ba << true << false << QList {yes} << QStringList {sys} << true << false;
+    QTest::newRow("hidden FIFO, No Yes: kept")
+        << ".PIPE"_ba << true << false << QList {no, yes} << QStringList {hidden, sys} << false << false;
+}
+
+void TestDeleteTree::attributeQuestions()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, fifo);
+    QFETCH(bool, readOnly);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, deleted);
+    QFETCH(bool, readOnlyAfter);
+
+    TreeFixture tree;
+    const QByteArray file = "TEMP/OLD/" + name;
+    const qint64 size = fifo ? 0 : 4321;
+    QVERIFY2(fifo ? tree.makeFifo(file) : tree.makeFile(file, size), "fixture file");
+    if (readOnly)
+        QVERIFY(tree.setMode(file, 0444));
+    FileServices files(tree.drives());
+    ScriptedMessageService messages;
+    for (MsgAnswer answer : answers)
+        messages.queue(answer);
+
+    DeleteCounters counters;
+    const RemoveResult result = zv::DeleteTree(place("TEMP/OLD"), files, messages, counters);
+
+    QStringList expected;
+    for (const QString &bit : asked)
+        expected << u"C:\\TEMP\\OLD\\"_s + QString::fromUtf8(name) + bit
+                + u"delete this file and continue deleting other files? "_s;
+    QCOMPARE(messages.texts(), expected);
+    for (const auto &question : messages.asked()) {
+        QCOMPARE(question.kind, zv::MsgKind::Confirmation);
+        QCOMPARE(question.buttons, zv::MsgButtons::YesNoCancel);
+    }
+    QCOMPARE(result, deleted ? RemoveResult::Removed : RemoveResult::Declined);
+    QCOMPARE(counters.DeleteCancelled, !deleted);
+    QCOMPARE(counters.files, std::int64_t(deleted ? 1 : 0));
+    QCOMPARE(counters.bytes, std::int64_t(deleted ? size : 0));
+    QCOMPARE(tree.exists(file), !deleted);
+    QCOMPARE(tree.exists("TEMP/OLD"), !deleted); // a kept file keeps its directories
+    QVERIFY(tree.exists("TEMP"));
+    if (!deleted)
+        QCOMPARE(!ownerCanWrite(tree, file), readOnlyAfter);
+}
+
+void TestDeleteTree::wholeTree_data()
+{
+    QTest::addColumn<QByteArrayList>("dirs");
+    QTest::addColumn<QByteArrayList>("filesOf1000");
+
+    QTest::newRow("two empty sub-directories, no files") << QByteArrayList {"TOP/A", "TOP/B"} << QByteArrayList {};
+    QTest::newRow("three files of 1000 bytes") << QByteArrayList {} << QByteArrayList {"TOP/a", "TOP/b", "TOP/c"};
+    QTest::newRow("files at every depth")
+        << QByteArrayList {"TOP/EMPTY"} << QByteArrayList {"TOP/a", "TOP/SUB/b", "TOP/SUB/DEEP/c", "TOP/SUB/DEEP/d"};
+}
+
+void TestDeleteTree::wholeTree()
+{
+    QFETCH(QByteArrayList, dirs);
+    QFETCH(QByteArrayList, filesOf1000);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("TEMP/TOP"));
+    QVERIFY(tree.makeFile("TEMP/KEEP", 10));
+    for (const QByteArray &dir : dirs)
+        QVERIFY(tree.makeDir("TEMP/" + dir));
+    for (const QByteArray &file : filesOf1000)
+        QVERIFY(tree.makeFile("TEMP/" + file, 1000));
+    FileServices files(tree.drives());
+    ScriptedMessageService messages;
+
+    // Typed in another letter case for the drive, as a DOS path may be.
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(u"c:\\TEMP\\TOP"_s, files, messages, counters), RemoveResult::Removed);
+    QCOMPARE(counters.files, std::int64_t(filesOf1000.size()));
+    QCOMPARE(counters.bytes, std::int64_t(1000 * filesOf1000.size()));
+    QVERIFY(messages.asked().empty());
+    QCOMPARE(tree.names("TEMP"), QByteArrayList {"KEEP"});
+    QCOMPARE(files.currentDir(), u"C:\\TEMP"_s); // the parent stays current
+}
+
+void TestDeleteTree::nothingToDelete_data()
+{
+    QTest::addColumn<QByteArray>("where");
+    QTest::addColumn<RemoveResult>("result");
+
+    QTest::newRow("a directory that does not exist is already gone") << "TEMP/GONE"_ba << RemoveResult::Removed;
+    QTest::newRow("a drive's root is never deleted") << ""_ba << RemoveResult::Failed;
+    QTest::newRow("a file is no directory") << "TEMP/KEEP"_ba << RemoveResult::Failed;
+}
+
+void TestDeleteTree::nothingToDelete()
+{
+    QFETCH(QByteArray, where);
+    QFETCH(RemoveResult, result);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("TEMP/KEEP", 10));
+    QVERIFY(tree.makeFile("ROOTFILE", 10));
+    FileServices files(tree.drives());
+    ScriptedMessageService messages;
+
+    DeleteCounters counters;
+    counters.files = 7; // cleared by the deletion
+    QCOMPARE(zv::DeleteTree(place(where), files, messages, counters), result);
+    QCOMPARE(counters.files, std::int64_t(0));
+    QCOMPARE(counters.bytes, std::int64_t(0));
+    QCOMPARE(tree.names(), (QByteArrayList {"ROOTFILE", "TEMP"}));
+    QCOMPARE(tree.names("TEMP"), QByteArrayList {"KEEP"});
+}
+
+void TestDeleteTree::linkOutOfTheTreeIsDeletedAsLink()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("OUTSIDE/keep.txt", 500));
+    QVERIFY(tree.makeFile("TOP/f", 100));
+    const QByteArray target = tree.path("OUTSIDE");
+    QVERIFY(tree.makeLink("TOP/link", target));
+    FileServices files(tree.drives());
+    ScriptedMessageService messages;
+
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Removed);
+    QVERIFY(!tree.exists("TOP"));
+    QCOMPARE(tree.names("OUTSIDE"), QByteArrayList {"keep.txt"});
+    QCOMPARE(counters.files, std::int64_t(2)); // the link is a file of its own
+    QCOMPARE(counters.bytes, std::int64_t(100 + target.size()));
+}
+
+void TestDeleteTree::directorySwappedForLinkIsNotFollowed()
+{
+    // While the user is asked about A/ro, A is moved away and a link to OUTSIDE takes its
+    // name. A deletion that went by path would go on in OUTSIDE.
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("TOP/A/ro", 10, -1, 0444));
+    QVERIFY(tree.makeFile("TOP/A/other", 10));
+    QVERIFY(tree.makeFile("OUTSIDE/other", 10));
+    QVERIFY(tree.makeFile("OUTSIDE/ro", 10));
+    FileServices files(tree.drives());
+    InterruptingMessages messages;
+    messages.queue(MsgAnswer::Yes);
+    messages.atFirstQuestion = [&] {
+        QVERIFY(tree.rename("TOP/A", "MOVED"));
+        QVERIFY(tree.makeLink("TOP/A", tree.path("OUTSIDE")));
+    };
+
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    QCOMPARE(tree.names("OUTSIDE"), (QByteArrayList {"other", "ro"}));
+    QCOMPARE(tree.names("MOVED"), QByteArrayList {}); // the deletion stayed in the real directory
+    QCOMPARE(tree.names("TOP"), QByteArrayList {"A"}); // the link is not removed as a directory
+    QCOMPARE(counters.files, std::int64_t(2));
+}
+
+void TestDeleteTree::directoryNoLongerTheListedOne()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("TOP/old", 10));
+    FileServices files(tree.drives());
+    zv::DirEntry entry;
+    QVERIFY(files.findFirst("TOP", zv::maskAnyEntry, entry));
+    const zv::FileIdentity listed = entry.identity();
+    files.findClose(entry);
+
+    // Replaced by another directory of the same name after it was listed.
+    QVERIFY(tree.rename("TOP", "FORMER"));
+    QVERIFY(tree.makeFile("TOP/new", 10));
+    ScriptedMessageService messages;
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters, listed), RemoveResult::Failed);
+    QCOMPARE(tree.names("TOP"), QByteArrayList {"new"});
+    QCOMPARE(counters.files, std::int64_t(0));
+
+    // The listed directory itself, where it now stands, still goes.
+    QCOMPARE(zv::DeleteTree(place("FORMER"), files, messages, counters, listed), RemoveResult::Removed);
+    QVERIFY(!tree.exists("FORMER"));
+}
+
+void TestDeleteTree::undeletable_data()
+{
+    QTest::addColumn<QByteArray>("dir");
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("a file in a write-protected directory") << "TOP/LOCKED"_ba << 0555;
+    QTest::newRow("a sub-directory that cannot be entered") << "TOP/SHUT"_ba << 0;
+}
+
+void TestDeleteTree::undeletable()
+{
+    if (runningAsRoot())
+        QSKIP("root deletes whatever the permission bits say; run as an unprivileged user");
+    QFETCH(QByteArray, dir);
+    QFETCH(int, mode);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeFile(dir + "/stuck", 300));
+    QVERIFY(tree.makeFile("TOP/free", 200));
+    QVERIFY(tree.makeFile("TOP/SUB/free", 200));
+    QVERIFY(tree.setMode(dir, mode_t(mode)));
+    FileServices files(tree.drives());
+    ScriptedMessageService messages;
+
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    QCOMPARE(counters.files, std::int64_t(2)); // only the files that went
+    QCOMPARE(counters.bytes, std::int64_t(400));
+    QCOMPARE(tree.names("TOP"), QByteArrayList {dir.mid(4)});
+    QVERIFY(tree.setMode(dir, 0755));
+    QCOMPARE(tree.names(dir), QByteArrayList {"stuck"});
+}
+
+QTEST_GUILESS_MAIN(TestDeleteTree)
+#include "test_deletetree.moc"

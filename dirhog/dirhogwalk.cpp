@@ -1,0 +1,335 @@
+#include "dirhog/dirhogwalk.h"
+
+#include "platform/eventpump.h"
+#include "platform/fileservices.h"
+#include "platform/messageservice.h"
+
+namespace zv
+{
+
+namespace
+{
+
+const QByteArray allNames = QByteArrayLiteral("*.*");
+const QByteArray parentName = QByteArrayLiteral("..");
+
+bool isDots(const QByteArray &name)
+{
+    return name == "." || name == "..";
+}
+
+// A sub-directory to enter, told from the listing alone (no stat call per file).
+bool isSubDirectory(const DirEntry &entry)
+{
+    return entry.isDirectory() && !isDots(entry.name());
+}
+
+void appendNumber(QByteArray &out, std::int64_t value)
+{
+    char digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    std::uint64_t v = negative ? 0 - std::uint64_t(value) : std::uint64_t(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative)
+        digits[n++] = '-';
+    while (n > 0)
+        out += digits[--n];
+}
+
+void appendSizeText(QByteArray &out, std::int64_t kilobytes)
+{
+    const qsizetype start = out.size();
+    appendNumber(out, kilobytes);
+    const qsizetype length = out.size() - start;
+    if (length < 6)
+        out.insert(start, 6 - length, ' ');
+}
+
+void appendPercentText(QByteArray &out, std::int64_t capacity, std::int64_t bytes, const QByteArray &separator)
+{
+    if (!(bytes < capacity) || bytes < 0) {
+        out += "???";
+        return;
+    }
+    // Hundredths of a percent, bytes x 10000 / capacity, rounded half up in exact
+    // arithmetic: a floating-point quotient can land just below a true half.
+    const auto numerator = static_cast<unsigned __int128>(bytes) * 20000u + static_cast<unsigned __int128>(capacity);
+    const auto hundredths = static_cast<std::int64_t>(numerator / (static_cast<unsigned __int128>(capacity) * 2u));
+    appendNumber(out, hundredths / 100);
+    out += separator;
+    out += char('0' + hundredths % 100 / 10);
+    out += char('0' + hundredths % 10);
+}
+
+// The path as a line shows it: ASCII letters lowered, and a control character (a tab,
+// a line break in a name) shown by its printable picture, so it can split neither the
+// line's fields nor the clipboard's lines.
+void appendPathText(QByteArray &out, const QString &path)
+{
+    for (const char ch : path.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 'A' && c <= 'Z') {
+            out += char(c - 'A' + 'a');
+        } else if (c < 0x20 || c == 0x7F) {
+            // U+2400 + c, or U+2421 for DEL: the Control Pictures block.
+            const unsigned picture = c == 0x7F ? 0x21 : c;
+            out += char(0xE2);
+            out += char(0x90);
+            out += char(0x80 + picture);
+        } else {
+            out += ch;
+        }
+    }
+}
+
+// Lower-case hex digits of the byte total: in the collection's order (digits before
+// letters, letters without case) a longer total never sorts below a shorter one.
+void appendKey(QByteArray &out, std::int64_t bytes)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto v = static_cast<std::uint64_t>(bytes < 0 ? 0 : bytes);
+    for (int shift = 60; shift >= 0; shift -= 4)
+        out += hex[(v >> shift) & 0xF];
+}
+
+// Above every hex key, so that the abort line ends up first in the visible list.
+constexpr char abortKey[] = "~~~~~~~~~~~~~~~~";
+static_assert(sizeof abortKey - 1 == keyWidth);
+
+} // namespace
+
+QString size_text(std::int64_t kilobytes)
+{
+    QByteArray text;
+    appendSizeText(text, kilobytes);
+    return QString::fromLatin1(text);
+}
+
+QString percent_text(std::int64_t capacity, std::int64_t bytes, QChar decimalSeparator)
+{
+    QByteArray text;
+    appendPercentText(text, capacity, bytes,
+        QString(decimalSeparator.isNull() ? QLatin1Char('.') : decimalSeparator).toUtf8());
+    return QString::fromUtf8(text);
+}
+
+bool addAbortLine(LineList &sorted)
+{
+    return sorted.addText(QByteArray(abortKey) + abortLineText);
+}
+
+void copyReversed(const LineList &sorted, LineList &visible)
+{
+    for (std::size_t i = sorted.count(); i > 0; --i)
+        visible.addFrom(sorted, i - 1, keyWidth);
+}
+
+DirHogWalk::DirHogWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lb2, bool &abortScan)
+    : m_files(files)
+    , m_messages(messages)
+    , m_pump(pump)
+    , m_list(lb2)
+    , m_abort(abortScan)
+{
+}
+
+void DirHogWalk::setDecimalSeparator(QChar separator)
+{
+    m_separator = QString(separator.isNull() ? QLatin1Char('.') : separator).toUtf8();
+}
+
+QString DirHogWalk::resourceLimitMessage()
+{
+    return QStringLiteral("Resource limit reached ... cannot process any more files.");
+}
+
+void DirHogWalk::show(const QString &text)
+{
+    if (m_showScan)
+        m_showScan(text);
+}
+
+void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileIdentity &self)
+{
+    m_line.clear();
+    appendKey(m_line, totals.bytes);
+    appendSizeText(m_line, totals.bytes / 1024);
+    m_line += " K\t";
+    appendPercentText(m_line, m_capacity, totals.bytes, m_separator);
+    m_line += '\t';
+    appendNumber(m_line, totals.files);
+    m_line += '\t';
+    appendNumber(m_line, totals.dirs);
+    m_line += '\t';
+    appendPathText(m_line, path);
+
+    // The line stands for the current directory itself: its host path, no name.
+    const std::uint32_t dirId = m_list.addDirectory(m_files.currentHostDir());
+    if (!m_list.add(m_line, dirId, QByteArrayView(), self)) {
+        // The lines collected so far stay; the walk unwinds as after an abort.
+        m_messages.ask(MsgKind::Warning, MsgButtons::Ok, resourceLimitMessage());
+        m_abort = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// All directories: a line per directory with its own files.
+
+void DirHogWalk::scan_dir()
+{
+    // The walk's own start has no entry in a parent to take the identity from; a
+    // deletion never goes by it (it is a drive's root, or the test's starting point).
+    scanDir(FileIdentity{});
+}
+
+void DirHogWalk::scanDir(const FileIdentity &self)
+{
+    if (m_abort) {
+        show(QString());
+        return;
+    }
+    const QString path = m_files.currentDir();
+    show(path);
+
+    DirEntry entry;
+    if (!m_files.findFirst(allNames, maskDirectories, entry))
+        return; // nothing, not even a dot entry: this directory gets no line
+    do {
+        // Once aborted every deeper walk would return at once; skipping them is the same.
+        if (m_abort)
+            break;
+        // A sub-directory that cannot be entered is passed over; its parent still counts it.
+        if (isSubDirectory(entry) && m_files.changeDirName(entry.name())) {
+            scanDir(entry.identity());
+            m_files.changeDirName(parentName);
+        }
+    } while (m_files.findNext(entry));
+    m_files.findClose(entry);
+    scanfiles(path, self);
+}
+
+void DirHogWalk::scanfiles(const QString &path, const FileIdentity &self)
+{
+    if (m_abort) {
+        show(QString());
+        return;
+    }
+    show(path);
+
+    DirEntry entry;
+    if (!m_files.findFirst(allNames, maskAnyEntry, entry))
+        return;
+    Totals totals;
+    const auto take = [&] {
+        if (entry.isDirectory()) {
+            if (!isDots(entry.name()))
+                ++totals.dirs;
+        } else {
+            totals.bytes += entry.size();
+            ++totals.files;
+        }
+    };
+    take();
+    while (!m_abort && m_files.findNext(entry)) {
+        take();
+        m_pump.pump();
+    }
+    m_files.findClose(entry);
+    // A pass stopped by Abort still lists the directory with what it counted.
+    addLine(path, totals, self);
+}
+
+// ---------------------------------------------------------------------------------
+// Main directories: a line per directory under the root, with its whole subtree.
+
+void DirHogWalk::top_dir()
+{
+    if (m_abort) {
+        show(QString());
+        return;
+    }
+    const QString rootPath = m_files.currentDir();
+    show(rootPath);
+
+    DirEntry entry;
+    if (!m_files.findFirst(allNames, maskDirectories, entry))
+        return;
+    do {
+        if (m_abort)
+            break; // td_print_dir would list nothing more
+        if (isSubDirectory(entry) && m_files.changeDirName(entry.name())) {
+            td_print_dir(rootPath, entry.name(), entry.identity());
+            m_files.changeDirName(parentName);
+        }
+    } while (m_files.findNext(entry));
+    m_files.findClose(entry);
+}
+
+void DirHogWalk::td_print_dir(const QString &rootPath, const QByteArray &name, const FileIdentity &self)
+{
+    if (m_abort)
+        return;
+    Totals totals;
+    td_scan_dir(totals);
+    // After an abort the directory being measured is listed with what was reached.
+    addLine(rootPath + displayName(name), totals, self);
+}
+
+void DirHogWalk::td_scan_dir(Totals &totals)
+{
+    if (m_abort) {
+        show(QString());
+        return;
+    }
+    const QString path = m_files.currentDir();
+    show(path);
+
+    DirEntry entry;
+    if (m_files.findFirst(allNames, maskDirectories, entry)) {
+        do {
+            if (m_abort)
+                break;
+            if (!isSubDirectory(entry))
+                continue;
+            // Counted as a directory below even when it cannot be entered.
+            ++totals.dirs;
+            if (m_files.changeDirName(entry.name())) {
+                td_scan_dir(totals);
+                m_files.changeDirName(parentName);
+            }
+        } while (m_files.findNext(entry));
+        m_files.findClose(entry);
+    }
+    td_scanfiles(path, totals);
+}
+
+void DirHogWalk::td_scanfiles(const QString &path, Totals &totals)
+{
+    if (m_abort) {
+        show(QString());
+        return;
+    }
+    show(path);
+
+    DirEntry entry;
+    if (!m_files.findFirst(allNames, maskAnyEntry, entry))
+        return;
+    const auto take = [&] {
+        if (!entry.isDirectory()) {
+            totals.bytes += entry.size();
+            ++totals.files;
+        }
+    };
+    take();
+    while (!m_abort && m_files.findNext(entry)) {
+        take();
+        m_pump.pump();
+    }
+    m_files.findClose(entry);
+}
+
+} // namespace zv

@@ -1,0 +1,106 @@
+#pragma once
+// The two walks of the directory-hog tool. Both put one result line per directory into
+// a sorted collection: the all-directories walk a line for every directory with its own
+// files, the main-directories walk a line for each directory directly under the root
+// with the totals of its whole subtree. A line's fields, split by tabs:
+//
+//   size in K (right-aligned to six) " K", percent of the drive, files, sub-directories,
+//   the directory's DOS path in lower case
+//
+// Each line also keeps the directory's real host path and identity, for deletion.
+//
+// In the collection every line is preceded by a sort key of keyWidth characters, so
+// that the collection orders by the numeric byte total first and then by the line's
+// text; copyReversed() drops the keys and puts the biggest directory first.
+
+#include "common/linelist.h"
+#include "platform/dostypes.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace zv
+{
+
+class EventPump;
+class FileServices;
+class MessageService;
+
+// The marker that Abort adds; it stands for no directory.
+inline constexpr char abortLineText[] = " LIST INCOMPLETE ... ABORTED BY USER";
+
+// A number of kilobytes, right-aligned with blanks to six characters; longer numbers
+// stand whole.
+QString size_text(std::int64_t kilobytes);
+
+// The byte total as a percentage of the capacity with two decimals, rounded half away
+// from zero, or "???" unless the total is below the capacity (a capacity of -1, the
+// drive reporting none, and of 0 included).
+QString percent_text(std::int64_t capacity, std::int64_t bytes, QChar decimalSeparator = QLatin1Char('.'));
+
+// The length of the sort key in front of each line of the collection.
+inline constexpr std::size_t keyWidth = 16;
+
+// Adds the abort line to the collection, keyed so that it comes first once copied.
+bool addAbortLine(LineList &sorted);
+
+// Appends the collection's lines to `visible` from the last to the first, without their
+// keys: the biggest byte total first, lines of equal totals in the reverse of their text
+// order. `visible` must share the collection's text block (LineList::shareStoreWith).
+void copyReversed(const LineList &sorted, LineList &visible);
+
+class DirHogWalk
+{
+public:
+    // `abortScan` is the window's abort flag: the walks test it and the resource-limit
+    // stop sets it. `lb2` is the sorted collection the lines go to.
+    DirHogWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lb2, bool &abortScan);
+
+    // The capacity in bytes of the drive being walked, -1 when it reports none.
+    void setDiskCapacity(std::int64_t capacity) { m_capacity = capacity; }
+    // The decimal separator of the percent field; "." when the locale gives none.
+    void setDecimalSeparator(QChar separator);
+    // Told what the status line shows: the directory being read, or an empty text when
+    // the walk finds the abort flag set.
+    void setProgress(std::function<void(const QString &)> showScan) { m_showScan = std::move(showScan); }
+
+    // The all-directories walk of the current directory's subtree; returns with the
+    // same current directory.
+    void scan_dir();
+    // The main-directories walk; the current directory is a drive's root, and is again
+    // on return.
+    void top_dir();
+
+    // The warning shown when the collection takes no more lines.
+    static QString resourceLimitMessage();
+
+private:
+    struct Totals {
+        std::int64_t dirs = 0;
+        std::int64_t files = 0;
+        std::int64_t bytes = 0;
+    };
+
+    void scanDir(const FileIdentity &self);
+    void scanfiles(const QString &path, const FileIdentity &self);
+    void td_print_dir(const QString &rootPath, const QByteArray &name, const FileIdentity &self);
+    void td_scan_dir(Totals &totals);
+    void td_scanfiles(const QString &path, Totals &totals);
+    void addLine(const QString &path, const Totals &totals, const FileIdentity &self);
+    void show(const QString &text);
+
+    FileServices &m_files;
+    MessageService &m_messages;
+    EventPump &m_pump;
+    LineList &m_list;
+    bool &m_abort;
+    std::int64_t m_capacity = -1;
+    QByteArray m_separator = QByteArrayLiteral(".");
+    std::function<void(const QString &)> m_showScan;
+    QByteArray m_line; // the line being built, reused for every directory
+};
+
+} // namespace zv

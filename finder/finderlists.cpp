@@ -1,0 +1,147 @@
+#include "finder/finderlists.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace zv
+{
+
+bool isAbortLine(const LineList &lines, std::size_t index)
+{
+    return index < lines.count() && !lines.hasEntry(index) && lines.utf8(index) == QByteArrayView(abortLineText);
+}
+
+std::size_t resultCount(const LineList &lines)
+{
+    // The abort line is only ever the first line.
+    const std::size_t n = lines.count();
+    return n > 0 && isAbortLine(lines, 0) ? n - 1 : n;
+}
+
+QByteArrayView exactKey(QByteArrayView line)
+{
+    const qsizetype tab = line.lastIndexOf('\t');
+    return tab < 0 ? QByteArrayView() : line.first(tab + 1);
+}
+
+namespace
+{
+
+QByteArrayView nameKey(QByteArrayView line)
+{
+    const qsizetype tab = line.indexOf('\t');
+    return tab < 0 ? line : line.first(tab);
+}
+
+} // namespace
+
+void findDuplicates(const LineList &lbList,
+    LineList &lbFiles,
+    bool exactMatch,
+    const std::function<void(std::size_t)> &showCount)
+{
+    const auto keyOf = [exactMatch](QByteArrayView line) { return exactMatch ? exactKey(line) : nameKey(line); };
+    const std::size_t n = lbList.count();
+    const std::size_t before = lbFiles.count() - resultCount(lbFiles); // the abort line, if any
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        const QByteArrayView key = keyOf(lbList.utf8(i));
+        std::size_t j = i + 1;
+        while (j < n && keyOf(lbList.utf8(j)) == key) {
+            if (j == i + 1)
+                lbFiles.addFrom(lbList, i);
+            lbFiles.addFrom(lbList, j);
+            if (showCount)
+                showCount(lbFiles.count() - before);
+            ++j;
+        }
+        i = j;
+    }
+}
+
+namespace
+{
+
+// The size field of a hog line in kilobytes (blanks, then digits), from byte `from`.
+std::int64_t sizeField(QByteArrayView line, qsizetype from)
+{
+    qsizetype i = from;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    std::int64_t value = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        value = value * 10 + (line[i] - '0');
+    return value;
+}
+
+// Below this the right-aligned size text orders the lines as the numbers do.
+constexpr std::int64_t firstUnpaddedSize = 100000;
+
+} // namespace
+
+void reSort(const LineList &lbList, LineList &lbFiles, bool byAge)
+{
+    // The descending text order is the numeric one as long as the size text is padded.
+    // A size of six digits or more stands unpadded and so out of place: such lines are
+    // few (files of 100 MB and more), and go first, biggest first, keeping the
+    // descending text order among equal sizes. By age that holds within each minute;
+    // the age key has a fixed width, so the text already orders the minutes.
+    struct Line {
+        std::int64_t kilobytes;
+        std::size_t index;
+        std::uint32_t skip; // the age key and its tab, left out of the copy
+    };
+    const auto biggestFirst = [](std::vector<Line> &lines) {
+        std::stable_sort(
+            lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.kilobytes > b.kilobytes; });
+    };
+    std::vector<Line> wide;
+    const std::size_t n = lbList.count();
+
+    if (!byAge) {
+        std::vector<bool> isWide(n);
+        for (std::size_t i = n; i-- > 0;) {
+            const std::int64_t kilobytes = sizeField(lbList.utf8(i), 0);
+            if (kilobytes >= firstUnpaddedSize) {
+                wide.push_back({kilobytes, i, 0});
+                isWide[i] = true;
+            }
+        }
+        biggestFirst(wide);
+        for (const Line &line : wide)
+            lbFiles.addFrom(lbList, line.index);
+        for (std::size_t i = n; i-- > 0;) {
+            if (!isWide[i])
+                lbFiles.addFrom(lbList, i);
+        }
+        return;
+    }
+
+    // By age: the lines of one minute are gathered, then copied wide ones first.
+    std::vector<Line> narrow;
+    const auto flush = [&] {
+        biggestFirst(wide);
+        for (const std::vector<Line> *part : {&wide, &narrow}) {
+            for (const Line &line : *part)
+                lbFiles.addFrom(lbList, line.index, line.skip);
+        }
+        wide.clear();
+        narrow.clear();
+    };
+    QByteArrayView minute; // the age key of the lines gathered
+    for (std::size_t i = n; i-- > 0;) {
+        const QByteArrayView text = lbList.utf8(i);
+        const qsizetype skip = text.indexOf('\t') + 1;
+        const QByteArrayView age = text.first(skip);
+        if (age != minute)
+            flush();
+        minute = age;
+        const std::int64_t kilobytes = sizeField(text, skip);
+        (kilobytes >= firstUnpaddedSize ? wide : narrow).push_back({kilobytes, i, std::uint32_t(skip)});
+    }
+    flush();
+}
+
+} // namespace zv

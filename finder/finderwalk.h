@@ -1,0 +1,126 @@
+#pragma once
+// The finder's walk: visits the tree below the current directory and turns every file
+// that matches the pattern and is bigger than the threshold into one result line of a
+// sorted collection. The line layout is chosen so that the collection's text order is
+// the order the grouping and ordering steps need afterwards.
+
+#include "common/linelist.h"
+#include "platform/regionalsettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv
+{
+
+class DirEntry;
+class EventPump;
+class FileServices;
+class MessageService;
+class SearchPathList;
+
+// The three result-line layouts (fields split by tabs):
+//   Duplicates: name (lower case, filled to 14), size, stamp, location of the directory
+//   Hogs:       size, stamp, location of the file
+//   HogsByAge:  age key (YYYYMMDDHHMM), then the Hogs fields
+enum class LineLayout { Duplicates, Hogs, HogsByAge };
+
+// Marks a location whose directory is on the program search path.
+inline constexpr char searchPathMarker[] = "*(SEARCHPATH)*";
+
+// A number of kilobytes right-aligned with blanks to five characters; longer numbers
+// stand whole.
+QString kbText(qint64 value);
+void appendKbText(std::string &out, qint64 value);
+
+// Appends a host name or a DOS path text as a line shows it: UTF-8 (invalid sequences
+// replaced), ASCII letters lowered, and a control character (a tab, a line break) shown
+// by its printable picture, so it can neither split the line's fields nor its lines on
+// the clipboard. Returns the number of characters appended.
+std::size_t appendLineText(std::string &out, QByteArrayView text);
+
+// What the walk reports while it runs: the directory being read (for pnlSel) and the
+// emptied scan panel when the walk finds the abort flag set (for pnlScan).
+struct WalkProgress {
+    std::function<void(const QString &dosDir)> showDirectory;
+    std::function<void()> clearScanPanel;
+};
+
+struct WalkSettings {
+    LineLayout layout = LineLayout::Duplicates;
+    QByteArray wildCard = QByteArrayLiteral("*.*");
+    RegionalSettings regional;
+};
+
+class FinderWalk
+{
+public:
+    // The collection holds this many lines at most unless told otherwise: enough for
+    // every file of a big disk at a few hundred bytes each.
+    static constexpr std::size_t defaultCapacity = 20'000'000;
+
+    // `abortScan` is the window's abort flag: the walk tests it and the capacity stop
+    // sets it. `lbList` receives the lines; its capacity is what the walk runs into.
+    FinderWalk(FileServices &files,
+        MessageService &messages,
+        EventPump &pump,
+        const SearchPathList &searchPath,
+        LineList &lbList,
+        bool &abortScan);
+
+    void setSettings(const WalkSettings &settings);
+    void setProgress(WalkProgress progress) { m_progress = std::move(progress); }
+
+    // Walks the current directory and everything below it and returns with the same
+    // current directory. Threshold in kilobytes: a file qualifies when it has more than
+    // threshold x 1024 bytes.
+    void scanDir(qint64 threshold);
+    // Collects the qualifying files of the current directory, `dirText` being its DOS
+    // path as scanDir read it.
+    void scanFiles(const QString &dirText, qint64 threshold);
+
+    // The capacity handler's warning.
+    static QString capacityMessage();
+
+    // The date and the time text of a valid stamp each depend only on their own half of
+    // the stamp, so each half's text is made once per walk. A slot is small, so the
+    // slots of the dates and times a walk meets stay in the processor's cache.
+    struct TextSlot {
+        std::uint8_t length = 0; // 0: not made yet; tooLong: made on every use
+        char text[15];
+    };
+    static constexpr std::uint8_t tooLong = 0xFF;
+
+private:
+    // The part of the lines that comes from their directory.
+    struct Location {
+        std::string text; // lower case, ending in a backslash
+        bool onSearchPath = false;
+        std::uint32_t dirId = 0;
+    };
+
+    void showDirectory(const QString &dirText);
+    void clearScanPanel();
+    void buildLine(const DirEntry &entry, const Location &location);
+    void appendStamp(std::uint32_t stamp);
+    void appendAgeKey(std::uint32_t stamp);
+
+    FileServices &m_files;
+    MessageService &m_messages;
+    EventPump &m_pump;
+    const SearchPathList &m_searchPath;
+    LineList &m_list;
+    bool &m_abort;
+    WalkSettings m_settings;
+    WalkProgress m_progress;
+
+    std::string m_line; // the line being built, reused for every file
+    std::vector<TextSlot> m_dates, m_times;
+};
+
+} // namespace zv

@@ -1,0 +1,57 @@
+#pragma once
+// The calendar dialog: one month as a grid of days, Sunday first, with a title of the
+// month's name and year and buttons a month back and forward. The caller presets a
+// date, shows the dialog modally and reads the picked date after OK.
+
+#include <QDate>
+#include <QDialog>
+#include <functional>
+
+class QCalendarWidget;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace zv
+{
+
+class TfrmPickDate : public QDialog
+{
+    Q_OBJECT
+public:
+    // `today` gives the date that a zero preset stands for.
+    explicit TfrmPickDate(QWidget *owner, std::function<QDate()> today = &QDate::currentDate);
+
+    // No date (a null QDate) presets today; otherwise the given date.
+    void PresetDate(QDate date);
+    QDate PickedDate() const;
+
+    // "March 1996": the locale's full month name (English where it gives none), one
+    // blank, the four-digit year.
+    static QString titleText(QDate date, const QLocale &locale);
+
+    QLabel *TitleLabel;
+    QToolButton *PrevMonthBtn;
+    QToolButton *NextMonthBtn;
+    QCalendarWidget *Calendar1;
+    QPushButton *OkBtn;
+    QPushButton *CancelBtn;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void PrevMonthBtnClick();
+    void NextMonthBtnClick();
+    void Calendar1Change();
+    void Calendar1DblClick();
+    // Returns true when the key was consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void stepMonth(int months);
+    void followPage(int year, int month);
+
+    std::function<QDate()> m_today;
+};
+
+} // namespace zv

@@ -1,0 +1,278 @@
+#include "modfiles/modwalk.h"
+
+#include "common/entrytexts.h"
+#include "platform/eventpump.h"
+#include "platform/fileservices.h"
+#include "platform/messageservice.h"
+
+namespace zv
+{
+
+namespace
+{
+
+constexpr int nameWidth = 14;
+
+bool isAscii(QByteArrayView text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::size_t appendValidUtf8(QByteArray &out, QByteArrayView text)
+{
+    std::size_t characters = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            // U+2400 + c, or U+2421 for DEL: the Control Pictures block.
+            const unsigned picture = c == 0x7F ? 0x21 : c;
+            out += char(0xE2);
+            out += char(0x90);
+            out += char(0x80 + picture);
+        } else {
+            out += ch;
+        }
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+    }
+    return characters;
+}
+
+constexpr const char *dayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// 0 for Sunday to 6 for Saturday.
+int dayIndex(QDate date)
+{
+    return date.dayOfWeek() % 7;
+}
+
+} // namespace
+
+QString DayOfWeekName(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    return QString::fromLatin1(dayNames[dayIndex(date)]);
+}
+
+QDate StampDate(std::uint32_t stamp)
+{
+    if (!IsValidDosStamp(stamp))
+        return QDate(1980, 1, 1);
+    const std::uint32_t date = stamp >> 16;
+    return QDate(int(date >> 9) + 1980, int((date >> 5) & 0x0F), int(date & 0x1F));
+}
+
+std::size_t appendShownText(QByteArray &out, QByteArrayView text)
+{
+    if (isAscii(text) || text.isValidUtf8())
+        return appendValidUtf8(out, text);
+    return appendValidUtf8(out, displayName(text.toByteArray()).toUtf8());
+}
+
+ModWalk::ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lbFiles, bool &abortScan)
+    : m_files(files)
+    , m_messages(messages)
+    , m_pump(pump)
+    , m_list(lbFiles)
+    , m_abort(abortScan)
+{
+}
+
+ModWalk::~ModWalk() = default;
+
+void ModWalk::setRegional(const RegionalSettings &rs)
+{
+    m_regional = rs;
+    m_dates.reset();
+    m_times.reset();
+}
+
+void ModWalk::setRange(std::function<DateRange()> readRange)
+{
+    m_readRange = std::move(readRange);
+    m_range.reset();
+    m_dates.reset();
+}
+
+QString ModWalk::resourceLimitMessage()
+{
+    return QStringLiteral("Resource limit reached ... cannot process any more files.\nTry increasing the file threshold.");
+}
+
+const DateRange &ModWalk::range()
+{
+    if (!m_range)
+        m_range = m_readRange ? m_readRange() : DateRange {};
+    return *m_range;
+}
+
+bool ModWalk::QinDateRange(std::uint32_t stamp)
+{
+    const DateRange &r = range();
+    const QDate date = StampDate(stamp);
+    return r.start.isValid() && r.end.isValid() && date >= r.start && date <= r.end;
+}
+
+const ModWalk::DateTexts &ModWalk::dateTexts(std::uint32_t stamp)
+{
+    if (!m_dates)
+        m_dates = std::make_unique<std::array<DateTexts, 65536>>();
+    DateTexts &t = (*m_dates)[stamp >> 16];
+    if (!t.known) {
+        t.text.clear();
+        appendShownText(t.text, FileDateText(stamp, m_regional).toUtf8());
+        t.day = dayNames[dayIndex(StampDate(stamp))];
+        t.inRange = QinDateRange(stamp);
+        t.known = true;
+    }
+    return t;
+}
+
+const QByteArray &ModWalk::timeText(std::uint32_t stamp)
+{
+    if (!m_times)
+        m_times = std::make_unique<std::array<QByteArray, 65536>>();
+    QByteArray &t = (*m_times)[stamp & 0xFFFF];
+    if (t.isEmpty())
+        appendShownText(t, FileTimeText(stamp, m_regional).toUtf8());
+    return t;
+}
+
+void ModWalk::showDirectory(const QString &dirText)
+{
+    if (m_progress.showDirectory)
+        m_progress.showDirectory(dirText);
+}
+
+void ModWalk::clearScanPanel()
+{
+    if (m_progress.clearScanPanel)
+        m_progress.clearScanPanel();
+}
+
+void ModWalk::yield()
+{
+    if (m_yield)
+        m_yield();
+    else
+        m_pump.pump();
+}
+
+void ModWalk::scan_dir()
+{
+    if (m_abort) {
+        clearScanPanel();
+        return;
+    }
+    const QString dirText = m_files.currentDir();
+    showDirectory(dirText);
+
+    DirEntry entry;
+    const auto treat = [&] {
+        // The listing tells directories apart without a stat call per file.
+        if (EntryKind(entry.name(), entry.isDirectory() ? faDirectory : 0) != ekDirectory)
+            return;
+        // A sub-directory that cannot be entered is passed over; one that was entered
+        // is left again through its handle, so the walk keeps its place.
+        if (m_files.changeDirName(entry.name())) {
+            scan_dir();
+            m_files.changeDirName(QByteArrayLiteral(".."));
+        }
+    };
+    if (m_files.findFirst(QByteArrayLiteral("*.*"), maskDirectories, entry)) {
+        treat();
+        while (m_files.findNext(entry)) {
+            treat();
+            yield();
+        }
+    }
+    scanfiles(dirText);
+}
+
+void ModWalk::scanfiles(const QString &dirText)
+{
+    if (m_abort) {
+        clearScanPanel();
+        return;
+    }
+    showDirectory(dirText);
+
+    DirEntry entry;
+    if (!m_files.findFirst(QByteArrayLiteral("*.*"), maskAnyEntry, entry))
+        return;
+    // The directory's part of the lines and its id in the list, made when the first
+    // file is listed.
+    std::uint32_t dirId = 0;
+    QByteArray dirShown;
+    testEntry(entry, dirText, dirId, dirShown);
+    for (;;) {
+        if (m_abort)
+            return;
+        if (!m_files.findNext(entry))
+            return;
+        testEntry(entry, dirText, dirId, dirShown);
+        yield();
+    }
+}
+
+void ModWalk::testEntry(const DirEntry &entry, const QString &dirText, std::uint32_t &dirId, QByteArray &dirShown)
+{
+    // The range is read at the first entry of the walk, whatever its kind, so dates that
+    // do not read fail the walk there.
+    range();
+    // Dot entries and sub-directories never get a line; the listing tells them apart
+    // without a stat call.
+    if (entry.isDirectory())
+        return;
+    const FileIdentity identity = entry.identity();
+    if (identity == FileIdentity {})
+        return; // gone since the directory was listed
+    const std::uint32_t stamp = entry.time();
+    const bool valid = IsValidDosStamp(stamp);
+
+    DateTexts fallback;
+    const DateTexts *date = &fallback;
+    if (valid) {
+        date = &dateTexts(stamp);
+    } else {
+        // Rare enough to be made each time.
+        appendShownText(fallback.text, FileDateText(stamp, m_regional).toUtf8());
+        fallback.day = dayNames[dayIndex(StampDate(stamp))];
+        fallback.inRange = QinDateRange(stamp);
+    }
+    if (!date->inRange)
+        return;
+
+    if (dirShown.isEmpty()) {
+        appendShownText(dirShown, dirText.toUtf8());
+        dirId = m_list.addDirectory(m_files.currentHostDir());
+    }
+    m_line.clear();
+    const std::size_t shown = appendShownText(m_line, entry.name());
+    for (std::size_t i = shown; i < std::size_t(nameWidth); ++i)
+        m_line += ' ';
+    m_line += '\t';
+    m_line += date->text;
+    m_line += ' ';
+    if (valid)
+        m_line += timeText(stamp);
+    else
+        appendShownText(m_line, FileTimeText(stamp, m_regional).toUtf8());
+    m_line += '\t';
+    m_line += date->day;
+    m_line += '\t';
+    m_line += dirShown;
+    if (!m_list.add(m_line, dirId, entry.name(), identity)) {
+        // The line that did not fit is lost; what was listed stays, and no abort line
+        // is added.
+        m_messages.ask(MsgKind::Warning, MsgButtons::Ok, resourceLimitMessage());
+        m_abort = true;
+    }
+}
+
+} // namespace zv

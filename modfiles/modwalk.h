@@ -1,0 +1,131 @@
+#pragma once
+// The modified-files walk: visits the tree below the current directory and adds one
+// result line for every file whose date lies between two dates, both included.
+//
+// A line is four fields split by tabs: the name filled with blanks to 14 characters,
+// the date and time texts of the stamp, the day of the week, and the directory that
+// holds the file ("C:\" for a root, else without a backslash at the end). In a sorted
+// list the lines run by name, then by the date taken as text.
+
+#include "common/linelist.h"
+#include "platform/regionalsettings.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zv
+{
+
+class DirEntry;
+class EventPump;
+class FileServices;
+class MessageService;
+
+// The abort line: stands for no file, and its leading blank sorts it first.
+inline constexpr char abortLine[] = " LIST INCOMPLETE ... ABORTED BY USER";
+
+// "Sun" to "Sat", whatever the language settings; empty for no date.
+QString DayOfWeekName(QDate date);
+
+// The date a stamp shows: its own date, or 1 January 1980 when the stamp is no valid
+// date and time (the fallback of the date texts).
+QDate StampDate(std::uint32_t stamp);
+
+// Appends a host name or a DOS path text as a line shows it: UTF-8 with invalid
+// sequences replaced, letter case kept, and a control character (a tab, a line break)
+// shown by its printable picture, so it can split neither the fields of the line nor
+// its lines on the clipboard. Returns the number of characters appended.
+std::size_t appendShownText(QByteArray &out, QByteArrayView text);
+
+struct DateRange {
+    QDate start;
+    QDate end;
+};
+
+// What the walk reports while it runs: the directory being read, and the emptied scan
+// panel when it finds the abort flag set.
+struct ModWalkProgress {
+    std::function<void(const QString &dosDir)> showDirectory;
+    std::function<void()> clearScanPanel;
+};
+
+class ModWalk
+{
+public:
+    // The list takes this many lines at most unless told otherwise: every file of a
+    // big disk at some hundred bytes each.
+    static constexpr std::size_t defaultCapacity = 20'000'000;
+
+    // `abortScan` is the window's abort flag: the walk tests it and the resource-limit
+    // stop sets it. `lbFiles` receives the lines; a line it refuses is the resource
+    // limit.
+    ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lbFiles, bool &abortScan);
+    ~ModWalk();
+    ModWalk(const ModWalk &) = delete;
+    ModWalk &operator=(const ModWalk &) = delete;
+
+    void setRegional(const RegionalSettings &rs);
+    // Where the two dates come from. The range is read when the walk tests its first
+    // entry and kept for the rest of the walk (the date fields cannot change while it
+    // runs); a reader that throws EConvertError ends the walk with that error.
+    void setRange(std::function<DateRange()> readRange);
+    void setProgress(ModWalkProgress progress) { m_progress = std::move(progress); }
+    // Runs after each entry read with find-next, in place of letting the pump run
+    // pending events.
+    void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+
+    // Walks the current directory and everything below it, sub-directories first, and
+    // returns with the same current directory. A sub-directory that cannot be entered
+    // is passed over; hidden and system ones are not entered.
+    void scan_dir();
+    // Lists the matching files held directly in the current directory, `dirText` being
+    // its DOS path as scan_dir read it.
+    void scanfiles(const QString &dirText);
+
+    // True when the stamp's date is neither before the starting date nor after the
+    // ending date; the time of day plays no part.
+    bool QinDateRange(std::uint32_t stamp);
+
+    // The warning when the list takes no more lines.
+    static QString resourceLimitMessage();
+
+    // Texts of one half of a valid stamp, made once per walk.
+    struct DateTexts {
+        QByteArray text; // date text, tab-free
+        const char *day = nullptr;
+        bool inRange = false;
+        bool known = false;
+    };
+
+private:
+    const DateRange &range();
+    const DateTexts &dateTexts(std::uint32_t stamp);
+    const QByteArray &timeText(std::uint32_t stamp);
+    void testEntry(const DirEntry &entry, const QString &dirText, std::uint32_t &dirId, QByteArray &dirShown);
+    void showDirectory(const QString &dirText);
+    void clearScanPanel();
+    void yield();
+
+    FileServices &m_files;
+    MessageService &m_messages;
+    EventPump &m_pump;
+    LineList &m_list;
+    bool &m_abort;
+    RegionalSettings m_regional;
+    std::function<DateRange()> m_readRange;
+    std::optional<DateRange> m_range;
+    ModWalkProgress m_progress;
+    std::function<void()> m_yield;
+
+    QByteArray m_line; // the line being built, reused for every file
+    std::unique_ptr<std::array<DateTexts, 65536>> m_dates;
+    std::unique_ptr<std::array<QByteArray, 65536>> m_times;
+};
+
+} // namespace zv

@@ -1,0 +1,64 @@
+#pragma once
+// Start-up: the application object with the program's top-level error report, the
+// windows of one run in their order of creation, and the whole run.
+
+#include "common/services.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace zv
+{
+
+class TForm1;
+class TfrmDirHog;
+class TfrmMain;
+class TfrmMods;
+
+// Shows the message of an exception that a handler let through in an error box, which
+// ends the user action in progress; the program goes on.
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    void setErrorReport(MessageService *messages) { m_messages = messages; }
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    MessageService *m_messages = nullptr;
+};
+
+// The four windows of a run, made in start-up order: the launcher (which collects the
+// search path), then the finder, the modified-files and the directory-hog windows,
+// hidden. They live until the end of the run.
+class ZorvaneWindows
+{
+public:
+    ZorvaneWindows(FileServices &files,
+        MessageService &messages,
+        ClipboardService &clipboard,
+        std::function<std::unique_ptr<PrinterChannel>()> printer,
+        EventPump &pump);
+    ~ZorvaneWindows();
+    ZorvaneWindows(const ZorvaneWindows &) = delete;
+    ZorvaneWindows &operator=(const ZorvaneWindows &) = delete;
+
+    TfrmMain &frmMain() const { return *m_frmMain; }
+    TForm1 &Form1() const { return *m_form1; }
+    TfrmMods &frmMods() const { return *m_frmMods; }
+    TfrmDirHog &frmDirHog() const { return *m_frmDirHog; }
+    Services &services() const { return *m_services; }
+
+private:
+    std::unique_ptr<TfrmMain> m_frmMain;
+    std::unique_ptr<Services> m_services;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TfrmMods> m_frmMods;
+    std::unique_ptr<TfrmDirHog> m_frmDirHog;
+};
+
+// The whole program: start-up, the message loop until the launcher closes, exit code.
+int runZorvane(int argc, char **argv);
+
+} // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+// The contact dialog: the program's name, its maker and how to reach them. Made for
+// each showing and destroyed after it.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace zv
+{
+
+class TfrmAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmAbout(QWidget *owner);
+
+    // The program's icon, drawn here so that the program needs no picture files.
+    static QPixmap programPixmap(int size);
+
+    QLabel *ProgramIcon;
+    QLabel *ProductName;
+    QLabel *lblMaker;
+    QStringList contactLines() const;
+    QPushButton *OKButton;
+
+private:
+    QList<QLabel *> m_contactLabels;
+};
+
+} // namespace zv

@@ -1,0 +1,69 @@
+#pragma once
+// The launcher: the program's main window. It offers the four tools, opens the
+// contact dialog and ends the program. While it is made it collects the search path.
+
+#include "common/searchpath.h"
+
+#include <QWidget>
+
+class QDialog;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace zv
+{
+
+class FileServices;
+class TForm1;
+class TfrmDirHog;
+class TfrmMods;
+
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(const FileServices &files);
+
+    // The tool windows the buttons show; made after the launcher, at start-up.
+    void setToolWindows(TForm1 *form1, TfrmMods *frmMods, TfrmDirHog *frmDirHog);
+
+    const SearchPathList &searchPathList() const { return m_searchPath; }
+
+    // True while the finder runs as the duplicate finder; set on every press of the
+    // duplicate or file-hog button, just before the finder is shown.
+    bool DupMode = false;
+
+    QPushButton *btDuplicate;
+    QPushButton *btFileHog;
+    QPushButton *btFiles;
+    QPushButton *btDirHogs;
+    QPushButton *btClose;
+    QPushButton *btReach;
+    QListWidget *lb1;
+
+    void btDuplicateClick();
+    void btFileHogClick();
+    void btFilesClick();
+    void btDirHogsClick();
+    void btReachClick();
+    void btCloseClick();
+
+private:
+    void FormCreate(const FileServices &files);
+    QPushButton *addTool(int top, const QString &name, const QString &caption, const QString &description);
+    void showFinder();
+    void showTool(QDialog *window);
+    void showAgain();
+
+    SearchPathList m_searchPath; // the lines of lb1
+    TForm1 *Form1 = nullptr;
+    TfrmMods *frmMods = nullptr;
+    TfrmDirHog *frmDirHog = nullptr;
+};
+
+// The hint behaviour of the whole application: tooltips on an aqua background, shown
+// after the pointer rested 2000 ms. Installed once; a second call changes nothing.
+void installHintStyle();
+
+} // namespace zv
