@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,28 +51,54 @@ void plainWalk(zv::FileServices &fs, Totals &t)
     }
 }
 
-double seconds(const QElapsedTimer &timer)
+// Wall-clock and processor time of a stage. The processor time varies less on a
+// machine busy with other work, so both are shown.
+class StageClock
 {
-    return timer.nsecsElapsed() / 1e9;
-}
+public:
+    StageClock() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = cpuSeconds();
+    }
+    double wall() const { return m_wall.nsecsElapsed() / 1e9; }
+    double cpu() const { return cpuSeconds() - m_cpu; }
 
-// Writes one result line for the parent to print: name and the stage times.
+private:
+    static double cpuSeconds()
+    {
+        timespec t {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + t.tv_nsec / 1e9;
+    }
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
+// What a child reports to the parent: the times of its stages and its line counts.
 struct Result {
-    double stage[3] = {0, 0, 0};
+    double wall[3] = {0, 0, 0};
+    double cpu[3] = {0, 0, 0};
     long long lines = 0;
     long long listed = 0;
+
+    void take(int stage, const StageClock &clock)
+    {
+        wall[stage] = clock.wall();
+        cpu[stage] = clock.cpu();
+    }
 };
 
 Result runWalk(const char *dir)
 {
     zv::FileServices fs({zv::Drive {'C', QByteArray(dir)}});
     Result r;
-    QElapsedTimer timer;
-    timer.start();
+    StageClock clock;
     fs.changeDir(QStringLiteral("C:\\"));
     Totals t;
     plainWalk(fs, t);
-    r.stage[0] = seconds(timer);
+    r.take(0, clock);
     r.lines = t.entries;
     return r;
 }
@@ -94,20 +120,19 @@ Result runFinder(const char *dir, bool dupMode)
     walk.setSettings(settings);
 
     Result r;
-    QElapsedTimer timer;
-    timer.start();
+    StageClock clock;
     fs.changeDir(QStringLiteral("C:\\"));
     walk.scanDir(0);
-    r.stage[0] = seconds(timer);
-    timer.start();
+    r.take(0, clock);
+    clock.restart();
     lbList.ensureSorted();
-    r.stage[1] = seconds(timer);
-    timer.start();
+    r.take(1, clock);
+    clock.restart();
     if (dupMode)
-        zv::findDuplicates(lbList, lbFiles, false, [](std::size_t) { });
+        zv::findDuplicates(lbList, lbFiles, false, [](std::size_t) {});
     else
         zv::reSort(lbList, lbFiles, false);
-    r.stage[2] = seconds(timer);
+    r.take(2, clock);
     r.lines = (long long)lbList.count();
     r.listed = (long long)lbFiles.count();
     return r;
@@ -115,7 +140,7 @@ Result runFinder(const char *dir, bool dupMode)
 
 // Runs `what` (0 walk, 1 duplicates, 2 hogs) in a child; returns its result and peak
 // resident memory in kilobytes.
-bool inChild(const char *dir, int what, Result &result, long &peakKb)
+bool inChild(const char *dir, int what, Result &result, long &peakKb, double &userSeconds, double &systemSeconds)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -137,6 +162,8 @@ bool inChild(const char *dir, int what, Result &result, long &peakKb)
     if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read)
         return false;
     peakKb = usage.ru_maxrss;
+    userSeconds = double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
+    systemSeconds = double(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6;
     return true;
 }
 
@@ -161,40 +188,51 @@ int main(int argc, char **argv)
     // One run of each to warm the caches, then the measured runs, interleaved so that
     // every kind sees the same state of the machine.
     const char *names[3] = {"plain walk", "duplicates by name", "file hogs"};
-    std::vector<double> stages[3][3];
+    const char *lastStage[3] = {"", "findDuplicates", "reSort"};
+    std::vector<double> wall[3][4], cpu[3][4]; // stages, then the whole run
+    std::vector<double> user[3], system[3]; // the whole child, in user space and in the kernel
     long peak[3] = {0, 0, 0};
     Result last[3];
     for (int run = -1; run < runs; ++run) {
         for (int what = 0; what < 3; ++what) {
             Result r;
             long kb = 0;
-            if (!inChild(dir, what, r, kb)) {
+            double u = 0, k = 0;
+            if (!inChild(dir, what, r, kb, u, k)) {
                 std::fprintf(stderr, "the %s run failed on %s\n", names[what], dir);
                 return 1;
             }
             if (run < 0)
                 continue;
-            for (int s = 0; s < 3; ++s)
-                stages[what][s].push_back(r.stage[s]);
+            double wallSum = 0, cpuSum = 0;
+            for (int s = 0; s < 3; ++s) {
+                wall[what][s].push_back(r.wall[s]);
+                cpu[what][s].push_back(r.cpu[s]);
+                wallSum += r.wall[s];
+                cpuSum += r.cpu[s];
+            }
+            wall[what][3].push_back(wallSum);
+            cpu[what][3].push_back(cpuSum);
             peak[what] = std::max(peak[what], kb);
+            user[what].push_back(u);
+            system[what].push_back(k);
             last[what] = r;
         }
     }
 
-    const double walk = median(stages[0][0]);
-    std::printf("median of %d runs on %s\n", runs, dir);
-    std::printf("plain walk:          %lld entries, %.3f s, peak %.1f MB\n", last[0].lines, walk, peak[0] / 1024.0);
-    const char *last_stage[3] = {"", "findDuplicates", "reSort"};
+    std::printf("%s, median of %d runs; seconds as wall clock / processor time\n", dir, runs);
+    const double walkWall = median(wall[0][3]), walkCpu = median(cpu[0][3]);
+    std::printf("plain walk: %lld entries, %.3f / %.3f s (user %.3f, kernel %.3f), peak %.1f MB\n", last[0].lines,
+        walkWall, walkCpu, median(user[0]), median(system[0]), peak[0] / 1024.0);
     for (int what = 1; what < 3; ++what) {
-        const double w = median(stages[what][0]), s = median(stages[what][1]), f = median(stages[what][2]);
-        std::vector<double> totals;
-        for (std::size_t i = 0; i < stages[what][0].size(); ++i)
-            totals.push_back(stages[what][0][i] + stages[what][1][i] + stages[what][2][i]);
-        const double total = median(totals);
-        std::printf("%-20s %lld lines, %lld listed: walk %.3f s, sort %.3f s, %s %.3f s, whole %.3f s = %.2fx the "
-                    "plain walk, peak %.1f MB\n",
-                    (std::string(names[what]) + ":").c_str(), last[what].lines, last[what].listed, w, s,
-                    last_stage[what], f, total, total / walk, peak[what] / 1024.0);
+        char stage[3][32];
+        for (int st = 0; st < 3; ++st)
+            std::snprintf(stage[st], sizeof stage[st], "%.3f / %.3f", median(wall[what][st]), median(cpu[what][st]));
+        std::printf("%s: %lld lines collected, %lld listed; walk %s, sort %s, %s %s; whole %.3f / %.3f s = "
+                    "%.2fx / %.2fx the plain walk (user %.3f, kernel %.3f); peak %.1f MB\n",
+            names[what], last[what].lines, last[what].listed, stage[0], stage[1], lastStage[what], stage[2],
+            median(wall[what][3]), median(cpu[what][3]), median(wall[what][3]) / walkWall,
+            median(cpu[what][3]) / walkCpu, median(user[what]), median(system[what]), peak[what] / 1024.0);
     }
     return 0;
 }

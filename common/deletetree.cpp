@@ -37,6 +37,16 @@ std::optional<FileIdentity> currentIdentity(FileServices &files)
     return identity;
 }
 
+// Whether the current directory is the one the caller listed; size and stamp change with
+// the directory's contents, so only the device and inode tell.
+bool isExpected(FileServices &files, const std::optional<FileIdentity> &expected)
+{
+    if (!expected)
+        return true;
+    const std::optional<FileIdentity> now = currentIdentity(files);
+    return now && now->device == expected->device && now->inode == expected->inode;
+}
+
 class TreeDeletion
 {
 public:
@@ -54,14 +64,7 @@ public:
     {
         if (!m_files.changeDirName(name))
             return RemoveResult::Failed;
-        RemoveResult result = RemoveResult::Removed;
-        if (expected) {
-            const std::optional<FileIdentity> now = currentIdentity(m_files);
-            if (!now || now->device != expected->device || now->inode != expected->inode)
-                result = RemoveResult::Failed;
-        }
-        if (result == RemoveResult::Removed)
-            result = emptyCurrentDirectory();
+        const RemoveResult result = isExpected(m_files, expected) ? emptyCurrentDirectory() : RemoveResult::Failed;
         // Leaving always returns to the directory the walk came from: its handle is kept.
         m_files.changeDirName(parentName);
         if (result != RemoveResult::Removed)
@@ -170,6 +173,15 @@ RemoveResult DeleteTree(const DosPath &dir,
         return files.lastError() == ENOENT ? RemoveResult::Removed : RemoveResult::Failed;
     files.changeDirName(parentName);
     return TreeDeletion(files, messages, counters).removeSubDirectory(dir.names.last(), expected);
+}
+
+bool RemoveEmptyDirectory(const DosPath &dir, FileServices &files, const std::optional<FileIdentity> &expected)
+{
+    if (dir.isRoot() || !files.changeDir(dir))
+        return false;
+    const bool same = isExpected(files, expected);
+    files.changeDirName(parentName);
+    return same && files.removeDir(dir.names.last());
 }
 
 RemoveResult DeleteTree(const QString &dosPath, FileServices &files, MessageService &messages, DeleteCounters &counters)

@@ -67,6 +67,12 @@ RemoveResult DeleteTree(
 RemoveResult DeleteFileChecked(
     const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters);
 
+// Removes the directory `dir` when it is empty and, when `expected` is given, still the
+// directory of that device and inode. Leaves the parent current when it got that far.
+// False for a drive's root, which is never removed.
+bool RemoveEmptyDirectory(
+    const DosPath &dir, FileServices &files, const std::optional<FileIdentity> &expected = std::nullopt);
+
 // The question asked before deleting the file at `dosPath` that has the attribute `bit`
 // (faReadOnly, faHidden or faSysFile).
 QString attributeQuestion(const QString &dosPath, std::uint8_t bit);

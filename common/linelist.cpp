@@ -165,7 +165,9 @@ bool LineList::push(Item item)
 {
     if (m_items.size() >= m_capacity)
         return false;
-    item.key = sortKey(m_store->view(item.textOffset, item.textLength));
+    // Only a sorted list orders by the key; reading the text for it costs a list that
+    // only keeps lines in order a cache miss per line.
+    item.key = m_order == Order::Sorted ? sortKey(m_store->view(item.textOffset, item.textLength)) : 0;
     m_items.push_back(item);
     m_longest = std::max<std::size_t>(m_longest, item.textLength);
     ++m_store->liveLines;
@@ -361,12 +363,24 @@ void LineList::ensureSorted() const
     }
     sortFrom(refs.data(), refs.data() + refs.size(), 0);
     const auto head = std::ptrdiff_t(m_sortedCount);
-    {
-        std::vector<Item> tail;
-        tail.reserve(refs.size());
-        for (const SortRef &ref : refs)
-            tail.push_back(m_items[ref.index]);
-        std::copy(tail.begin(), tail.end(), m_items.begin() + head);
+    // Put the new lines in their order without a second copy of them: place k takes the
+    // item at refs[k].index, and each cycle of that permutation is followed once.
+    constexpr std::size_t placed = std::numeric_limits<std::size_t>::max();
+    for (std::size_t k = 0; k < refs.size(); ++k) {
+        if (refs[k].index == placed)
+            continue;
+        const std::size_t start = std::size_t(head) + k;
+        const Item saved = m_items[start];
+        for (std::size_t to = k;;) {
+            const std::size_t from = refs[to].index;
+            refs[to].index = placed;
+            if (from == start) {
+                m_items[std::size_t(head) + to] = saved;
+                break;
+            }
+            m_items[std::size_t(head) + to] = m_items[from];
+            to = from - std::size_t(head);
+        }
     }
     // The merge is stable: of equal lines, the ones already in the head stay first.
     std::inplace_merge(m_items.begin(), m_items.begin() + head, m_items.end(), [&store](const Item &x, const Item &y) {

@@ -43,6 +43,8 @@ public:
     // Most lines the list takes; add() fails past it. Unlimited by default.
     void setCapacity(std::size_t lines) { m_capacity = lines; }
     std::size_t capacity() const { return m_capacity; }
+    // Makes room for this many lines in all, so that a list about to take them grows once.
+    void reserve(std::size_t lines) { m_items.reserve(lines); }
 
     // Registers a host directory for the lines that follow; consecutive calls with the
     // same directory give the same id.

@@ -112,8 +112,8 @@ QString size_text(std::int64_t kilobytes)
 QString percent_text(std::int64_t capacity, std::int64_t bytes, QChar decimalSeparator)
 {
     QByteArray text;
-    appendPercentText(text, capacity, bytes,
-        QString(decimalSeparator.isNull() ? QLatin1Char('.') : decimalSeparator).toUtf8());
+    appendPercentText(
+        text, capacity, bytes, QString(decimalSeparator.isNull() ? QLatin1Char('.') : decimalSeparator).toUtf8());
     return QString::fromUtf8(text);
 }
 
@@ -183,7 +183,7 @@ void DirHogWalk::scan_dir()
 {
     // The walk's own start has no entry in a parent to take the identity from; a
     // deletion never goes by it (it is a drive's root, or the test's starting point).
-    scanDir(FileIdentity{});
+    scanDir(FileIdentity {});
 }
 
 void DirHogWalk::scanDir(const FileIdentity &self)

@@ -6,11 +6,8 @@
 namespace zv
 {
 
-DeleteOutcome deleteLineFile(const LineList &lines,
-    std::size_t index,
-    FileServices &files,
-    MessageService &messages,
-    DeletionTotals &totals)
+DeleteOutcome deleteLineFile(
+    const LineList &lines, std::size_t index, FileServices &files, MessageService &messages, DeletionTotals &totals)
 {
     if (index >= lines.count() || !lines.hasEntry(index))
         return DeleteOutcome::NoFile;
@@ -38,7 +35,9 @@ QString deleteQuestion(std::size_t count)
 
 QString deletionSummary(const DeletionTotals &totals)
 {
-    return QStringLiteral("%1 files deleted  for a savings of %2 bytes").arg(totals.deletedCount).arg(totals.savedBytes);
+    return QStringLiteral("%1 files deleted  for a savings of %2 bytes")
+        .arg(totals.deletedCount)
+        .arg(totals.savedBytes);
 }
 
 QString printTitle(bool dupMode, const QString &threshold, const QString &pattern, const QStringList &checkedDrives)

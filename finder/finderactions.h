@@ -32,11 +32,8 @@ enum class DeleteOutcome {
 // names that differ only in letter case are different files. On success the totals
 // grow by one file and its size; on failure the user gets "Couldn't delete file - "
 // and the file's path.
-DeleteOutcome deleteLineFile(const LineList &lines,
-    std::size_t index,
-    FileServices &files,
-    MessageService &messages,
-    DeletionTotals &totals);
+DeleteOutcome deleteLineFile(
+    const LineList &lines, std::size_t index, FileServices &files, MessageService &messages, DeletionTotals &totals);
 
 // The question asked once before deleting `count` selected lines.
 QString deleteQuestion(std::size_t count);

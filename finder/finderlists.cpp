@@ -37,10 +37,8 @@ QByteArrayView nameKey(QByteArrayView line)
 
 } // namespace
 
-void findDuplicates(const LineList &lbList,
-    LineList &lbFiles,
-    bool exactMatch,
-    const std::function<void(std::size_t)> &showCount)
+void findDuplicates(
+    const LineList &lbList, LineList &lbFiles, bool exactMatch, const std::function<void(std::size_t)> &showCount)
 {
     const auto keyOf = [exactMatch](QByteArrayView line) { return exactMatch ? exactKey(line) : nameKey(line); };
     const std::size_t n = lbList.count();
@@ -99,11 +97,17 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge)
     };
     std::vector<Line> wide;
     const std::size_t n = lbList.count();
+    lbFiles.reserve(lbFiles.count() + n);
 
     if (!byAge) {
+        // A line of the walk keeps its file's size, the number its size text shows;
+        // reading it spares reading the texts twice.
+        const auto kilobytesOf = [&lbList](std::size_t i) {
+            return lbList.hasEntry(i) ? lbList.identity(i).size / 1024 : sizeField(lbList.utf8(i), 0);
+        };
         std::vector<bool> isWide(n);
         for (std::size_t i = n; i-- > 0;) {
-            const std::int64_t kilobytes = sizeField(lbList.utf8(i), 0);
+            const std::int64_t kilobytes = kilobytesOf(i);
             if (kilobytes >= firstUnpaddedSize) {
                 wide.push_back({kilobytes, i, 0});
                 isWide[i] = true;

@@ -26,10 +26,8 @@ QByteArrayView exactKey(QByteArrayView line);
 // Appends to `lbFiles` every run of two or more neighbouring lines of `lbList` with the
 // same key (the exact key, or the name before the first tab), in collection order.
 // `showCount` gets the running number of listed lines after each line appended.
-void findDuplicates(const LineList &lbList,
-    LineList &lbFiles,
-    bool exactMatch,
-    const std::function<void(std::size_t)> &showCount = {});
+void findDuplicates(
+    const LineList &lbList, LineList &lbFiles, bool exactMatch, const std::function<void(std::size_t)> &showCount = {});
 
 // Appends every line of `lbList` to `lbFiles`, the biggest size first; equal sizes in
 // descending text order (stamp, then location). By age, every line starts with its age

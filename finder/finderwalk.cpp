@@ -27,23 +27,26 @@ bool isAscii(QByteArrayView text)
 
 std::size_t appendPlainUtf8(std::string &out, QByteArrayView text)
 {
+    // Each byte gives at most three (a control picture); write into room made first.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * std::size_t(text.size()));
+    char *to = out.data() + start;
     std::size_t characters = 0;
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 'A' && c <= 'Z') {
-            out += char(c - 'A' + 'a');
+            *to++ = char(c - 'A' + 'a');
         } else if (c < 0x20 || c == 0x7F) {
             // U+2400 + c, or U+2421 for DEL: the Control Pictures block.
-            const unsigned picture = c == 0x7F ? 0x21 : c;
-            out += char(0xE2);
-            out += char(0x90);
-            out += char(0x80 + picture);
+            *to++ = char(0xE2);
+            *to++ = char(0x90);
+            *to++ = char(0x80 + (c == 0x7F ? 0x21 : c));
         } else {
-            out += ch;
+            *to++ = ch;
         }
-        if ((c & 0xC0) != 0x80)
-            ++characters;
+        characters += (c & 0xC0) != 0x80;
     }
+    out.resize(std::size_t(to - out.data()));
     return characters;
 }
 
@@ -100,8 +103,32 @@ void FinderWalk::setSettings(const WalkSettings &settings)
 {
     m_settings = settings;
     // The texts depend on the regional settings, which may differ from the last walk's.
-    m_dates.clear();
-    m_times.clear();
+    const RegionalSettings &rs = m_settings.regional;
+    // Runs of d, m and y are the day, month and year (yyy or more: four digits); any
+    // other character stands for itself, '/' for the date separator.
+    m_datePattern.clear();
+    const QString &pattern = rs.shortDatePattern;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern.at(i + run) == c)
+            ++run;
+        i += run;
+        const std::uint8_t two = run >= 2 ? 2 : 1;
+        if (c == QLatin1Char('d')) {
+            m_datePattern.push_back({DatePiece::Day, two, {}});
+        } else if (c == QLatin1Char('m')) {
+            m_datePattern.push_back({DatePiece::Month, two, {}});
+        } else if (c == QLatin1Char('y')) {
+            m_datePattern.push_back({DatePiece::Year, std::uint8_t(run >= 3 ? 4 : 2), {}});
+        } else {
+            const QString shown(run, c == QLatin1Char('/') ? rs.dateSeparator : c);
+            m_datePattern.push_back({DatePiece::Text, 0, shown.toStdString()});
+        }
+    }
+    m_timeSeparator = QString(rs.timeSeparator).toStdString();
+    m_amText = rs.amText.toStdString();
+    m_pmText = rs.pmText.toStdString();
 }
 
 QString FinderWalk::capacityMessage()
@@ -183,7 +210,8 @@ void FinderWalk::scanFiles(const QString &dirText, qint64 threshold)
             prepared = true;
         }
         buildLine(entry, location);
-        if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_line.size())), location.dirId, entry.name(), entry.identity())) {
+        if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_line.size())), location.dirId, entry.name(),
+                entry.identity())) {
             // The line that did not fit is lost; what was collected stays.
             m_messages.ask(MsgKind::Warning, MsgButtons::Ok, capacityMessage());
             m_abort = true;
@@ -236,50 +264,83 @@ void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
 namespace
 {
 
-// Appends the text of one half of a valid stamp from its slot, made by `make` the
-// first time.
-template<typename Make>
-void appendCached(std::string &out, std::vector<FinderWalk::TextSlot> &slots, std::uint32_t half, Make make)
-{
-    if (slots.empty())
-        slots.resize(65536);
-    FinderWalk::TextSlot &slot = slots[half];
-    if (slot.length == 0) {
-        const QByteArray text = make().toUtf8();
-        if (text.isEmpty() || text.size() > qsizetype(sizeof slot.text)) {
-            slot.length = FinderWalk::tooLong;
-        } else {
-            std::memcpy(slot.text, text.constData(), std::size_t(text.size()));
-            slot.length = std::uint8_t(text.size());
-        }
-    }
-    if (slot.length == FinderWalk::tooLong)
-        out += make().toStdString();
-    else
-        out.append(slot.text, slot.length);
-}
-
 void appendTwoDigits(std::string &out, unsigned value)
 {
     out += char('0' + value / 10 % 10);
     out += char('0' + value % 10);
 }
 
+// A number below 10000 with at least `digits` digits.
+void appendNumber(std::string &out, unsigned value, unsigned digits)
+{
+    char text[4];
+    unsigned n = 0;
+    do {
+        text[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 4);
+    for (unsigned i = n; i < digits; ++i)
+        out += '0';
+    while (n > 0)
+        out += text[--n];
+}
+
 } // namespace
 
 void FinderWalk::appendStamp(std::uint32_t stamp)
 {
-    const RegionalSettings &rs = m_settings.regional;
     if (!IsValidDosStamp(stamp)) {
-        // The fallback texts; rare enough to be made each time.
+        // The fallback texts; rare enough to be made the slow way.
+        const RegionalSettings &rs = m_settings.regional;
         m_line += FileDateText(stamp, rs).toStdString();
         m_line += ' ';
         m_line += FileTimeText(stamp, rs).toStdString();
         return;
     }
-    appendCached(m_line, m_dates, stamp >> 16, [&] { return FileDateText(stamp, rs); });
+    appendDate(stamp);
     m_line += ' ';
-    appendCached(m_line, m_times, stamp & 0xFFFF, [&] { return FileTimeText(stamp, rs); });
+    appendTime(stamp);
+}
+
+// The short date of a valid stamp, as FileDateText writes it.
+void FinderWalk::appendDate(std::uint32_t stamp)
+{
+    const unsigned year = 1980 + (stamp >> 25), month = (stamp >> 21) & 0x0F, day = (stamp >> 16) & 0x1F;
+    for (const DatePiece &piece : m_datePattern) {
+        switch (piece.kind) {
+        case DatePiece::Day:
+            appendNumber(m_line, day, piece.digits);
+            break;
+        case DatePiece::Month:
+            appendNumber(m_line, month, piece.digits);
+            break;
+        case DatePiece::Year:
+            appendNumber(m_line, piece.digits == 4 ? year : year % 100, piece.digits);
+            break;
+        case DatePiece::Text:
+            m_line += piece.text;
+            break;
+        }
+    }
+}
+
+// The long time of a valid stamp, as FileTimeText writes it.
+void FinderWalk::appendTime(std::uint32_t stamp)
+{
+    const RegionalSettings &rs = m_settings.regional;
+    const unsigned hours = (stamp >> 11) & 0x1F;
+    unsigned shown = hours;
+    if (!rs.clock24)
+        shown = hours % 12 == 0 ? 12 : hours % 12;
+    appendNumber(m_line, shown, rs.hourLeadingZero ? 2 : 1);
+    m_line += m_timeSeparator;
+    appendTwoDigits(m_line, (stamp >> 5) & 0x3F);
+    m_line += m_timeSeparator;
+    appendTwoDigits(m_line, (stamp & 0x1F) * 2);
+    if (!rs.clock24) {
+        m_line += ' ';
+        m_line += hours < 12 ? m_amText : m_pmText;
+    }
 }
 
 void FinderWalk::appendAgeKey(std::uint32_t stamp)

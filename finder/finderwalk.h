@@ -87,15 +87,6 @@ public:
     // The capacity handler's warning.
     static QString capacityMessage();
 
-    // The date and the time text of a valid stamp each depend only on their own half of
-    // the stamp, so each half's text is made once per walk. A slot is small, so the
-    // slots of the dates and times a walk meets stay in the processor's cache.
-    struct TextSlot {
-        std::uint8_t length = 0; // 0: not made yet; tooLong: made on every use
-        char text[15];
-    };
-    static constexpr std::uint8_t tooLong = 0xFF;
-
 private:
     // The part of the lines that comes from their directory.
     struct Location {
@@ -108,6 +99,8 @@ private:
     void clearScanPanel();
     void buildLine(const DirEntry &entry, const Location &location);
     void appendStamp(std::uint32_t stamp);
+    void appendDate(std::uint32_t stamp);
+    void appendTime(std::uint32_t stamp);
     void appendAgeKey(std::uint32_t stamp);
 
     FileServices &m_files;
@@ -120,7 +113,15 @@ private:
     WalkProgress m_progress;
 
     std::string m_line; // the line being built, reused for every file
-    std::vector<TextSlot> m_dates, m_times;
+    // The short date pattern taken apart once per walk, and the pieces of the time
+    // text, so that the stamp texts of a valid stamp are written straight into the line.
+    struct DatePiece {
+        enum Kind : std::uint8_t { Day, Month, Year, Text } kind;
+        std::uint8_t digits; // at least this many
+        std::string text;
+    };
+    std::vector<DatePiece> m_datePattern;
+    std::string m_timeSeparator, m_amText, m_pmText;
 };
 
 } // namespace zv

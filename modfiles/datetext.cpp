@@ -37,13 +37,10 @@ public:
     {
     }
 
-    // Skips blanks; returns how many there were.
-    qsizetype blanks()
+    void blanks()
     {
-        const qsizetype from = m_at;
         while (m_at < m_text.size() && m_text.at(m_at) == u' ')
             ++m_at;
-        return m_at - from;
     }
 
     // A number of one to four digits after optional blanks; its digit count in `digits`.
@@ -58,15 +55,17 @@ public:
             value = value * 10 + (m_text.at(m_at).unicode() - u'0');
             ++m_at;
         }
+        m_numberEnd = m_at;
         return digits > 0;
     }
 
-    // The date separator after optional blanks. A blank separator is any run of blanks.
+    // The date separator after optional blanks. A blank separator is the run of blanks
+    // after a number.
     bool separator()
     {
-        const qsizetype skipped = blanks();
+        blanks();
         if (m_separator == u' ')
-            return skipped > 0 && !atEnd();
+            return m_at > m_numberEnd && !atEnd();
         if (m_at < m_text.size() && m_text.at(m_at) == m_separator) {
             ++m_at;
             return true;
@@ -80,6 +79,7 @@ private:
     const QString &m_text;
     QChar m_separator;
     qsizetype m_at = 0;
+    qsizetype m_numberEnd = 0; // where the last number ended
 };
 
 } // namespace

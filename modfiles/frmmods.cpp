@@ -1,9 +1,99 @@
 #include "modfiles/frmmods.h"
 
+#include "common/entrytexts.h"
+#include "common/printlist.h"
+#include "modfiles/datetext.h"
+#include "modfiles/foundlines.h"
+#include "modfiles/frmpickdate.h"
+#include "modfiles/modwalk.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv
 {
+
+namespace
+{
+
+// The picture of the calendar buttons: a leaf with a red top band and a grid of days.
+QIcon calendarIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.fillRect(1, 2, 14, 13, Qt::white);
+    p.fillRect(1, 2, 14, 3, QColor(192, 0, 0));
+    p.setPen(Qt::black);
+    p.drawRect(1, 2, 13, 12);
+    p.setPen(Qt::gray);
+    for (int x = 4; x < 14; x += 3)
+        p.drawLine(x, 6, x, 13);
+    for (int y = 8; y < 14; y += 3)
+        p.drawLine(2, y, 13, y);
+    return QIcon(pixmap);
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QString &hint, QRect place)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setGeometry(place);
+    return b;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+QLabel *makeStatus(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setMinimumWidth(1);
+    return l;
+}
+
+// Takes the next mouse press of the application, then does nothing more.
+class PressSwallower : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_done || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick))
+            return false;
+        m_done = true;
+        return true;
+    }
+
+private:
+    bool m_done = false;
+};
+
+} // namespace
 
 TfrmMods::TfrmMods(Services &services, QWidget *launcher)
     : ToolWindow(services, launcher)
@@ -12,28 +102,518 @@ TfrmMods::TfrmMods(Services &services, QWidget *launcher)
     setWindowTitle(tr("Files Modified"));
     resize(618, 406);
 
-    pnlDrives = new DrivePanel(this);
-    pnlDrives->move(400, 8);
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(200);
+
+    Label1 = makeLabel(Panel1, "Label1", tr("Show files modified/created between these two dates:"), {8, 6});
+    Label2 = makeLabel(Panel1, "Label2", tr("S&tarting Date:"), {8, 34});
+    dtStart = new QLineEdit(Panel1);
+    dtStart->setObjectName(QStringLiteral("dtStart"));
+    dtStart->setGeometry(110, 30, 96, 22);
+    Label2->setBuddy(dtStart);
+    popStartDate = new QToolButton(Panel1);
+    popStartDate->setObjectName(QStringLiteral("popStartDate"));
+    popStartDate->setToolTip(tr("Popup Calendar"));
+    popStartDate->setIcon(calendarIcon());
+    popStartDate->setFocusPolicy(Qt::NoFocus);
+    popStartDate->setGeometry(210, 30, 24, 22);
+
+    Label3 = makeLabel(Panel1, "Label3", tr("&Ending Date:"), {8, 62});
+    dtEnd = new QLineEdit(Panel1);
+    dtEnd->setObjectName(QStringLiteral("dtEnd"));
+    dtEnd->setGeometry(110, 58, 96, 22);
+    Label3->setBuddy(dtEnd);
+    popEndDate = new QToolButton(Panel1);
+    popEndDate->setObjectName(QStringLiteral("popEndDate"));
+    popEndDate->setToolTip(tr("Popup Calendar"));
+    popEndDate->setIcon(calendarIcon());
+    popEndDate->setFocusPolicy(Qt::NoFocus);
+    popEndDate->setGeometry(210, 58, 24, 22);
+
+    pnlDrives = new DrivePanel(Panel1);
+    pnlDrives->move(408, 26);
     pnlDrives->connectBoxes(this, &TfrmMods::cb1Click);
+    pnlDrives->setFocusProxy(pnlDrives->box(1));
+    Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), {408, 6});
+    Label4->setBuddy(pnlDrives);
     cbDrive = new DriveSource(services.files, this);
 
-    btClose = new QPushButton(tr("&Close"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    btClose->setToolTip(tr("Close window"));
-    btClose->setGeometry(3, 150, 82, 25);
+    btOK = makeButton(Panel1, "btOK", tr("&Start"), tr("Start scanning for files"), {8, 96, 82, 25});
+    btOK->setDefault(true);
+    btClose = makeButton(Panel1, "btClose", tr("&Close"), tr("Close window"), {96, 96, 82, 25});
+    btDelete = makeButton(Panel1, "btDelete", tr("&Delete"), tr("Delete selected file"), {8, 128, 82, 25});
+    btPrint = makeButton(Panel1, "btPrint", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
+    btClip = makeButton(Panel1, "btClip", tr("C&lipboard"), tr("Copy list of files to clipboard"), {184, 128, 82, 25});
+    btAbort = makeButton(Panel1, "btAbort", tr("&Abort"), QString(), {184, 96, 82, 25});
+    btAbort->hide();
+    cbVerify = new QCheckBox(tr("C&onfirm deletions?"), Panel1);
+    cbVerify->setObjectName(QStringLiteral("cbVerify"));
+    cbVerify->setToolTip(tr("Ask before deleting file"));
+    cbVerify->setGeometry(276, 130, 128, 22);
+
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setFixedHeight(22);
+    QFont bold = Panel2->font();
+    bold.setBold(true);
+    Panel2->setFont(bold);
+    const QString headers[4][2]
+        = {{tr("Name"), tr("Name of the file")}, {tr("Date/Time"), tr("Date/time file created or modified")},
+            {tr("Day"), tr("Day of week file modified")}, {tr("Directory"), tr("Directory where file is located")}};
+    for (int i = 0; i < 4; ++i) {
+        m_headers[i] = new QLabel(headers[i][0], Panel2);
+        m_headers[i]->setToolTip(headers[i][1]);
+        m_headers[i]->adjustSize();
+    }
+    auto *panel1Layout = new QVBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->addStretch();
+    panel1Layout->addWidget(Panel2);
+
+    lbFiles = new TTabListBox(this, LineList::Order::Sorted);
+    lbFiles->setObjectName(QStringLiteral("lbFiles"));
+    lbFiles->setMultiSelect(true);
+    QFont listFont(QStringLiteral("System"));
+    listFont.setPixelSize(13);
+    listFont.setBold(true);
+    lbFiles->setFont(listFont);
+    QPalette black = lbFiles->palette();
+    black.setColor(QPalette::Text, Qt::black);
+    lbFiles->setPalette(black);
+    m_found = std::make_unique<FoundLines>(*lbFiles);
+    m_found->setCapacity(ModWalk::defaultCapacity);
+
+    pnlBase = new QFrame(this);
+    pnlBase->setObjectName(QStringLiteral("pnlBase"));
+    pnlBase->setFixedHeight(24);
+    pnlScan = makeStatus(pnlBase, "pnlScan");
+    pnlSel = makeStatus(pnlBase, "pnlSel");
+    auto *baseLayout = new QHBoxLayout(pnlBase);
+    baseLayout->setContentsMargins(0, 0, 0, 0);
+    baseLayout->setSpacing(2);
+    baseLayout->addWidget(pnlScan, 3);
+    baseLayout->addWidget(pnlSel, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(lbFiles, 1);
+    layout->addWidget(pnlBase);
+
+    connect(btOK, &QPushButton::clicked, this, &TfrmMods::btOKClick);
     connect(btClose, &QPushButton::clicked, this, &TfrmMods::btCloseClick);
+    connect(btAbort, &QPushButton::clicked, this, &TfrmMods::btAbortClick);
+    connect(btDelete, &QPushButton::clicked, this, &TfrmMods::DeleteAllFiles);
+    connect(btPrint, &QPushButton::clicked, this, &TfrmMods::PrintClick);
+    connect(btClip, &QPushButton::clicked, this, &TfrmMods::btClipClick);
+    connect(popStartDate, &QToolButton::clicked, this, &TfrmMods::popStartDateClick);
+    connect(popEndDate, &QToolButton::clicked, this, &TfrmMods::popEndDateClick);
+    connect(lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMods::lbFilesClick);
+    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &TfrmMods::DeleteAllFiles);
+    dtStart->installEventFilter(this);
+    dtEnd->installEventFilter(this);
+}
+
+TfrmMods::~TfrmMods() = default;
+
+void TfrmMods::setCapacity(std::size_t lines)
+{
+    m_found->setCapacity(lines);
+}
+
+void TfrmMods::setRefreshInterval(int ms)
+{
+    m_found->setRefreshInterval(ms);
 }
 
 void TfrmMods::FormShow()
 {
+    resize(pnlDrives->geometry().right() + 1 + 4, height());
+    lbFiles->clear();
+    m_found->clear();
+    setExportVisible(false);
+    cbVerify->setChecked(true);
+    cbVerify->hide();
+    AbortScan = false;
+    btAbort->hide();
+    pnlScan->clear();
+    pnlSel->clear();
+    const QString today = ShortDateText(m_today(), RegionalSettings::active());
+    dtStart->setText(today);
+    dtEnd->setText(today);
     FillDrivePanel(this, cbDrive);
+    DeletedCount = 0;
+    SavedBytes = 0;
+    lbFiles->SetTabStops({60, 95, 150, 180});
+    placeHeaders();
+    btOK->setEnabled(true);
+    btClose->setEnabled(true);
+    btOK->setFocus();
+    btAbort->move(btDelete->pos());
 }
 
-void TfrmMods::cb1Click() { }
+void TfrmMods::placeHeaders()
+{
+    // Each header stands above the column its tab stop makes in the list.
+    const int average = QFontMetrics(lbFiles->font()).averageCharWidth();
+    const int left = lbFiles->frameWidth() + 2;
+    const int stops[4] = {0, 60, 150, 180};
+    for (int i = 0; i < 4; ++i)
+        m_headers[i]->move(left + stops[i] * average / 4, 3);
+}
+
+void TfrmMods::setExportVisible(bool visible)
+{
+    for (QWidget *w : {static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btClip),
+             static_cast<QWidget *>(btDelete), static_cast<QWidget *>(cbVerify)})
+        w->setVisible(visible);
+}
+
+void TfrmMods::setInputsEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(btOK), static_cast<QWidget *>(btClose), static_cast<QWidget *>(pnlDrives),
+             static_cast<QWidget *>(dtStart), static_cast<QWidget *>(dtEnd), static_cast<QWidget *>(popStartDate),
+             static_cast<QWidget *>(popEndDate)})
+        w->setEnabled(enabled);
+}
+
+std::optional<QDate> TfrmMods::fieldDate(const QLineEdit *field) const
+{
+    return readShortDate(field->text(), RegionalSettings::active(), m_today());
+}
+
+QDate TfrmMods::readField(const QLineEdit *field) const
+{
+    return StrToDate(field->text(), RegionalSettings::active(), m_today());
+}
+
+// ---------------------------------------------------------------------------------
+// The date fields and their calendar buttons
+
+bool TfrmMods::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == dtStart || watched == dtEnd)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (watched == dtStart)
+            dtStartExit(reason);
+        else
+            dtEndExit(reason);
+    }
+    return ToolWindow::eventFilter(watched, event);
+}
+
+void TfrmMods::dtStartExit(Qt::FocusReason reason)
+{
+    exitCheck(dtStart, tr("Invalid start date"), reason);
+}
+
+void TfrmMods::dtEndExit(Qt::FocusReason reason)
+{
+    exitCheck(dtEnd, tr("Invalid ending date"), reason);
+}
+
+void TfrmMods::exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason)
+{
+    // Only a move of the focus to another control of this window leaves the field: not
+    // the window losing the focus (to a message box, say), nor a scan disabling it.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || m_scanning || !isVisible())
+        return;
+    if (fieldDate(field))
+        return;
+    field->setFocus();
+    m_services.messages.error(message);
+    if (reason == Qt::MouseFocusReason) {
+        // The click that moved the focus is on its way to its control; like the message
+        // box it raised, the check takes it, so a click on Start does not scan. The
+        // press is delivered before any queued call runs.
+        auto *swallow = new PressSwallower(this);
+        qApp->installEventFilter(swallow);
+        QTimer::singleShot(0, swallow, [swallow] {
+            qApp->removeEventFilter(swallow);
+            swallow->deleteLater();
+        });
+    }
+}
+
+void TfrmMods::popStartDateClick()
+{
+    pickDate(dtStart, true);
+}
+
+void TfrmMods::popEndDateClick()
+{
+    pickDate(dtEnd, false);
+}
+
+void TfrmMods::pickDate(QLineEdit *field, bool isStart)
+{
+    const RegionalSettings &rs = RegionalSettings::active();
+    field->setFocus();
+    {
+        // Destroyed on every way out, also when the field's date does not read.
+        TfrmPickDate dialog(this, m_today);
+        if (field->text().isEmpty())
+            field->setText(ShortDateText(m_today(), rs));
+        const std::optional<QDate> preset = fieldDate(field);
+        if (!preset) {
+            m_services.messages.error(invalidDateMessage(field->text()));
+            return;
+        }
+        dialog.PresetDate(*preset);
+        if (dialog.exec() == QDialog::Accepted) {
+            field->setText(ShortDateText(dialog.PickedDate(), rs));
+            field->selectAll();
+        }
+    }
+    // The field just edited wins.
+    try {
+        const QDate end = readField(dtEnd);
+        const QDate start = readField(dtStart);
+        if (end < start) {
+            if (isStart)
+                dtEnd->setText(dtStart->text());
+            else
+                dtStart->setText(dtEnd->text());
+        }
+    } catch (const EConvertError &e) {
+        m_services.messages.error(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// The scan
+
+void TfrmMods::btOKClick()
+{
+    scan();
+}
+
+void TfrmMods::scan()
+{
+    // The selection count keeps its text until the next click on the list.
+    m_quietSelection = true;
+    lbFiles->clear();
+    m_quietSelection = false;
+    AbortScan = false;
+    btAbort->show();
+    m_scanning = true;
+    setInputsEnabled(false);
+    setExportVisible(false);
+    lbFiles->setCursor(Qt::WaitCursor);
+
+    ScanAllDrives();
+
+    lbFiles->unsetCursor();
+    btAbort->hide();
+    setInputsEnabled(true);
+    m_scanning = false;
+    if (lbFiles->count() > 0)
+        setExportVisible(true);
+    else if (!m_scanFailed)
+        m_services.messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
+}
+
+void TfrmMods::ScanAllDrives()
+{
+    m_scanFailed = false;
+    FileServices &files = m_services.files;
+    ModWalk walk(files, m_services.messages, m_services.pump, m_found->found(), AbortScan);
+    walk.setRegional(RegionalSettings::active());
+    walk.setRange([this] { return DateRange {readField(dtStart), readField(dtEnd)}; });
+    walk.setProgress({[this](const QString &dir) { pnlScan->setText(dir); }, [this] { pnlScan->clear(); }});
+    walk.setYield([this] { walkYield(); });
+    m_found->clear();
+
+    try {
+        for (QCheckBox *box : pnlDrives->boxes()) {
+            if (box->isHidden() || !box->isChecked())
+                continue;
+            const QChar letter = box->text().at(0);
+            if (!IsDriveReady(letter, files))
+                continue;
+            if (!files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
+                m_services.messages.error(tr("Can't open drive ") + box->text());
+                continue;
+            }
+            walk.scan_dir();
+        }
+    } catch (const EConvertError &e) {
+        // A date field that does not read (Enter started the scan from it) ends the
+        // scan; what was found so far stays.
+        m_scanFailed = true;
+        m_services.messages.error(QString::fromUtf8(e.what()));
+    }
+    moveFoundLines();
+    const std::size_t count = lbFiles->count() - (holdsAbortLine() ? 1 : 0);
+    pnlScan->setText(tr("Found : ") + QString::number(count));
+}
+
+bool TfrmMods::holdsAbortLine() const
+{
+    // It sorts first, and it is the only line that stands for no entry.
+    const LineList &lines = lbFiles->lines();
+    return !lines.isEmpty() && !lines.hasEntry(0) && lines.utf8(0) == QByteArrayView(abortLine);
+}
+
+void TfrmMods::walkYield()
+{
+    if (m_found->due())
+        moveFoundLines();
+    m_services.pump.pump();
+}
+
+void TfrmMods::moveFoundLines()
+{
+    // The view's selection follows its lines; that is no click of the user's.
+    m_quietSelection = true;
+    m_found->moveToList();
+    m_quietSelection = false;
+}
+
+void TfrmMods::btAbortClick()
+{
+    AbortScan = true;
+    btAbort->hide();
+    m_found->addText(abortLine);
+    moveFoundLines();
+}
+
+void TfrmMods::cb1Click()
+{
+    bool ticked = false;
+    for (QCheckBox *box : pnlDrives->boxes())
+        ticked = ticked || box->isChecked();
+    btOK->setEnabled(ticked);
+}
+
+// ---------------------------------------------------------------------------------
+// Closing
 
 void TfrmMods::btCloseClick()
 {
-    reject();
+    close();
+}
+
+void TfrmMods::closeEvent(QCloseEvent *event)
+{
+    // No way out while a walk runs: it works on this window.
+    if (m_scanning) {
+        event->ignore();
+        return;
+    }
+    ToolWindow::closeEvent(event);
+}
+
+void TfrmMods::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes nothing: the window has no cancel button.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    ToolWindow::keyPressEvent(event);
+}
+
+void TfrmMods::done(int result)
+{
+    if (m_scanning)
+        return;
+    FormClose();
+    ToolWindow::done(result);
+}
+
+void TfrmMods::FormClose()
+{
+    if (DeletedCount > 0)
+        m_services.messages.notice(deletionSummary(DeletedCount, SavedBytes));
+}
+
+QString TfrmMods::deletionSummary(std::int64_t count, std::int64_t bytes)
+{
+    return QString::number(count) + QStringLiteral(" files deleted ") + QStringLiteral(" for a savings of ")
+        + QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+// ---------------------------------------------------------------------------------
+// Selection, deletion and export
+
+void TfrmMods::lbFilesClick()
+{
+    if (m_quietSelection)
+        return;
+    int count = lbFiles->selCount();
+    if (holdsAbortLine() && lbFiles->isSelected(0))
+        --count;
+    pnlSel->setText(tr("Selected : ") + QString::number(count));
+}
+
+QString TfrmMods::deleteQuestion()
+{
+    return QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                          "Zorvane cannot determine if these files are necessary for operating your system.  "
+                          "If in doubt, do NOT delete these file(s).  Really delete files?");
+}
+
+void TfrmMods::DeleteAllFiles()
+{
+    if (lbFiles->selCount() == 0)
+        return;
+    if (cbVerify->isChecked() && !m_services.messages.confirm(deleteQuestion()))
+        return;
+    // Neither status text follows a deletion.
+    m_quietSelection = true;
+    for (std::size_t i = lbFiles->count(); i-- > 0;) {
+        if (lbFiles->isSelected(i))
+            deleteOneFile(i);
+    }
+    m_quietSelection = false;
+}
+
+void TfrmMods::deleteOneFile(std::size_t index)
+{
+    const LineList &lines = lbFiles->lines();
+    if (index >= lines.count() || !lines.hasEntry(index))
+        return; // the abort line stands for no file
+    const QByteArray hostPath = lines.hostPath(index);
+    const FileIdentity identity = lines.identity(index);
+    FileServices &files = m_services.files;
+    // The file is deleted only while it is still the one listed, so its size is the
+    // size saved.
+    if (files.deleteFileChecked(hostPath, identity)) {
+        ++DeletedCount;
+        SavedBytes += identity.size;
+        lbFiles->deleteLine(index);
+        return;
+    }
+    const std::optional<DosPath> dos = files.dosPathOfHost(hostPath);
+    m_services.messages.error(tr("Couldn't delete file - ") + (dos ? dos->text() : displayName(hostPath)));
+}
+
+void TfrmMods::btClipClick()
+{
+    const LineList &lines = lbFiles->lines();
+    QByteArray text;
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        text += lines.utf8(i);
+        text += "\r\n";
+    }
+    m_services.clipboard.setText(QString::fromUtf8(text));
+}
+
+void TfrmMods::PrintClick()
+{
+    const QString title = tr("Files Modified/Created between ") + dtStart->text() + tr(" and ") + dtEnd->text();
+    std::unique_ptr<PrinterChannel> channel = m_services.printer();
+    try {
+        PrintList(lbFiles->lines(), title, *channel, m_services.messages, lbFiles);
+    } catch (const std::exception &e) {
+        // What the application's error report would show, without unwinding through
+        // the toolkit.
+        m_services.messages.error(QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace zv

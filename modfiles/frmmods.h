@@ -1,30 +1,120 @@
 #pragma once
-// The modified-files window: lists the files whose date lies between two dates.
+// The modified-files window: lists every file on the ticked drives whose date lies
+// between two dates, both included, typed or picked from the calendar; the listed
+// files can be deleted, and the list printed or copied to the clipboard.
 
 #include "common/drivepanel.h"
+#include "common/tablistbox.h"
 #include "common/toolwindow.h"
 
+#include <QDate>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace zv
 {
+
+class FoundLines;
 
 class TfrmMods : public ToolWindow
 {
     Q_OBJECT
 public:
     TfrmMods(Services &services, QWidget *launcher);
+    ~TfrmMods() override;
 
+    // The date that "today" stands for; tests fix it.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    // Most lines lbFiles takes; a line past it is the resource limit.
+    void setCapacity(std::size_t lines);
+    // Lines found by a walk reach lbFiles at most this often (milliseconds), plus one
+    // millisecond per thousand lines shown, since each time the view lays out its rows
+    // again.
+    void setRefreshInterval(int ms);
+    bool scanning() const { return m_scanning; }
+
+    QFrame *Panel1;
+    QLabel *Label1;
+    QLabel *Label2;
+    QLineEdit *dtStart;
+    QToolButton *popStartDate;
+    QLabel *Label3;
+    QLineEdit *dtEnd;
+    QToolButton *popEndDate;
+    QLabel *Label4;
     DrivePanel *pnlDrives;
     DriveSource *cbDrive;
+    QPushButton *btOK;
     QPushButton *btClose;
+    QPushButton *btAbort;
+    QPushButton *btDelete;
+    QPushButton *btPrint;
+    QPushButton *btClip;
+    QCheckBox *cbVerify;
+    QFrame *Panel2;
+    TTabListBox *lbFiles;
+    QFrame *pnlBase;
+    QLabel *pnlScan;
+    QLabel *pnlSel;
+
+    bool AbortScan = false;
+    std::int64_t DeletedCount = 0;
+    std::int64_t SavedBytes = 0;
+
+    void popStartDateClick();
+    void popEndDateClick();
+    void btOKClick();
+    void scan();
+    void ScanAllDrives();
+    void btAbortClick();
+    void cb1Click();
+    void lbFilesClick();
+    void DeleteAllFiles();
+    void deleteOneFile(std::size_t index);
+    void btClipClick();
+    void PrintClick();
+
+    // The texts the window shows.
+    static QString deleteQuestion();
+    static QString deletionSummary(std::int64_t count, std::int64_t bytes);
 
 protected:
     void FormShow() override;
+    void FormClose();
+    void done(int result) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void cb1Click();
     void btCloseClick();
+    void dtStartExit(Qt::FocusReason reason);
+    void dtEndExit(Qt::FocusReason reason);
+    void exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason);
+    void pickDate(QLineEdit *field, bool isStart);
+    std::optional<QDate> fieldDate(const QLineEdit *field) const;
+    QDate readField(const QLineEdit *field) const; // throws EConvertError
+    void setExportVisible(bool visible);
+    void setInputsEnabled(bool enabled);
+    void placeHeaders();
+    bool holdsAbortLine() const;
+    void moveFoundLines();
+    void walkYield();
+
+    std::function<QDate()> m_today = &QDate::currentDate;
+    std::unique_ptr<FoundLines> m_found; // lines found since they last reached lbFiles
+    bool m_scanning = false;
+    bool m_scanFailed = false;
+    bool m_quietSelection = false; // selection changes made by the window, not the user
+    QLabel *m_headers[4];
 };
 
 } // namespace zv

@@ -101,7 +101,8 @@ void ModWalk::setRange(std::function<DateRange()> readRange)
 
 QString ModWalk::resourceLimitMessage()
 {
-    return QStringLiteral("Resource limit reached ... cannot process any more files.\nTry increasing the file threshold.");
+    return QStringLiteral(
+        "Resource limit reached ... cannot process any more files.\rTry increasing the file threshold.");
 }
 
 const DateRange &ModWalk::range()

@@ -76,8 +76,12 @@ MsgAnswer QtMessageService::ask(MsgKind kind, MsgButtons buttons, const QString 
     case MsgKind::Notice:
         break;
     }
-    QMessageBox box(icon, messageCaption(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
-    // Closing the box with Escape or its close button gives the mildest answer.
+    // The texts break their lines with a carriage return; a message box breaks at line feeds.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, messageCaption(kind), shown, QMessageBox::NoButton, QApplication::activeWindow());
+    // Closing the box with Escape or its close button gives the mildest answer, and
+    // every question that can delete something starts on No, so Enter alone deletes nothing.
     switch (buttons) {
     case MsgButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -86,12 +90,12 @@ MsgAnswer QtMessageService::ask(MsgKind kind, MsgButtons buttons, const QString 
         break;
     case MsgButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         break;
     case MsgButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }

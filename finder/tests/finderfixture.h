@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -24,10 +25,12 @@ class Tree
 {
 public:
     Tree() { QVERIFY2(m_dir.isValid(), "no temporary directory"); }
+    // Qt cannot name a file whose name is not valid UTF-8, so the tree goes by POSIX.
+    ~Tree() { removeBelow(root()); }
 
     QByteArray root() const { return QFile::encodeName(m_dir.path()); }
     QByteArray path(const QByteArray &relative) const { return root() + '/' + relative; }
-    std::vector<zv::Drive> drives() const { return {zv::Drive{'C', root()}}; }
+    std::vector<zv::Drive> drives() const { return {zv::Drive {'C', root()}}; }
 
     void dir(const QByteArray &relative) const
     {
@@ -67,14 +70,36 @@ public:
     static QDateTime defaultStamp() { return QDateTime(QDate(1996, 3, 15), QTime(10, 42, 6)); }
 
 private:
+    static void removeBelow(const QByteArray &dir)
+    {
+        DIR *d = ::opendir(dir.constData());
+        if (!d)
+            return;
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray full = dir + '/' + name;
+            struct stat st;
+            if (::lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                ::chmod(full.constData(), 0755);
+                removeBelow(full);
+                ::rmdir(full.constData());
+            } else {
+                ::unlink(full.constData());
+            }
+        }
+        ::closedir(d);
+    }
+
     QTemporaryDir m_dir;
 };
 
 // The stamp field of a line for a local time, with the settings the tests use.
 inline QString stampText(const QDateTime &t)
 {
-    const std::uint32_t stamp = zv::PackDosStamp(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
-        t.time().minute(), t.time().second());
+    const std::uint32_t stamp = zv::PackDosStamp(
+        t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second());
     const zv::RegionalSettings rs = zv::RegionalSettings::missing();
     return zv::FileDateText(stamp, rs) + QLatin1Char(' ') + zv::FileTimeText(stamp, rs);
 }

@@ -14,6 +14,7 @@ using finder_test::Tree;
 using zv::LineLayout;
 
 Q_DECLARE_METATYPE(zv::LineLayout)
+Q_DECLARE_METATYPE(zv::RegionalSettings)
 
 namespace
 {
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void kbTextAlignsToFive();
     void lineLayouts_data();
     void lineLayouts();
+    void stampFieldsFollowTheSettings_data();
+    void stampFieldsFollowTheSettings();
     void thresholdIsStrict_data();
     void thresholdIsStrict();
     void hiddenAndReadOnlyEntries();
@@ -117,8 +120,8 @@ void TestFinderWalk::lineLayouts_data()
             + u"\tc:\\work\\report.doc*(SEARCHPATH)*"_s;
     QTest::newRow("duplicates, file in the root") << "A.TXT"_ba << qint64(100) << LineLayout::Duplicates
                                                   << u"a.txt         \t    0 K\t"_s + reportStamp + u"\tc:\\"_s;
-    QTest::newRow("hogs, file in the root") << "A.TXT"_ba << qint64(100) << LineLayout::Hogs
-                                            << u"    0 K\t"_s + reportStamp + u"\tc:\\a.txt"_s;
+    QTest::newRow("hogs, file in the root")
+        << "A.TXT"_ba << qint64(100) << LineLayout::Hogs << u"    0 K\t"_s + reportStamp + u"\tc:\\a.txt"_s;
     QTest::newRow("long name stands whole")
         << "d/A-Name-Longer-Than-14.txt"_ba << qint64(2048) << LineLayout::Duplicates
         << u"a-name-longer-than-14.txt\t    2 K\t"_s + reportStamp + u"\tc:\\d\\"_s;
@@ -126,13 +129,11 @@ void TestFinderWalk::lineLayouts_data()
         << "d/ÉTÉ.TXT"_ba << qint64(2048) << LineLayout::Duplicates
         << u"ÉtÉ.txt       \t    2 K\t"_s + reportStamp + u"\tc:\\d\\"_s;
     QTest::newRow("invalid UTF-8 shown replaced") << "d/bad\xff.txt"_ba << qint64(2048) << LineLayout::Duplicates
-                                                  << u"bad\uFFFD.txt      \t    2 K\t"_s + reportStamp
-            + u"\tc:\\d\\"_s;
+                                                  << u"bad\uFFFD.txt      \t    2 K\t"_s + reportStamp + u"\tc:\\d\\"_s;
     QTest::newRow("a tab in a name keeps the fields") << "d/a\tb.txt"_ba << qint64(2048) << LineLayout::Hogs
                                                       << u"    2 K\t"_s + reportStamp + u"\tc:\\d\\a\u2409b.txt"_s;
-    QTest::newRow("six-digit size unpadded")
-        << "d/big.iso"_ba << qint64(150000) * 1024 << LineLayout::Hogs
-        << u"150000 K\t"_s + reportStamp + u"\tc:\\d\\big.iso"_s;
+    QTest::newRow("six-digit size unpadded") << "d/big.iso"_ba << qint64(150000) * 1024 << LineLayout::Hogs
+                                             << u"150000 K\t"_s + reportStamp + u"\tc:\\d\\big.iso"_s;
     QTest::newRow("3 GiB is 3 GiB") << "d/huge.img"_ba << (qint64(3) << 30) << LineLayout::Hogs
                                     << u"3145728 K\t"_s + reportStamp + u"\tc:\\d\\huge.img"_s;
 }
@@ -150,12 +151,69 @@ void TestFinderWalk::lineLayouts()
     QCOMPARE(walk.files.currentDir(), u"C:\\"_s); // back where it started
 }
 
+void TestFinderWalk::stampFieldsFollowTheSettings_data()
+{
+    QTest::addColumn<zv::RegionalSettings>("settings");
+    zv::RegionalSettings missing = zv::RegionalSettings::missing();
+    zv::RegionalSettings european = missing;
+    european.shortDatePattern = u"dd/mm/yyyy"_s;
+    european.dateSeparator = u'.';
+    european.clock24 = true;
+    european.hourLeadingZero = true;
+    zv::RegionalSettings marked = missing;
+    marked.timeSeparator = u'.';
+    marked.hourLeadingZero = true;
+    marked.amText = u"vorm."_s;
+    marked.pmText = u"nachm."_s;
+    zv::RegionalSettings yearFirst = missing;
+    yearFirst.shortDatePattern = u"yyyy-m-d"_s;
+    QTest::newRow("settings missing") << missing;
+    QTest::newRow("year first, a character of its own") << yearFirst;
+    QTest::newRow("24-hour clock, day first") << european;
+    QTest::newRow("own separator and am/pm texts") << marked;
+}
+
+void TestFinderWalk::stampFieldsFollowTheSettings()
+{
+    QFETCH(zv::RegionalSettings, settings);
+    // Both ends of the day and of the clock's halves, and a file the stamp cannot hold.
+    const QList<QDateTime> stamps {QDateTime(QDate(1980, 1, 1), QTime(0, 0, 0)),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58)), QDateTime(QDate(2001, 7, 4), QTime(12, 0, 2)),
+        QDateTime(QDate(2024, 2, 29), QTime(9, 5, 0)), QDateTime(QDate(1975, 6, 1), QTime(8, 0, 0))};
+    Tree tree;
+    for (int i = 0; i < stamps.size(); ++i)
+        tree.file("f" + QByteArray::number(i), 10, stamps[i]);
+    for (const LineLayout layout : {LineLayout::Duplicates, LineLayout::HogsByAge}) {
+        Walk walk(tree, layout);
+        zv::WalkSettings ws;
+        ws.layout = layout;
+        ws.regional = settings;
+        walk.walk.setSettings(ws);
+        walk.run(0);
+        QCOMPARE(walk.lbList.count(), std::size_t(stamps.size()));
+        for (std::size_t i = 0; i < walk.lbList.count(); ++i) {
+            const QStringList fields = walk.lbList.text(i).split(u'\t');
+            zv::DirEntry e;
+            QVERIFY(walk.files.findFirst(walk.lbList.hostPath(i).mid(tree.root().size() + 1), zv::maskAnyEntry, e));
+            const std::uint32_t packed = e.time();
+            const QString stamp = zv::FileDateText(packed, settings) + u' ' + zv::FileTimeText(packed, settings);
+            if (layout == LineLayout::Duplicates) {
+                QCOMPARE(fields.at(2), stamp);
+            } else {
+                QCOMPARE(fields.at(0), zv::FileDateYYYYMMDD(packed) + zv::FileTimeHHMM(packed));
+                QCOMPARE(fields.at(2), stamp);
+            }
+        }
+    }
+}
+
 void TestFinderWalk::thresholdIsStrict_data()
 {
     QTest::addColumn<qint64>("threshold");
     QTest::addColumn<QStringList>("names");
     // Files of 0, 1, 1024, 1025 and 2049 bytes.
-    QTest::newRow("0 takes one byte, not an empty file") << qint64(0) << QStringList {u"b1"_s, u"c1024"_s, u"d1025"_s, u"e2049"_s};
+    QTest::newRow("0 takes one byte, not an empty file")
+        << qint64(0) << QStringList {u"b1"_s, u"c1024"_s, u"d1025"_s, u"e2049"_s};
     QTest::newRow("1 KB is not more than 1 KB") << qint64(1) << QStringList {u"d1025"_s, u"e2049"_s};
     QTest::newRow("2 KB") << qint64(2) << QStringList {u"e2049"_s};
     QTest::newRow("nothing above") << qint64(3) << QStringList {};
@@ -206,8 +264,8 @@ void TestFinderWalk::markerOnlyForSearchPathDirectory()
         found << line.section(u'\t', 2);
     found.sort();
     QCOMPARE(found,
-        (QStringList {u"c:\\bin\\sub\\also\\third*(SEARCHPATH)*"_s, u"c:\\bin\\sub\\other"_s,
-            u"c:\\bin\\tool*(SEARCHPATH)*"_s}));
+        (QStringList {
+            u"c:\\bin\\sub\\also\\third*(SEARCHPATH)*"_s, u"c:\\bin\\sub\\other"_s, u"c:\\bin\\tool*(SEARCHPATH)*"_s}));
 }
 
 void TestFinderWalk::capacityStopsTheWalk()
@@ -274,8 +332,7 @@ void TestFinderWalk::linesKeepTheRealEntry()
     }
     paths.sort();
     const QString dir = QFile::decodeName(tree.path("Dir/"));
-    QCOMPARE(paths,
-        (QStringList {dir + u"Twin.TXT"_s, dir + u"back\\slash*(SEARCHPATH)*"_s, dir + u"twin.txt"_s}));
+    QCOMPARE(paths, (QStringList {dir + u"Twin.TXT"_s, dir + u"back\\slash*(SEARCHPATH)*"_s, dir + u"twin.txt"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestFinderWalk)

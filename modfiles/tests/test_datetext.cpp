@@ -52,11 +52,11 @@ void TestDateText::reads_data()
     QTest::newRow("two numbers, day first format") << u"dd/mm/yyyy"_s << slash << u"7/3"_s << QDate(2025, 3, 7);
     QTest::newRow("two numbers, year first format: month and day")
         << u"yyyy/mm/dd"_s << slash << u"3/7"_s << QDate(2025, 3, 7);
-    QTest::newRow("day first") << u"dd/mm/yyyy"_s << u'.' << u"07.03.1996"_s << QDate(1996, 3, 7);
-    QTest::newRow("year first") << u"yyyy/mm/dd"_s << u'-' << u"1996-03-07"_s << QDate(1996, 3, 7);
+    QTest::newRow("day first") << u"dd/mm/yyyy"_s << QChar(u'.') << u"07.03.1996"_s << QDate(1996, 3, 7);
+    QTest::newRow("year first") << u"yyyy/mm/dd"_s << QChar(u'-') << u"1996-03-07"_s << QDate(1996, 3, 7);
     QTest::newRow("no field letters: month first") << u"/"_s << slash << u"3/7/1996"_s << QDate(1996, 3, 7);
-    QTest::newRow("four-digit year in a two-digit format") << u"m/d/yy"_s << slash << u"3/7/1896"_s
-                                                           << QDate(1896, 3, 7);
+    QTest::newRow("four-digit year in a two-digit format")
+        << u"m/d/yy"_s << slash << u"3/7/1896"_s << QDate(1896, 3, 7);
     QTest::newRow("three-digit year as written") << u"m/d/yy"_s << slash << u"3/7/996"_s << QDate(996, 3, 7);
     QTest::newRow("29 February of a leap year") << u"m/d/yy"_s << slash << u"2/29/96"_s << QDate(1996, 2, 29);
     QTest::newRow("year 1") << u"m/d/yyyy"_s << slash << u"1/1/0001"_s << QDate(1, 1, 1);
@@ -124,16 +124,16 @@ void TestDateText::readsWhatTheWriterWrites_data()
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QDate>("readBack");
 
-    QTest::newRow("m/d/yy, within the window") << u"m/d/yy"_s << u'/' << QDate(1996, 3, 7) << QDate(1996, 3, 7);
-    QTest::newRow("m/d/yy, the window's last year") << u"m/d/yy"_s << u'/' << QDate(2044, 12, 31)
-                                                    << QDate(2044, 12, 31);
+    QTest::newRow("m/d/yy, within the window") << u"m/d/yy"_s << QChar(u'/') << QDate(1996, 3, 7) << QDate(1996, 3, 7);
+    QTest::newRow("m/d/yy, the window's last year")
+        << u"m/d/yy"_s << QChar(u'/') << QDate(2044, 12, 31) << QDate(2044, 12, 31);
     // Two digits cannot tell centuries apart: the text still reads, inside the window.
-    QTest::newRow("m/d/yy, a year outside the window") << u"m/d/yy"_s << u'/' << QDate(1894, 5, 1)
-                                                       << QDate(1994, 5, 1);
-    QTest::newRow("dd/mm/yyyy") << u"dd/mm/yyyy"_s << u'.' << QDate(1996, 2, 29) << QDate(1996, 2, 29);
-    QTest::newRow("yyyy/mm/dd, year 1") << u"yyyy/mm/dd"_s << u'-' << QDate(1, 1, 1) << QDate(1, 1, 1);
-    QTest::newRow("d/m/yyyy, year 9999") << u"d/m/yyyy"_s << u'/' << QDate(9999, 12, 31) << QDate(9999, 12, 31);
-    QTest::newRow("blank separator") << u"d/m/yyyy"_s << u' ' << QDate(2001, 10, 9) << QDate(2001, 10, 9);
+    QTest::newRow("m/d/yy, a year outside the window")
+        << u"m/d/yy"_s << QChar(u'/') << QDate(1894, 5, 1) << QDate(1994, 5, 1);
+    QTest::newRow("dd/mm/yyyy") << u"dd/mm/yyyy"_s << QChar(u'.') << QDate(1996, 2, 29) << QDate(1996, 2, 29);
+    QTest::newRow("yyyy/mm/dd, year 1") << u"yyyy/mm/dd"_s << QChar(u'-') << QDate(1, 1, 1) << QDate(1, 1, 1);
+    QTest::newRow("d/m/yyyy, year 9999") << u"d/m/yyyy"_s << QChar(u'/') << QDate(9999, 12, 31) << QDate(9999, 12, 31);
+    QTest::newRow("blank separator") << u"d/m/yyyy"_s << QChar(u' ') << QDate(2001, 10, 9) << QDate(2001, 10, 9);
 }
 
 void TestDateText::readsWhatTheWriterWrites()

@@ -1,0 +1,82 @@
+// Times the directory-hog walks on a tree, without drawing: the all-directories walk
+// and the main-directories walk, each with the sorted collection it fills and the
+// reverse copy into the visible list, as the window runs them.
+//
+//   zv_dirhogbench DIR [all|main|both] [RUNS]
+
+#include "common/linelist.h"
+#include "dirhog/dirhogwalk.h"
+#include "platform/eventpump.h"
+#include "platform/fileservices.h"
+#include "platform/messageservice.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+struct Result {
+    std::size_t lines = 0;
+    double seconds = 0;
+};
+
+Result runWalk(zv::FileServices &files, zv::EventPump &pump, bool mainDirs)
+{
+    zv::ScriptedMessageService messages;
+    zv::LineList lb2(zv::LineList::Order::Sorted);
+    zv::LineList lb(zv::LineList::Order::Insertion, lb2);
+    bool abortScan = false;
+    zv::DirHogWalk walk(files, messages, pump, lb2, abortScan);
+    long long shown = 0; // what the status line would be told, so the calls are not free
+    walk.setProgress([&shown](const QString &text) { shown += text.size(); });
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!files.changeDir(QStringLiteral("C:\\")))
+        return {};
+    const std::optional<zv::DiskSpace> space = files.diskFreeSpace(0);
+    walk.setDiskCapacity(space ? space->bytesPerCluster * space->totalClusters : -1);
+    if (mainDirs)
+        walk.top_dir();
+    else
+        walk.scan_dir();
+    zv::copyReversed(lb2, lb);
+    Result r;
+    r.seconds = timer.nsecsElapsed() / 1e9;
+    r.lines = lb.count();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR [all|main|both] [RUNS]\n", argv[0]);
+        return 2;
+    }
+    // The walks let pending events run as the window's do.
+    QCoreApplication app(argc, argv);
+    const char *which = argc > 2 ? argv[2] : "both";
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
+    const bool all = std::strcmp(which, "main") != 0;
+    const bool main = std::strcmp(which, "all") != 0;
+
+    zv::FileServices files({zv::Drive {'C', QByteArray(argv[1])}});
+    zv::EventPump pump;
+    for (int run = 0; run < runs; ++run) {
+        if (all) {
+            const Result r = runWalk(files, pump, false);
+            std::printf("all directories: %zu lines in %.3f s\n", r.lines, r.seconds);
+        }
+        if (main) {
+            const Result r = runWalk(files, pump, true);
+            std::printf("main directories: %zu lines in %.3f s\n", r.lines, r.seconds);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Trees for the directory-hog tests, made of sparse files of exact sizes.
+
+#include "platform/tests/treefixture.h"
+
+#include <QByteArray>
+
+namespace zv::test
+{
+
+// `count` files in `dir` whose sizes add up to `total` bytes (the last one takes the
+// remainder).
+inline bool makeFiles(TreeFixture &tree, const QByteArray &dir, int count, qint64 total)
+{
+    if (!tree.makeDir(dir))
+        return false;
+    const qint64 each = total / count;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = (dir.isEmpty() ? QByteArray() : dir + '/') + "F" + QByteArray::number(i) + ".DAT";
+        if (!tree.makeFile(name, i == count - 1 ? total - each * (count - 1) : each))
+            return false;
+    }
+    return true;
+}
+
+// The made-up drive C of the worked examples: five files of 300000 bytes in all in the
+// root; DOS with 80 files of 2500000 bytes; UTIL empty; WINDOWS with 120 files of
+// 25000000 bytes and its sub-directory SYSTEM with 200 files of 12000000 bytes.
+inline bool makeWorkedExample(TreeFixture &tree)
+{
+    return makeFiles(tree, "", 5, 300000) && makeFiles(tree, "DOS", 80, 2500000) && tree.makeDir("UTIL")
+        && makeFiles(tree, "WINDOWS", 120, 25000000) && makeFiles(tree, "WINDOWS/SYSTEM", 200, 12000000);
+}
+
+// The capacity of that drive, in bytes.
+inline constexpr qint64 workedExampleCapacity = 104857600;
+
+} // namespace zv::test

@@ -1,0 +1,377 @@
+// The directory-hog walks on real temporary trees: the worked examples of both modes,
+// hidden and unreadable sub-directories, Abort, the resource limit, the order of big
+// totals, and the two formatting routines.
+
+#include "dirhog/dirhogwalk.h"
+#include "dirhog/tests/dirhogfixture.h"
+#include "platform/eventpump.h"
+#include "platform/fileservices.h"
+#include "platform/messageservice.h"
+
+#include <QTest>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using zv::test::TreeFixture;
+
+namespace
+{
+
+enum class Mode { All, Main };
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
+}
+
+// One walk of a tree, from its root, as the window runs it: the lines of the visible
+// list afterwards, the biggest first.
+struct WalkRun {
+    explicit WalkRun(const TreeFixture &tree)
+        : files(tree.drives())
+        , walk(files, messages, pump, lb2, abortScan)
+    {
+    }
+
+    QStringList run(Mode mode, qint64 capacity)
+    {
+        if (!files.changeDir(u"C:\\"_s))
+            return {u"cannot open the tree"_s};
+        walk.setDiskCapacity(capacity);
+        if (mode == Mode::All)
+            walk.scan_dir();
+        else
+            walk.top_dir();
+        zv::LineList lb(zv::LineList::Order::Insertion, lb2);
+        zv::copyReversed(lb2, lb);
+        QStringList lines;
+        for (std::size_t i = 0; i < lb.count(); ++i)
+            lines << lb.text(i);
+        return lines;
+    }
+
+    // Presses Abort from the message loop, which the walk next runs after an entry of a
+    // file pass.
+    void abortAtFirstPump()
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this] {
+                abortScan = true;
+                zv::addAbortLine(lb2);
+            },
+            Qt::QueuedConnection);
+    }
+
+    zv::FileServices files;
+    zv::ScriptedMessageService messages;
+    zv::EventPump pump {0};
+    zv::LineList lb2 {zv::LineList::Order::Sorted};
+    bool abortScan = false;
+    zv::DirHogWalk walk;
+};
+
+QString line(const char *size, const char *percent, int files, int dirs, const QString &path)
+{
+    return QString::fromLatin1(size) + u" K\t"_s + QString::fromLatin1(percent) + u'\t' + QString::number(files) + u'\t'
+        + QString::number(dirs) + u'\t' + path;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Mode)
+
+class TestDirHogWalk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sizeText_data();
+    void sizeText();
+    void percentText_data();
+    void percentText();
+    void workedExample_data();
+    void workedExample();
+    void hiddenDirectories_data();
+    void hiddenDirectories();
+    void unreadableDirectory_data();
+    void unreadableDirectory();
+    void abort_data();
+    void abort();
+    void resourceLimit_data();
+    void resourceLimit();
+    void bigTotalsOrderByNumber_data();
+    void bigTotalsOrderByNumber();
+    void emptyResults_data();
+    void emptyResults();
+    void lineKeepsRealPathAndIdentity();
+};
+
+void TestDirHogWalk::sizeText_data()
+{
+    QTest::addColumn<qint64>("kilobytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("zero takes five blanks") << qint64(0) << u"     0"_s;
+    QTest::newRow("five digits take one blank") << qint64(24414) << u" 24414"_s;
+    QTest::newRow("six digits fill the field") << qint64(123456) << u"123456"_s;
+    QTest::newRow("seven digits stand whole") << qint64(1234567) << u"1234567"_s;
+    QTest::newRow("beyond 32 bits") << qint64(8589934592) << u"8589934592"_s;
+}
+
+void TestDirHogWalk::sizeText()
+{
+    QFETCH(qint64, kilobytes);
+    QFETCH(QString, text);
+    QCOMPARE(zv::size_text(kilobytes), text);
+}
+
+void TestDirHogWalk::percentText_data()
+{
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("text");
+
+    const qint64 c = zv::test::workedExampleCapacity;
+    const QChar dot = u'.';
+    QTest::newRow("worked example root") << c << qint64(300000) << dot << u"0.29"_s;
+    QTest::newRow("worked example WINDOWS subtree") << c << qint64(37000000) << dot << u"35.29"_s;
+    QTest::newRow("nothing is 0.00") << c << qint64(0) << dot << u"0.00"_s;
+    QTest::newRow("a true half rounds up (0.145)") << qint64(20000) << qint64(29) << dot << u"0.15"_s;
+    QTest::newRow("a true half rounds up (0.125)") << qint64(800) << qint64(1) << dot << u"0.13"_s;
+    QTest::newRow("just under the capacity rounds to 100.00")
+        << qint64(1000000) << qint64(999999) << dot << u"100.00"_s;
+    QTest::newRow("regional separator") << c << qint64(2500000) << QChar(u',') << u"2,38"_s;
+    QTest::newRow("no separator given: a dot") << c << qint64(2500000) << QChar() << u"2.38"_s;
+    QTest::newRow("3 TiB of a 4 TiB drive") << (qint64(4) << 40) << (qint64(3) << 40) << dot << u"75.00"_s;
+    QTest::newRow("capacity unknown") << qint64(-1) << qint64(0) << dot << u"???"_s;
+    QTest::newRow("capacity zero") << qint64(0) << qint64(0) << dot << u"???"_s;
+    QTest::newRow("total equals capacity") << c << c << dot << u"???"_s;
+    QTest::newRow("total beyond capacity") << c << c + 1 << dot << u"???"_s;
+}
+
+void TestDirHogWalk::percentText()
+{
+    QFETCH(qint64, capacity);
+    QFETCH(qint64, bytes);
+    QFETCH(QChar, separator);
+    QFETCH(QString, text);
+    QCOMPARE(zv::percent_text(capacity, bytes, separator), text);
+}
+
+void TestDirHogWalk::workedExample_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("all directories") << Mode::All
+                                     << QStringList {line(" 24414", "23.84", 120, 1, u"c:\\windows"_s),
+                                            line(" 11718", "11.44", 200, 0, u"c:\\windows\\system"_s),
+                                            line("  2441", "2.38", 80, 0, u"c:\\dos"_s),
+                                            line("   292", "0.29", 5, 3, u"c:\\"_s),
+                                            line("     0", "0.00", 0, 0, u"c:\\util"_s)};
+    QTest::newRow("main directories") << Mode::Main
+                                      << QStringList {line(" 36132", "35.29", 320, 1, u"c:\\windows"_s),
+                                             line("  2441", "2.38", 80, 0, u"c:\\dos"_s),
+                                             line("     0", "0.00", 0, 0, u"c:\\util"_s)};
+}
+
+void TestDirHogWalk::workedExample()
+{
+    QFETCH(Mode, mode);
+    QFETCH(QStringList, lines);
+
+    TreeFixture tree;
+    QVERIFY2(zv::test::makeWorkedExample(tree), "fixture tree");
+    WalkRun run(tree);
+    QCOMPARE(run.run(mode, zv::test::workedExampleCapacity), lines);
+    QCOMPARE(run.files.currentDir(), u"C:\\"_s);
+    QVERIFY(run.messages.asked().empty());
+}
+
+void TestDirHogWalk::hiddenDirectories_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QStringList>("lines");
+
+    // A hidden directory counts in its parent's sub-directories in this mode only.
+    QTest::newRow("all directories: counted by the parent, no line of its own")
+        << Mode::All
+        << QStringList {line("     2", "???", 1, 0, u"c:\\dir\\vis"_s), line("     0", "???", 1, 2, u"c:\\dir"_s),
+               line("     0", "???", 0, 2, u"c:\\"_s)};
+    QTest::newRow("main directories: neither listed, counted nor added")
+        << Mode::Main << QStringList {line("     2", "???", 2, 1, u"c:\\dir"_s)};
+}
+
+void TestDirHogWalk::hiddenDirectories()
+{
+    QFETCH(Mode, mode);
+    QFETCH(QStringList, lines);
+
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, ".HID", 2, 500000));
+    QVERIFY(zv::test::makeFiles(tree, "DIR", 1, 1000));
+    QVERIFY(zv::test::makeFiles(tree, "DIR/.H2", 3, 700000));
+    QVERIFY(zv::test::makeFiles(tree, "DIR/VIS", 1, 2048));
+    WalkRun run(tree);
+    QCOMPARE(run.run(mode, -1), lines);
+}
+
+void TestDirHogWalk::unreadableDirectory_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("all directories") << Mode::All
+                                     << QStringList {line("     0", "???", 1, 1, u"c:\\dir"_s),
+                                            line("     0", "???", 0, 1, u"c:\\"_s)};
+    QTest::newRow("main directories") << Mode::Main << QStringList {line("     0", "???", 1, 1, u"c:\\dir"_s)};
+}
+
+void TestDirHogWalk::unreadableDirectory()
+{
+    if (runningAsRoot())
+        QSKIP("root reads every directory whatever its permission bits; run as an unprivileged user");
+    QFETCH(Mode, mode);
+    QFETCH(QStringList, lines);
+
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "DIR", 1, 1000));
+    QVERIFY(zv::test::makeFiles(tree, "DIR/SHUT", 2, 500000));
+    QVERIFY(tree.setMode("DIR/SHUT", 0));
+    WalkRun run(tree);
+    QCOMPARE(run.run(mode, -1), lines);
+    QCOMPARE(run.files.currentDir(), u"C:\\"_s);
+}
+
+void TestDirHogWalk::abort_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QByteArrayList>("dirs"); // each with ten files of 1000 bytes; the root gets ten too
+    QTest::addColumn<QStringList>("lines");
+
+    const QString abortLine = QString::fromLatin1(zv::abortLineText);
+    // The first pump comes after the second entry of the first file pass: in the root
+    // two files, below it the two dot entries.
+    QTest::newRow("all: the root keeps the two files read before Abort")
+        << Mode::All << QByteArrayList {} << QStringList {abortLine, line("     1", "0.00", 2, 0, u"c:\\"_s)};
+    QTest::newRow("all: the directory being read is listed, its parent is not")
+        << Mode::All << QByteArrayList {"A"} << QStringList {abortLine, line("     0", "0.00", 0, 0, u"c:\\a"_s)};
+    QTest::newRow("main: the main directory being measured keeps its totals so far")
+        << Mode::Main << QByteArrayList {"M", "M/SUB"}
+        << QStringList {abortLine, line("     0", "0.00", 0, 1, u"c:\\m"_s)};
+}
+
+void TestDirHogWalk::abort()
+{
+    QFETCH(Mode, mode);
+    QFETCH(QByteArrayList, dirs);
+    QFETCH(QStringList, lines);
+
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "", 10, 10000));
+    for (const QByteArray &dir : dirs)
+        QVERIFY(zv::test::makeFiles(tree, dir, 10, 10000));
+    WalkRun run(tree);
+    run.abortAtFirstPump();
+    QCOMPARE(run.run(mode, zv::test::workedExampleCapacity), lines);
+    QCOMPARE(run.files.currentDir(), u"C:\\"_s);
+}
+
+void TestDirHogWalk::resourceLimit_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("capacity");
+
+    QTest::newRow("all directories") << Mode::All << 2;
+    QTest::newRow("main directories") << Mode::Main << 1;
+}
+
+void TestDirHogWalk::resourceLimit()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, capacity);
+
+    TreeFixture tree;
+    for (const QByteArray &dir : {"A"_ba, "B"_ba, "C"_ba, "C/D"_ba})
+        QVERIFY(zv::test::makeFiles(tree, dir, 1, 1000));
+    WalkRun run(tree);
+    run.lb2.setCapacity(std::size_t(capacity));
+    QCOMPARE(run.run(mode, -1).size(), capacity);
+    QCOMPARE(run.messages.texts(), QStringList {zv::DirHogWalk::resourceLimitMessage()});
+    QCOMPARE(run.messages.asked().front().kind, zv::MsgKind::Warning);
+    QVERIFY(run.abortScan);
+    QCOMPARE(run.files.currentDir(), u"C:\\"_s);
+}
+
+void TestDirHogWalk::bigTotalsOrderByNumber_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::newRow("all directories") << Mode::All;
+    QTest::newRow("main directories") << Mode::Main;
+}
+
+void TestDirHogWalk::bigTotalsOrderByNumber()
+{
+    QFETCH(Mode, mode);
+
+    // A file over 2 GiB counts with its true size, and a seven-digit size stands above
+    // every six-digit one.
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "HUGE", 1, qint64(3) << 30));
+    QVERIFY(zv::test::makeFiles(tree, "SEVEN", 1, qint64(1500000) * 1024));
+    QVERIFY(zv::test::makeFiles(tree, "SIX", 1, qint64(999999) * 1024));
+    WalkRun run(tree);
+    QStringList expected {line("3145728", "30.00", 1, 0, u"c:\\huge"_s), line("1500000", "14.31", 1, 0, u"c:\\seven"_s),
+        line("999999", "9.54", 1, 0, u"c:\\six"_s)};
+    if (mode == Mode::All)
+        expected << line("     0", "0.00", 0, 3, u"c:\\"_s);
+    QCOMPARE(run.run(mode, qint64(10) << 30), expected);
+}
+
+void TestDirHogWalk::emptyResults_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<bool>("rootFiles");
+    QTest::addColumn<int>("lineCount");
+
+    QTest::newRow("all: an empty root has no line") << Mode::All << false << 0;
+    QTest::newRow("all: a root of files only has its own line") << Mode::All << true << 1;
+    QTest::newRow("main: a root of files only lists nothing") << Mode::Main << true << 0;
+}
+
+void TestDirHogWalk::emptyResults()
+{
+    QFETCH(Mode, mode);
+    QFETCH(bool, rootFiles);
+    QFETCH(int, lineCount);
+
+    TreeFixture tree;
+    if (rootFiles)
+        QVERIFY(zv::test::makeFiles(tree, "", 3, 3000));
+    QVERIFY(zv::test::makeFiles(tree, ".HIDDEN", 1, 1000));
+    WalkRun run(tree);
+    QCOMPARE(run.run(mode, -1).size(), lineCount);
+}
+
+void TestDirHogWalk::lineKeepsRealPathAndIdentity()
+{
+    // The line shows the path in lower case; the real name, in its own case and with a
+    // tab in it, is what the line keeps for deletion.
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "Mixed\tCase", 1, 1000));
+    WalkRun run(tree);
+    QCOMPARE(run.run(Mode::Main, -1), QStringList {line("     0", "???", 1, 0, u"c:\\mixed\u2409case"_s)});
+
+    zv::LineList lb(zv::LineList::Order::Insertion, run.lb2);
+    zv::copyReversed(run.lb2, lb);
+    QCOMPARE(lb.hostPath(0), tree.path("Mixed\tCase"));
+    zv::DirEntry entry;
+    QVERIFY(run.files.findFirst("Mixed*", zv::maskAnyEntry, entry));
+    QCOMPARE(lb.identity(0).inode, entry.identity().inode);
+    QCOMPARE(lb.identity(0).device, entry.identity().device);
+}
+
+QTEST_GUILESS_MAIN(TestDirHogWalk)
+#include "test_dirhogwalk.moc"

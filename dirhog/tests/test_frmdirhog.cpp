@@ -1,0 +1,548 @@
+// The directory-hog window driven through its real widgets on real temporary trees,
+// with scripted answers: the scans of both modes and their states, Abort, the resource
+// limit, short results, the delete command with its questions, the clipboard and print.
+
+#include "common/deletetree.h"
+#include "common/searchpath.h"
+#include "dirhog/frmdirhog.h"
+#include "dirhog/tests/dirhogfixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using zv::MsgAnswer;
+using zv::TfrmDirHog;
+using zv::test::TreeFixture;
+
+Q_DECLARE_METATYPE(zv::MsgAnswer)
+
+namespace
+{
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
+}
+
+class RecordingClipboard : public zv::ClipboardService
+{
+public:
+    void setText(const QString &text) override { m_text = text; }
+    QString text() const override { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Hands each print job to one recording channel that outlives the jobs.
+class ForwardingChannel : public zv::PrinterChannel
+{
+public:
+    explicit ForwardingChannel(zv::RecordingPrinterChannel &to)
+        : m_to(to)
+    {
+    }
+    void attach() override { m_to.attach(); }
+    void open() override { m_to.open(); }
+    void writeLine(const QString &line) override { m_to.writeLine(line); }
+    void close() override { m_to.close(); }
+    bool isOpen() const override { return m_to.isOpen(); }
+
+private:
+    zv::RecordingPrinterChannel &m_to;
+};
+
+// The window over a drive table whose drive C is the tree, shown, with drive C ticked.
+struct Window {
+    explicit Window(const TreeFixture &tree, std::vector<zv::Drive> drives = {})
+        : files(drives.empty() ? tree.drives() : std::move(drives))
+        , services {files, messages, clipboard, [this] { return std::make_unique<ForwardingChannel>(printed); }, pump,
+              searchPath}
+        , form(services, nullptr)
+    {
+        form.show();
+    }
+
+    void scan(bool mainDirs) { (mainDirs ? form.btTop : form.btAll)->click(); }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        for (std::size_t i = 0; i < form.lb->count(); ++i)
+            out << form.lb->line(i);
+        return out;
+    }
+
+    int rowOf(const QString &path) const
+    {
+        const QStringList all = lines();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].endsWith(u'\t' + path))
+                return i;
+        return -1;
+    }
+
+    // Selects the line and presses Delete.
+    void deleteRow(int row)
+    {
+        form.lb->setCurrentIndex(form.lb->model()->index(row, 0));
+        form.btDelete->click();
+    }
+
+    // The buttons that appear after a scan of two lines or more.
+    bool listButtonsShown() const
+    {
+        return form.btDelete->isVisible() && form.btPrint->isVisible() && form.btClip->isVisible();
+    }
+    bool listButtonsHidden() const
+    {
+        return form.btDelete->isHidden() && form.btPrint->isHidden() && form.btClip->isHidden();
+    }
+    // What a finished scan leaves: scan buttons, Close and the drives usable, Abort gone.
+    bool scannedState() const
+    {
+        return form.btTop->isEnabled() && form.btAll->isEnabled() && form.btClose->isEnabled()
+            && form.pnlDrives->isEnabled() && form.btAbort->isHidden();
+    }
+
+    zv::FileServices files;
+    zv::ScriptedMessageService messages;
+    RecordingClipboard clipboard;
+    zv::RecordingPrinterChannel printed;
+    zv::EventPump pump {0};
+    zv::SearchPathList searchPath;
+    zv::Services services;
+    TfrmDirHog form;
+};
+
+// A result line with the percent of the fixture drive's real capacity.
+QString line(const char *size,
+    std::int64_t capacity,
+    std::int64_t bytes,
+    int files,
+    int dirs,
+    const QString &path,
+    QChar separator = QLatin1Char('.'))
+{
+    return QString::fromLatin1(size) + u" K\t"_s + zv::percent_text(capacity, bytes, separator) + u'\t'
+        + QString::number(files) + u'\t' + QString::number(dirs) + u'\t' + path;
+}
+
+struct Row {
+    const char *size;
+    std::int64_t bytes;
+    int files;
+    int dirs;
+    QString path;
+};
+
+const QString abortLine = QString::fromLatin1(zv::abortLineText);
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Row>)
+
+class TestFrmDirHog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { zv::RegionalSettings::setActive(zv::RegionalSettings::missing()); }
+
+    void scanButtonsFollowTheTicks();
+    void workedExample_data();
+    void workedExample();
+    void abort_data();
+    void abort();
+    void resourceLimit();
+    void shortResults_data();
+    void shortResults();
+    void unreadableDirectory();
+    void showAgainEmptiesTheList();
+    void deleteLine_data();
+    void deleteLine();
+    void abortLineIsNeverDeleted();
+    void deletingKeepsTheLinesBelow();
+    void deleteGoesByTheRealPath();
+    void deleteRefusesAReplacedDirectory();
+    void clipboardAndPrint();
+};
+
+void TestFrmDirHog::scanButtonsFollowTheTicks()
+{
+    TreeFixture tree;
+    Window w(tree);
+    QCheckBox *c = w.form.pnlDrives->box(1); // the first drive of the table
+    QVERIFY(c->isChecked()); // the current drive, ticked on show
+    QVERIFY(w.form.btTop->isEnabled() && w.form.btAll->isEnabled());
+    c->click();
+    QVERIFY(!w.form.btTop->isEnabled() && !w.form.btAll->isEnabled());
+    c->click();
+    QVERIFY(w.form.btTop->isEnabled() && w.form.btAll->isEnabled());
+    QVERIFY(w.form.btAbort->isHidden());
+    QVERIFY(w.listButtonsHidden());
+}
+
+void TestFrmDirHog::workedExample_data()
+{
+    QTest::addColumn<bool>("mainDirs");
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QChar>("separator"); // the regional decimal separator
+
+    QTest::newRow("all directories") << false
+                                     << QList<Row> {{" 24414", 25000000, 120, 1, u"c:\\windows"_s},
+                                            {" 11718", 12000000, 200, 0, u"c:\\windows\\system"_s},
+                                            {"  2441", 2500000, 80, 0, u"c:\\dos"_s},
+                                            {"   292", 300000, 5, 3, u"c:\\"_s}, {"     0", 0, 0, 0, u"c:\\util"_s}}
+                                     << u"Directories : 4"_s << QChar(u'.');
+    QTest::newRow("main directories, decimal comma")
+        << true
+        << QList<Row> {{" 36132", 37000000, 320, 1, u"c:\\windows"_s}, {"  2441", 2500000, 80, 0, u"c:\\dos"_s},
+               {"     0", 0, 0, 0, u"c:\\util"_s}}
+        << u"Directories : 2"_s << QChar(u',');
+}
+
+void TestFrmDirHog::workedExample()
+{
+    QFETCH(bool, mainDirs);
+    QFETCH(QList<Row>, rows);
+    QFETCH(QString, status);
+    QFETCH(QChar, separator);
+
+    zv::RegionalSettings regional;
+    regional.decimalSeparator = separator;
+    zv::RegionalSettings::setActive(regional);
+    TreeFixture tree;
+    QVERIFY2(zv::test::makeWorkedExample(tree), "fixture tree");
+    Window w(tree);
+    const std::int64_t capacity = zv::DiskSizeBytes(3, w.files);
+    QVERIFY(capacity > 0);
+    QStringList expected;
+    for (const Row &r : rows)
+        expected << line(r.size, capacity, r.bytes, r.files, r.dirs, r.path, separator);
+
+    w.scan(mainDirs);
+    QCOMPARE(w.lines(), expected);
+    QCOMPARE(w.form.pnlScan->text(), status);
+    QVERIFY(w.scannedState());
+    QVERIFY(w.listButtonsShown());
+    QVERIFY(w.messages.asked().empty());
+    QCOMPARE(w.files.currentDir(), u"C:\\"_s);
+}
+
+void TestFrmDirHog::abort_data()
+{
+    QTest::addColumn<bool>("mainDirs");
+    QTest::addColumn<QByteArrayList>("dirs"); // each with ten files of 1000 bytes
+    QTest::addColumn<QList<Row>>("rows"); // after the abort line
+    QTest::addColumn<QString>("status");
+
+    // The Abort click is taken after the second entry of the first file pass.
+    QTest::newRow("all: the directory being read keeps its partial line")
+        << false << QByteArrayList {"A"} << QList<Row> {{"     0", 0, 0, 0, u"c:\\a"_s}} << u"Directories : 0"_s;
+    QTest::newRow("all: the root keeps the two files read")
+        << false << QByteArrayList {} << QList<Row> {{"     1", 2000, 2, 0, u"c:\\"_s}} << u"Directories : 0"_s;
+    QTest::newRow("main: the main directory being measured keeps its totals so far")
+        << true << QByteArrayList {"M", "M/SUB"} << QList<Row> {{"     0", 0, 0, 1, u"c:\\m"_s}}
+        << u"Directories : 0"_s;
+}
+
+void TestFrmDirHog::abort()
+{
+    QFETCH(bool, mainDirs);
+    QFETCH(QByteArrayList, dirs);
+    QFETCH(QList<Row>, rows);
+    QFETCH(QString, status);
+
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "", 10, 10000));
+    for (const QByteArray &dir : dirs)
+        QVERIFY(zv::test::makeFiles(tree, dir, 10, 10000));
+    Window w(tree);
+    const std::int64_t capacity = zv::DiskSizeBytes(3, w.files);
+    QStringList expected {abortLine};
+    for (const Row &r : rows)
+        expected << line(r.size, capacity, r.bytes, r.files, r.dirs, r.path);
+
+    QMetaObject::invokeMethod(w.form.btAbort, &QPushButton::click, Qt::QueuedConnection);
+    w.scan(mainDirs);
+    QCOMPARE(w.lines(), expected);
+    QCOMPARE(w.form.pnlScan->text(), status);
+    QVERIFY(w.scannedState());
+    QVERIFY(w.listButtonsShown());
+}
+
+void TestFrmDirHog::resourceLimit()
+{
+    TreeFixture tree;
+    for (const QByteArray &dir : {"A"_ba, "B"_ba, "C"_ba})
+        QVERIFY(zv::test::makeFiles(tree, dir, 1, 1000));
+    Window w(tree);
+    w.form.lb2->lines().setCapacity(2);
+    w.scan(false);
+    QCOMPARE(w.lines().size(), 2);
+    QVERIFY(!w.lines().contains(abortLine));
+    QCOMPARE(w.messages.texts(), QStringList {zv::DirHogWalk::resourceLimitMessage()});
+    QCOMPARE(w.form.pnlScan->text(), u"Directories : 1"_s);
+    QVERIFY(w.scannedState());
+    QVERIFY(w.listButtonsShown());
+
+    // Every line of a stopped scan can still be deleted.
+    w.messages.clear();
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    const QString path = w.lines().first().section(u'\t', 4);
+    w.deleteRow(0);
+    QCOMPARE(w.rowOf(path), -1);
+}
+
+void TestFrmDirHog::shortResults_data()
+{
+    QTest::addColumn<bool>("mainDirs");
+    QTest::addColumn<int>("rootFiles");
+    QTest::addColumn<bool>("tickMissingDrive"); // drive D, which is not ready, instead of C
+    QTest::addColumn<int>("lineCount");
+
+    QTest::newRow("all: an empty drive lists nothing") << false << 0 << false << 0;
+    QTest::newRow("all: a root of files only gives one line") << false << 3 << false << 1;
+    QTest::newRow("main: a root of files only lists nothing") << true << 3 << false << 0;
+    QTest::newRow("a drive that is not ready: no message, no line") << false << 3 << true << 0;
+}
+
+void TestFrmDirHog::shortResults()
+{
+    QFETCH(bool, mainDirs);
+    QFETCH(int, rootFiles);
+    QFETCH(bool, tickMissingDrive);
+    QFETCH(int, lineCount);
+
+    TreeFixture tree;
+    if (rootFiles > 0)
+        QVERIFY(zv::test::makeFiles(tree, "", rootFiles, 3000));
+    Window w(tree, {zv::Drive {'C', tree.root()}, zv::Drive {'D', tree.path("missing")}});
+    if (tickMissingDrive) {
+        w.form.pnlDrives->box(2)->click();
+        w.form.pnlDrives->box(1)->click();
+    }
+    w.scan(mainDirs);
+    QCOMPARE(w.lines().size(), lineCount);
+    QCOMPARE(w.messages.texts(), QStringList {u"No files found."_s});
+    QCOMPARE(w.messages.asked().front().kind, zv::MsgKind::Information);
+    QCOMPARE(w.form.pnlScan->text(), u"Directories : 0"_s);
+    QVERIFY(w.scannedState());
+    QVERIFY(w.listButtonsHidden());
+}
+
+void TestFrmDirHog::unreadableDirectory()
+{
+    if (runningAsRoot())
+        QSKIP("root reads every directory whatever its permission bits; run as an unprivileged user");
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "DIR", 1, 1000));
+    QVERIFY(zv::test::makeFiles(tree, "DIR/SHUT", 1, 1000));
+    QVERIFY(tree.setMode("DIR/SHUT", 0));
+    Window w(tree);
+    for (bool mainDirs : {false, true}) {
+        w.scan(mainDirs);
+        QCOMPARE(w.lines().size(), mainDirs ? 1 : 2);
+        QVERIFY(w.rowOf(u"c:\\dir\\shut"_s) < 0);
+        QVERIFY(w.scannedState());
+    }
+}
+
+void TestFrmDirHog::showAgainEmptiesTheList()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeWorkedExample(tree));
+    Window w(tree);
+    w.scan(false);
+    QCOMPARE(w.lines().size(), 5);
+    w.form.btClose->click();
+    QVERIFY(!w.form.isVisible());
+    w.form.show();
+    QCOMPARE(w.lines().size(), 0);
+    QCOMPARE(w.form.pnlScan->text(), u"Directories : 4"_s);
+    QVERIFY(w.listButtonsHidden());
+    QVERIFY(w.form.btTop->isEnabled());
+}
+
+void TestFrmDirHog::deleteLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("gone"); // the line and, but for the root, the directory
+
+    const MsgAnswer yes = MsgAnswer::Yes, no = MsgAnswer::No, cancel = MsgAnswer::Cancel;
+    const QString notEmpty = TfrmDirHog::notEmptyQuestion();
+    const auto ask = [](const char *path) { return TfrmDirHog::deleteQuestion(QString::fromLatin1(path)); };
+    QTest::newRow("an empty directory: one question, no message")
+        << u"c:\\empty"_s << QList {yes} << QStringList {ask("c:\\empty")} << true;
+    QTest::newRow("three files, Yes twice")
+        << u"c:\\three"_s << QList {yes, yes}
+        << QStringList {ask("c:\\three"), notEmpty, u"Deleted 3 files for a savings of 3000 bytes."_s} << true;
+    QTest::newRow("No at the first question")
+        << u"c:\\three"_s << QList {no} << QStringList {ask("c:\\three")} << false;
+    QTest::newRow("No at the second question")
+        << u"c:\\three"_s << QList {yes, no} << QStringList {ask("c:\\three"), notEmpty} << false;
+    QTest::newRow("Cancel at the second question")
+        << u"c:\\three"_s << QList {yes, cancel} << QStringList {ask("c:\\three"), notEmpty} << false;
+    const QString readOnly = zv::attributeQuestion(u"C:\\RO\\NOTES.TXT"_s, zv::faReadOnly);
+    QTest::newRow("a read-only file inside, allowed")
+        << u"c:\\ro"_s << QList {yes, yes, yes}
+        << QStringList {ask("c:\\ro"), notEmpty, readOnly, u"Deleted 1 files for a savings of 500 bytes."_s} << true;
+    QTest::newRow("a read-only file inside, refused: the note")
+        << u"c:\\ro"_s << QList {yes, yes, no}
+        << QStringList {ask("c:\\ro"), notEmpty, readOnly,
+               u"Deleted 0 files for a savings of 0 bytes."_s + TfrmDirHog::cancelledNote()}
+        << false;
+    QTest::newRow("the root line: both questions, nothing deleted, the line goes")
+        << u"c:\\"_s << QList {yes, yes}
+        << QStringList {ask("c:\\"), notEmpty, u"Deleted 0 files for a savings of 0 bytes."_s} << true;
+}
+
+void TestFrmDirHog::deleteLine()
+{
+    QFETCH(QString, path);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, gone);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("EMPTY"));
+    QVERIFY(zv::test::makeFiles(tree, "THREE", 3, 3000));
+    QVERIFY(tree.makeFile("RO/NOTES.TXT", 500, -1, 0444));
+    Window w(tree);
+    w.scan(false);
+    QCOMPARE(w.lines().size(), 4);
+    const int row = w.rowOf(path);
+    QVERIFY(row >= 0);
+    const QByteArray dir = path.mid(3).toUpper().toUtf8();
+
+    w.messages.clear();
+    for (MsgAnswer answer : answers)
+        w.messages.queue(answer);
+    w.deleteRow(row);
+    QCOMPARE(w.messages.texts(), asked);
+    QCOMPARE(w.messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(w.messages.asked()[0].kind, zv::MsgKind::Confirmation);
+    QCOMPARE(w.messages.asked()[0].buttons, zv::MsgButtons::YesNo);
+    if (asked.size() > 1) {
+        QCOMPARE(w.messages.asked()[1].kind, zv::MsgKind::Warning);
+        QCOMPARE(w.messages.asked()[1].buttons, zv::MsgButtons::YesNoCancel);
+    }
+    if (asked.last().startsWith(u"Deleted "_s))
+        QCOMPARE(w.messages.asked().back().kind, zv::MsgKind::Notice);
+    QCOMPARE(w.rowOf(path) < 0, gone);
+    QCOMPARE(w.lines().size(), gone ? 3 : 4);
+    if (!dir.isEmpty())
+        QCOMPARE(tree.exists(dir), !gone);
+    else
+        QCOMPARE(tree.names(), (QByteArrayList {"EMPTY", "RO", "THREE"}));
+    QCOMPARE(w.form.pnlScan->text(), u"Directories : 3"_s); // stays until the next scan
+}
+
+void TestFrmDirHog::abortLineIsNeverDeleted()
+{
+    // The abort line is passed over wherever it stands; the lines of an aborted scan
+    // can still be deleted.
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "A", 2, 2000));
+    Window w(tree);
+    QMetaObject::invokeMethod(w.form.btAbort, &QPushButton::click, Qt::QueuedConnection);
+    w.scan(false);
+    QCOMPARE(w.lines().first(), abortLine);
+    w.messages.clear();
+    w.deleteRow(0);
+    QVERIFY(w.messages.asked().empty());
+    QCOMPARE(w.lines().first(), abortLine);
+
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    w.deleteRow(w.rowOf(u"c:\\a"_s));
+    QCOMPARE(w.lines(), QStringList {abortLine});
+    QVERIFY(!tree.exists("A"));
+}
+
+void TestFrmDirHog::deletingKeepsTheLinesBelow()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "TOP", 1, 5000));
+    QVERIFY(zv::test::makeFiles(tree, "TOP/SUB", 1, 1000));
+    Window w(tree);
+    w.scan(false);
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    // A double-click on the line works as the Delete button.
+    const QModelIndex index = w.form.lb->model()->index(w.rowOf(u"c:\\top"_s), 0);
+    const QPoint at = w.form.lb->visualRect(index).center();
+    // The view takes a double-click on the line it was pressed on.
+    QTest::mouseClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(!tree.exists("TOP"));
+    QCOMPARE(w.messages.texts().last(), u"Deleted 2 files for a savings of 6000 bytes."_s);
+    QCOMPARE(w.lines().size(), 2);
+    QVERIFY(w.rowOf(u"c:\\top\\sub"_s) >= 0);
+}
+
+void TestFrmDirHog::deleteGoesByTheRealPath()
+{
+    // Two directories that the list shows with the same lower-cased text.
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "Mixed", 1, 4096));
+    QVERIFY(zv::test::makeFiles(tree, "mixed", 1, 1024));
+    Window w(tree);
+    w.scan(true);
+    QCOMPARE(w.lines().size(), 2);
+    QCOMPARE(w.lines()[0].section(u'\t', 4), u"c:\\mixed"_s);
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    w.deleteRow(0);
+    QCOMPARE(tree.names(), QByteArrayList {"mixed"});
+    QCOMPARE(tree.names("mixed"), QByteArrayList {"F0.DAT"});
+}
+
+void TestFrmDirHog::deleteRefusesAReplacedDirectory()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "OLD", 1, 4096));
+    QVERIFY(zv::test::makeFiles(tree, "OTHER", 1, 1024));
+    Window w(tree);
+    w.scan(true);
+    // Another directory takes the listed one's name after the scan.
+    QVERIFY(tree.rename("OLD", "MOVED"));
+    QVERIFY(tree.makeFile("OLD/precious", 10));
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    w.deleteRow(w.rowOf(u"c:\\old"_s));
+    QCOMPARE(w.messages.texts().last(), u"Deleted 0 files for a savings of 0 bytes."_s + TfrmDirHog::failedNote());
+    QCOMPARE(tree.names("OLD"), QByteArrayList {"precious"});
+    QCOMPARE(tree.names("MOVED"), QByteArrayList {"F0.DAT"});
+    QVERIFY(w.rowOf(u"c:\\old"_s) >= 0);
+}
+
+void TestFrmDirHog::clipboardAndPrint()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeWorkedExample(tree));
+    Window w(tree);
+    w.scan(false);
+    const QStringList lines = w.lines();
+    QCOMPARE(lines.size(), 5);
+
+    w.form.btClip->click();
+    QCOMPARE(w.clipboard.text(), lines.join(u"\r\n"_s) + u"\r\n"_s);
+
+    w.form.btPrint->click();
+    QCOMPARE(w.printed.jobs().size(), std::size_t(1));
+    const QStringList job = w.printed.jobs().front();
+    QCOMPARE(job.size(), 4 + lines.size());
+    QCOMPARE(job[0], u"Directory hogs sorted by size"_s);
+    QVERIFY(job[1].startsWith(u"Printed : "_s));
+    QCOMPARE(job.mid(2, 2), (QStringList {QString(), QString()}));
+    QCOMPARE(job.mid(4), lines);
+    QCOMPARE(w.printed.closes(), 1);
+}
+
+QTEST_MAIN(TestFrmDirHog)
+#include "test_frmdirhog.moc"

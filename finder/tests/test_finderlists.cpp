@@ -1,0 +1,164 @@
+#include "finder/finderlists.h"
+
+#include "finder/tests/finderfixture.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using finder_test::texts;
+using zv::LineList;
+
+namespace
+{
+
+void fill(LineList &list, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        list.addText(line);
+}
+
+// A duplicate-mode line of a name, size text, stamp text and directory.
+QString dup(const QString &name, const QString &kb, const QString &stamp, const QString &dir)
+{
+    return name.leftJustified(14) + u'\t' + kb + u" K\t"_s + stamp + u'\t' + dir;
+}
+
+} // namespace
+
+class TestFinderLists : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void exactKeyEndsAtLastTab_data();
+    void exactKeyEndsAtLastTab();
+    void findDuplicates_data();
+    void findDuplicates();
+    void runningCountLeavesOutTheAbortLine();
+    void reSort_data();
+    void reSort();
+};
+
+void TestFinderLists::exactKeyEndsAtLastTab_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("no tab") << "abc"_ba
+                            << ""_ba;
+    QTest::newRow("tab last") << "a\t"_ba
+                              << "a\t"_ba;
+    QTest::newRow("location left out") << "a.txt \t  3 K\t1/2/03 4:05:06 am\tc:\\x\\*(SEARCHPATH)*"_ba
+                                       << "a.txt \t  3 K\t1/2/03 4:05:06 am\t"_ba;
+}
+
+void TestFinderLists::exactKeyEndsAtLastTab()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, key);
+    QCOMPARE(zv::exactKey(line).toByteArray(), key);
+}
+
+void TestFinderLists::findDuplicates_data()
+{
+    QTest::addColumn<QStringList>("collected");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QStringList>("listed");
+
+    const QString s1 = u"3/15/96 10:42:06 am"_s, s2 = u"3/15/96 10:42:08 am"_s;
+    const QString a1 = dup(u"a.txt"_s, u"    1"_s, s1, u"c:\\x\\"_s),
+                  a2 = dup(u"a.txt"_s, u"    9"_s, s2, u"c:\\y\\"_s),
+                  a3 = dup(u"a.txt"_s, u"    1"_s, s1, u"c:\\z\\*(SEARCHPATH)*"_s);
+    const QString b1 = dup(u"b.txt"_s, u"    1"_s, s1, u"c:\\x\\"_s),
+                  b2 = dup(u"b.txt"_s, u"    1"_s, s1, u"c:\\y\\"_s);
+    const QString c1 = dup(u"c.txt"_s, u"    1"_s, s1, u"c:\\x\\"_s);
+    QTest::newRow("no line") << QStringList {} << false << QStringList {};
+    QTest::newRow("one line") << QStringList {a1} << false << QStringList {};
+    QTest::newRow("names once anywhere are dropped") << QStringList {a1, b1, c1} << false << QStringList {};
+    QTest::newRow("same name, any size and stamp, one group")
+        << QStringList {c1, a2, a1, a3} << false << QStringList {a1, a3, a2};
+    QTest::newRow("two groups back to back")
+        << QStringList {b2, a2, c1, b1, a1} << false << QStringList {a1, a2, b1, b2};
+    QTest::newRow("exact: size and stamp must agree, location need not")
+        << QStringList {a1, a2, a3, b1, b2} << true << QStringList {a1, a3, b1, b2};
+    QTest::newRow("a name differing beyond A to Z is another name")
+        << QStringList {dup(u"été"_s, u"    1"_s, s1, u"c:\\x\\"_s), dup(u"Été"_s, u"    1"_s, s1, u"c:\\y\\"_s)}
+        << false << QStringList {};
+}
+
+void TestFinderLists::findDuplicates()
+{
+    QFETCH(QStringList, collected);
+    QFETCH(bool, exact);
+    QFETCH(QStringList, listed);
+    LineList lbList(LineList::Order::Sorted);
+    LineList lbFiles(LineList::Order::Insertion, lbList);
+    fill(lbList, collected);
+    zv::findDuplicates(lbList, lbFiles, exact);
+    QCOMPARE(texts(lbFiles), listed);
+    QCOMPARE(lbList.count(), std::size_t(collected.size())); // the collection stays as it was
+}
+
+void TestFinderLists::runningCountLeavesOutTheAbortLine()
+{
+    LineList lbList(LineList::Order::Sorted);
+    LineList lbFiles(LineList::Order::Insertion, lbList);
+    fill(lbList, {u"a\t1"_s, u"a\t2"_s, u"a\t3"_s, u"b\t1"_s, u"c\t1"_s, u"c\t2"_s});
+    lbFiles.addText(zv::abortLineText);
+    std::vector<std::size_t> counts;
+    zv::findDuplicates(lbList, lbFiles, false, [&counts](std::size_t n) { counts.push_back(n); });
+    QCOMPARE(counts, (std::vector<std::size_t> {2, 3, 5}));
+    QCOMPARE(lbFiles.count(), std::size_t(6));
+    QVERIFY(zv::isAbortLine(lbFiles, 0));
+    QCOMPARE(zv::resultCount(lbFiles), std::size_t(5));
+}
+
+void TestFinderLists::reSort_data()
+{
+    QTest::addColumn<QStringList>("collected");
+    QTest::addColumn<bool>("byAge");
+    QTest::addColumn<QStringList>("listed");
+    const QString old = u"1/1/90 1:00:00 am"_s, mid = u"6/6/06 6:00:00 am"_s;
+    QTest::newRow("five-digit sizes: reverse text order")
+        << QStringList {u"    7 K\t"_s + old + u"\tc:\\a"_s, u"99999 K\t"_s + old + u"\tc:\\b"_s,
+               u"  302 K\t"_s + mid + u"\tc:\\c"_s, u"  302 K\t"_s + old + u"\tc:\\d"_s,
+               u"  302 K\t"_s + old + u"\tc:\\e"_s}
+        << false
+        << QStringList {u"99999 K\t"_s + old + u"\tc:\\b"_s, u"  302 K\t"_s + mid + u"\tc:\\c"_s,
+               u"  302 K\t"_s + old + u"\tc:\\e"_s, u"  302 K\t"_s + old + u"\tc:\\d"_s,
+               u"    7 K\t"_s + old + u"\tc:\\a"_s};
+    QTest::newRow("longer sizes by their number")
+        << QStringList {u"150000 K\t"_s + old + u"\tc:\\a"_s, u"99999 K\t"_s + old + u"\tc:\\b"_s,
+               u"3145728 K\t"_s + old + u"\tc:\\c"_s, u"150000 K\t"_s + mid + u"\tc:\\d"_s,
+               u"1000000 K\t"_s + old + u"\tc:\\e"_s, u"   12 K\t"_s + old + u"\tc:\\f"_s}
+        << false
+        << QStringList {u"3145728 K\t"_s + old + u"\tc:\\c"_s, u"1000000 K\t"_s + old + u"\tc:\\e"_s,
+               u"150000 K\t"_s + mid + u"\tc:\\d"_s, u"150000 K\t"_s + old + u"\tc:\\a"_s,
+               u"99999 K\t"_s + old + u"\tc:\\b"_s, u"   12 K\t"_s + old + u"\tc:\\f"_s};
+    QTest::newRow("by age: newest first, the key left out")
+        << QStringList {u"199001010100\t    7 K\t"_s + old + u"\tc:\\a"_s,
+               u"200606060600\t    3 K\t"_s + mid + u"\tc:\\b"_s, u"200606060600\t  300 K\t"_s + mid + u"\tc:\\c"_s}
+        << true
+        << QStringList {u"  300 K\t"_s + mid + u"\tc:\\c"_s, u"    3 K\t"_s + mid + u"\tc:\\b"_s,
+               u"    7 K\t"_s + old + u"\tc:\\a"_s};
+    QTest::newRow("by age: within a minute by the size's number")
+        << QStringList {u"200606060600\t99999 K\t"_s + mid + u"\tc:\\a"_s,
+               u"200606060600\t150000 K\t"_s + mid + u"\tc:\\b"_s, u"200606060600\t    1 K\t"_s + mid + u"\tc:\\c"_s,
+               u"199001010100\t200000 K\t"_s + old + u"\tc:\\d"_s}
+        << true
+        << QStringList {u"150000 K\t"_s + mid + u"\tc:\\b"_s, u"99999 K\t"_s + mid + u"\tc:\\a"_s,
+               u"    1 K\t"_s + mid + u"\tc:\\c"_s, u"200000 K\t"_s + old + u"\tc:\\d"_s};
+}
+
+void TestFinderLists::reSort()
+{
+    QFETCH(QStringList, collected);
+    QFETCH(bool, byAge);
+    QFETCH(QStringList, listed);
+    LineList lbList(LineList::Order::Sorted);
+    LineList lbFiles(LineList::Order::Insertion, lbList);
+    fill(lbList, collected);
+    zv::reSort(lbList, lbFiles, byAge);
+    QCOMPARE(texts(lbFiles), listed);
+}
+
+QTEST_GUILESS_MAIN(TestFinderLists)
+#include "test_finderlists.moc"

@@ -1,0 +1,673 @@
+#include "finder/form1.h"
+
+#include "finder/finderlists.h"
+#include "finder/tests/finderfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using finder_test::stampText;
+using finder_test::texts;
+using finder_test::Tree;
+using zv::MsgAnswer;
+using zv::MsgKind;
+
+namespace
+{
+
+class MemoryClipboard : public zv::ClipboardService
+{
+public:
+    void setText(const QString &text) override { m_text = text; }
+    QString text() const override { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The channel a print gets; it hands everything to the machine's recorder, which
+// outlives the print.
+class ForwardingChannel : public zv::PrinterChannel
+{
+public:
+    explicit ForwardingChannel(zv::PrinterChannel &to)
+        : m_to(to)
+    {
+    }
+    void attach() override { m_to.attach(); }
+    void open() override { m_to.open(); }
+    void writeLine(const QString &line) override { m_to.writeLine(line); }
+    void close() override { m_to.close(); }
+    bool isOpen() const override { return m_to.isOpen(); }
+
+private:
+    zv::PrinterChannel &m_to;
+};
+
+// The machine a finder window runs on: drive C: over a temporary tree, scripted
+// answers, a clipboard and printer that record, and a pump that lets events run at
+// every call, so that a test can press Abort in the middle of a walk.
+struct Machine {
+    explicit Machine(const Tree &tree, QStringList searchPath = {})
+        : files(tree.drives())
+        , path(std::move(searchPath))
+        , services {files, messages, clipboard, [this] { return newChannel(); }, pump, path}
+        , form(services, &launcher)
+    {
+    }
+
+    std::unique_ptr<zv::PrinterChannel> newChannel() { return std::make_unique<ForwardingChannel>(printed); }
+
+    void show(bool dupMode)
+    {
+        form.setDupMode(dupMode);
+        form.show();
+    }
+    QStringList lines() const { return texts(form.lbFiles->lines()); }
+    void selectLines(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            form.lbFiles->selectionModel()->select(form.lbFiles->lineModel()->index(row), QItemSelectionModel::Select);
+    }
+    void selectAll() { form.lbFiles->selectAll(); }
+
+    zv::FileServices files;
+    zv::ScriptedMessageService messages;
+    MemoryClipboard clipboard;
+    zv::EventPump pump {0};
+    zv::SearchPathList path;
+    zv::Services services;
+    zv::RecordingPrinterChannel printed;
+    QWidget launcher;
+    zv::TForm1 form;
+};
+
+const QDateTime stampA(QDate(1996, 3, 15), QTime(10, 42, 6));
+const QDateTime stampB(QDate(2001, 5, 5), QTime(8, 0, 0));
+const QDateTime stampC(QDate(2010, 1, 1), QTime(12, 0, 0));
+const QDateTime stampD(QDate(2020, 6, 6), QTime(18, 30, 0));
+
+// The tree of the scan table: names shared across directories, with sizes and stamps
+// that tell name matching from exact matching, and two hogs of the same minute on
+// both sides of the five-digit size field.
+void makeScanTree(const Tree &tree)
+{
+    tree.file("WORK/REPORT.DOC", 309760, stampA);
+    tree.file("OLD/report.doc", 309760, stampA);
+    tree.file("Bin/report.doc", 309760, stampA.addSecs(2));
+    tree.file("WORK/notes.txt", 5000, stampB);
+    tree.file("OLD/NOTES.TXT", 6000, stampB);
+    tree.file("Bin/tool", 300000, stampC);
+    tree.file("big.iso", qint64(150000) * 1024, stampD);
+    tree.file("mid.dat", qint64(99999) * 1024, stampD.addSecs(20));
+}
+
+QString dup(const QString &name, const QString &kb, const QDateTime &t, const QString &dir)
+{
+    return name.leftJustified(14) + u'\t' + kb + u" K\t"_s + stampText(t) + u'\t' + dir;
+}
+
+QString hog(const QString &kb, const QDateTime &t, const QString &location)
+{
+    return kb + u" K\t"_s + stampText(t) + u'\t' + location;
+}
+
+const QString binMarker = u"*(SEARCHPATH)*"_s;
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void dressingPerMode_data();
+    void dressingPerMode();
+    void scanLists_data();
+    void scanLists();
+    void kiloToMega_data();
+    void kiloToMega();
+    void spinEditTakesNoTyping();
+    void emptyPatternKeepsThePrevious();
+    void noFilesFound();
+    void abortBeforeFilesWereFound();
+    void abortAfterFilesWereFound();
+    void capacityStopAddsNoAbortLine();
+    void closingWaitsForTheWalk();
+    void deleteSelected_data();
+    void deleteSelected();
+    void deletionFailuresKeepTheLine_data();
+    void deletionFailuresKeepTheLine();
+    void awkwardNamesDeleteTheirOwnFile_data();
+    void awkwardNamesDeleteTheirOwnFile();
+    void printTitleFromCurrentSettings();
+    void clipboardHoldsEveryLine();
+};
+
+void TestForm1::initTestCase()
+{
+    zv::RegionalSettings::setActive(zv::RegionalSettings::missing());
+}
+
+void TestForm1::dressingPerMode_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("scanHint");
+    QTest::addColumn<std::vector<std::int16_t>>("stops");
+    QTest::addColumn<QList<int>>("buttonLefts"); // scan, close, abort, delete, print, clip
+    QTest::newRow("duplicates") << true << u"Find and delete duplicate files"_s
+                                << u"&Look for duplicates larger than:"_s << u"Duplicates on file name only"_s
+                                << std::vector<std::int16_t> {60, 100, 190} << QList<int> {3, 173, 258, 258, 343, 428};
+    QTest::newRow("file hogs") << false << u"Find and delete file hogs"_s << u"&Look for file hogs larger than:"_s
+                               << u"Start scanning for file hogs"_s << std::vector<std::int16_t> {40, 80, 120}
+                               << QList<int> {3, 88, 173, 173, 258, 343};
+}
+
+void TestForm1::dressingPerMode()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(QString, caption);
+    QFETCH(QString, label);
+    QFETCH(QString, scanHint);
+    QFETCH(std::vector<std::int16_t>, stops);
+    QFETCH(QList<int>, buttonLefts);
+    Tree tree;
+    Machine m(tree);
+    zv::TForm1 &f = m.form;
+    // Shown once in the other mode first: every show dresses the window anew.
+    m.show(!dupMode);
+    f.reject();
+    m.show(dupMode);
+
+    QCOMPARE(f.windowTitle(), caption);
+    QCOMPARE(f.Label1->text(), label);
+    QCOMPARE(f.btScan->toolTip(), scanHint);
+    QCOMPARE(f.btExact->isVisible(), dupMode);
+    QCOMPARE(f.cbAge->isVisible(), !dupMode);
+    QCOMPARE(f.pnlDup->isVisible(), dupMode);
+    QCOMPARE(f.pnlHog->isVisible(), !dupMode);
+    QCOMPARE(f.lbFiles->tabStops(), stops);
+    const QList<QPushButton *> row {f.btScan, f.btClose, f.btAbort, f.btDelete, f.btPrint, f.btClip};
+    QList<int> lefts;
+    for (QPushButton *b : row)
+        lefts << b->x();
+    QCOMPARE(lefts, buttonLefts);
+    QCOMPARE(f.btDelete->y(), f.btAbort->y());
+    QCOMPARE(f.width(), f.pnlDrives->x() + f.pnlDrives->width() + 4);
+    for (QWidget *w : {static_cast<QWidget *>(f.btAbort), static_cast<QWidget *>(f.btDelete),
+             static_cast<QWidget *>(f.cbVerify), static_cast<QWidget *>(f.btPrint), static_cast<QWidget *>(f.btClip)})
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    QVERIFY(f.cbVerify->isChecked());
+    QCOMPARE(f.focusWidget(), f.btScan);
+    QVERIFY(!m.launcher.isVisible());
+    QCOMPARE(f.lblKB->text(), u"KB"_s); // until the threshold is first touched
+    QCOMPARE(f.pnlDrives->box(1)->text(), u"C:"_s);
+    QVERIFY(f.pnlDrives->box(1)->isChecked());
+}
+
+void TestForm1::scanLists_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("byAge");
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString kb302 = u"  302"_s;
+    QTest::newRow("duplicates by name") << true << false << false << 0
+                                        << QStringList {dup(u"notes.txt"_s, u"    4"_s, stampB, u"c:\\work\\"_s),
+                                               dup(u"notes.txt"_s, u"    5"_s, stampB, u"c:\\old\\"_s),
+                                               dup(u"report.doc"_s, u"  302"_s, stampA, u"c:\\old\\"_s),
+                                               dup(u"report.doc"_s, u"  302"_s, stampA, u"c:\\work\\"_s),
+                                               dup(u"report.doc"_s, u"  302"_s, stampA.addSecs(2),
+                                                   u"c:\\bin\\"_s + binMarker)};
+    QTest::newRow("duplicates on exact match") << true << true << false << 0
+                                               << QStringList {dup(u"report.doc"_s, u"  302"_s, stampA, u"c:\\old\\"_s),
+                                                      dup(u"report.doc"_s, u"  302"_s, stampA, u"c:\\work\\"_s)};
+    QTest::newRow("duplicates above 5 KB")
+        << true << false << false << 5
+        << QStringList {dup(u"report.doc"_s, u"  302"_s, stampA, u"c:\\old\\"_s),
+               dup(u"report.doc"_s, u"  302"_s, stampA, u"c:\\work\\"_s),
+               dup(u"report.doc"_s, u"  302"_s, stampA.addSecs(2), u"c:\\bin\\"_s + binMarker)};
+    const QStringList bySize {hog(u"150000"_s, stampD, u"c:\\big.iso"_s),
+        hog(u"99999"_s, stampD.addSecs(20), u"c:\\mid.dat"_s),
+        hog(kb302, stampA.addSecs(2), u"c:\\bin\\report.doc"_s + binMarker),
+        hog(kb302, stampA, u"c:\\work\\report.doc"_s), hog(kb302, stampA, u"c:\\old\\report.doc"_s),
+        hog(u"  292"_s, stampC, u"c:\\bin\\tool"_s + binMarker), hog(u"    5"_s, stampB, u"c:\\old\\notes.txt"_s),
+        hog(u"    4"_s, stampB, u"c:\\work\\notes.txt"_s)};
+    QTest::newRow("file hogs by size, numeric beyond five digits") << false << false << false << 0 << bySize;
+    QTest::newRow("file hogs above 200 KB") << false << false << false << 200 << bySize.mid(0, 6);
+    QTest::newRow("file hogs by age, same minute by size")
+        << false << false << true << 0
+        << QStringList {hog(u"150000"_s, stampD, u"c:\\big.iso"_s),
+               hog(u"99999"_s, stampD.addSecs(20), u"c:\\mid.dat"_s),
+               hog(u"  292"_s, stampC, u"c:\\bin\\tool"_s + binMarker),
+               hog(u"    5"_s, stampB, u"c:\\old\\notes.txt"_s), hog(u"    4"_s, stampB, u"c:\\work\\notes.txt"_s),
+               hog(kb302, stampA.addSecs(2), u"c:\\bin\\report.doc"_s + binMarker),
+               hog(kb302, stampA, u"c:\\work\\report.doc"_s), hog(kb302, stampA, u"c:\\old\\report.doc"_s)};
+}
+
+void TestForm1::scanLists()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(bool, exact);
+    QFETCH(bool, byAge);
+    QFETCH(int, threshold);
+    QFETCH(QStringList, expected);
+    Tree tree;
+    makeScanTree(tree);
+    Machine m(tree, {u"C:\\BIN"_s});
+    m.show(dupMode);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(threshold);
+    f.cbAge->setChecked(byAge);
+    (exact ? f.btExact : f.btScan)->click();
+
+    QCOMPARE(m.lines(), expected);
+    QCOMPARE(f.pnlScan->text(), u"Scanned : %1"_s.arg(expected.size()));
+    QCOMPARE(f.pnlSel->text(), u"C:\\"_s); // the last directory the walk read
+    QVERIFY(m.messages.asked().empty());
+    for (QWidget *w : {static_cast<QWidget *>(f.btDelete), static_cast<QWidget *>(f.cbVerify),
+             static_cast<QWidget *>(f.btPrint), static_cast<QWidget *>(f.btClip)})
+        QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+    QVERIFY(!f.btAbort->isVisible());
+    for (QWidget *w :
+        {static_cast<QWidget *>(f.btScan), static_cast<QWidget *>(f.btClose), static_cast<QWidget *>(f.SpinEdit1),
+            static_cast<QWidget *>(f.cbWildCard), static_cast<QWidget *>(f.pnlDrives)})
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+}
+
+void TestForm1::kiloToMega_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << u"KB (0 bytes)"_s;
+    QTest::newRow("200") << 200 << u"KB (204800 bytes)"_s;
+    QTest::newRow("999") << 999 << u"KB (1022976 bytes)"_s;
+    QTest::newRow("1000") << 1000 << u"KB ( 1.0 Meg)"_s;
+    QTest::newRow("1099 is cut, not rounded") << 1099 << u"KB ( 1.0 Meg)"_s;
+    QTest::newRow("1250") << 1250 << u"KB ( 1.2 Meg)"_s;
+    QTest::newRow("50000") << 50000 << u"KB (50.0 Meg)"_s;
+}
+
+void TestForm1::kiloToMega()
+{
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    Tree tree;
+    Machine m(tree);
+    m.show(true);
+    m.form.SpinEdit1->setValue(value == 200 ? 250 : 200);
+    m.form.SpinEdit1->setValue(value);
+    QCOMPARE(m.form.lblKB->text(), text);
+}
+
+void TestForm1::spinEditTakesNoTyping()
+{
+    Tree tree;
+    Machine m(tree);
+    m.show(false);
+    m.form.activateWindow();
+    m.form.SpinEdit1->setFocus();
+    QTest::keyClicks(m.form.SpinEdit1, u"7"_s);
+    QCOMPARE(m.form.SpinEdit1->value(), 200);
+    QTest::keyClick(m.form.SpinEdit1, Qt::Key_Up);
+    QCOMPARE(m.form.SpinEdit1->value(), 250);
+    QCOMPARE(m.form.lblKB->text(), u"KB (256000 bytes)"_s);
+    m.form.SpinEdit1->setValue(60000);
+    QCOMPARE(m.form.SpinEdit1->value(), 50000);
+}
+
+void TestForm1::emptyPatternKeepsThePrevious()
+{
+    Tree tree;
+    tree.file("a.txt", 10);
+    tree.file("b.doc", 10);
+    Machine m(tree);
+    m.show(false);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(0);
+    f.cbWildCard->setEditText(u"*.TXT"_s);
+    QCOMPARE(f.lblWild->text(), QString());
+    f.btScan->click();
+    QCOMPARE(m.lines(), QStringList {hog(u"    0"_s, Tree::defaultStamp(), u"c:\\a.txt"_s)});
+    f.cbWildCard->setEditText(QString());
+    f.btScan->click();
+    QCOMPARE(m.lines().size(), 1);
+    f.cbWildCard->setEditText(u"*.*"_s);
+    QCOMPARE(f.lblWild->text(), u"All files"_s);
+    f.btScan->click();
+    QCOMPARE(m.lines().size(), 2);
+}
+
+void TestForm1::noFilesFound()
+{
+    Tree tree;
+    tree.file("a/one.txt", 10);
+    tree.file("b/one.txt", 10);
+    tree.file("two.txt", 20000);
+    Machine m(tree);
+    m.show(true);
+    m.form.SpinEdit1->setValue(0);
+    // Files were collected, but no two share a name above the threshold.
+    m.form.SpinEdit1->setValue(10);
+    m.form.btScan->click();
+    QCOMPARE(m.lines(), QStringList {});
+    QCOMPARE(m.messages.texts(), QStringList {u"No files found."_s});
+    QCOMPARE(m.messages.asked().front().kind, MsgKind::Information);
+    QCOMPARE(m.form.pnlScan->text(), u"Scanned : 0"_s);
+    for (QWidget *w : {static_cast<QWidget *>(m.form.btDelete), static_cast<QWidget *>(m.form.btPrint),
+             static_cast<QWidget *>(m.form.btClip), static_cast<QWidget *>(m.form.cbVerify)})
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+}
+
+void TestForm1::abortBeforeFilesWereFound()
+{
+    Tree tree;
+    for (char c = 'a'; c <= 'e'; ++c)
+        tree.file(QByteArray(1, c) + "/file", 10);
+    Machine m(tree);
+    m.show(false);
+    m.form.SpinEdit1->setValue(0);
+    // Runs at the walk's first look at pending events, before any file was read.
+    QTimer::singleShot(0, &m.form, [&m] { m.form.btAbort->click(); });
+    m.form.btScan->click();
+    QCOMPARE(m.lines(), QStringList {QString::fromLatin1(zv::abortLineText)});
+    QVERIFY(m.messages.asked().empty());
+    QCOMPARE(m.form.pnlScan->text(), u"Scanned : 0"_s);
+    QVERIFY(m.form.btDelete->isVisible());
+    QVERIFY(m.form.btPrint->isVisible());
+    QVERIFY(m.form.btClip->isVisible());
+}
+
+void TestForm1::abortAfterFilesWereFound()
+{
+    Tree tree;
+    for (char c = 'a'; c <= 'h'; ++c) {
+        tree.file(QByteArray(1, c) + "/one", 10);
+        tree.file(QByteArray(1, c) + "/two", 10);
+    }
+    Machine m(tree);
+    m.show(false);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(0);
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, &f, [&f] {
+        if (f.lbList->count() > 0 && f.btAbort->isVisible())
+            f.btAbort->click();
+    });
+    press.start(0);
+    f.btScan->click();
+    press.stop();
+
+    const QStringList lines = m.lines();
+    // Stopped before the entry after the first file found.
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.front(), QString::fromLatin1(zv::abortLineText));
+    QCOMPARE(f.pnlScan->text(), u"Scanned : %1"_s.arg(lines.size() - 1));
+
+    // The abort line can be selected with the files; it is neither counted nor deleted.
+    m.selectAll();
+    QCOMPARE(f.pnlSel->text(), u"Selected : %1"_s.arg(lines.size() - 1));
+    m.messages.queue(MsgAnswer::Yes);
+    f.btDelete->click();
+    QCOMPARE(m.messages.asked().front().kind, MsgKind::Confirmation);
+    QVERIFY(m.messages.texts().front().endsWith(u"Really delete %1 files?"_s.arg(lines.size())));
+    QCOMPARE(m.lines(), QStringList {QString::fromLatin1(zv::abortLineText)});
+    QCOMPARE(f.deletionTotals().deletedCount, lines.size() - 1);
+}
+
+void TestForm1::capacityStopAddsNoAbortLine()
+{
+    Tree tree;
+    for (char c = 'a'; c <= 'f'; ++c)
+        tree.file(QByteArray(1, c), 10);
+    Machine m(tree);
+    m.form.setCollectionCapacity(3);
+    m.show(false);
+    m.form.SpinEdit1->setValue(0);
+    m.form.btScan->click();
+    QCOMPARE(m.messages.texts(),
+        QStringList {u"Due to Windows resource limitations ... cannot process any more files.\r\r"
+                     u"Try increasing the file size limits or file match and re-scan."_s});
+    QCOMPARE(m.messages.asked().front().kind, MsgKind::Warning);
+    QVERIFY(m.form.abortScan());
+    QCOMPARE(m.lines().size(), 3);
+    QVERIFY(!m.lines().contains(QString::fromLatin1(zv::abortLineText)));
+    QCOMPARE(m.form.pnlScan->text(), u"Scanned : 3"_s);
+    // Every listed line is a file that can be deleted.
+    m.form.cbVerify->setChecked(false);
+    m.selectAll();
+    m.form.btDelete->click();
+    QCOMPARE(m.lines(), QStringList {});
+    QCOMPARE(m.form.deletionTotals().deletedCount, 3);
+}
+
+void TestForm1::closingWaitsForTheWalk()
+{
+    Tree tree;
+    tree.file("a/x", 10);
+    tree.file("b/x", 10);
+    Machine m(tree);
+    m.show(true);
+    m.form.SpinEdit1->setValue(0);
+    QTimer::singleShot(0, &m.form, [&m] { m.form.reject(); }); // Escape, or the title bar's close
+    m.form.btScan->click();
+    QVERIFY(m.form.isVisible());
+    QCOMPARE(m.lines().size(), 2);
+    m.form.reject();
+    QVERIFY(!m.form.isVisible());
+}
+
+void TestForm1::deleteSelected_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("confirmed") << true << QList<MsgAnswer> {MsgAnswer::Yes} << true;
+    QTest::newRow("answered No") << true << QList<MsgAnswer> {MsgAnswer::No} << false;
+    QTest::newRow("confirmation unticked") << false << QList<MsgAnswer> {} << true;
+}
+
+void TestForm1::deleteSelected()
+{
+    QFETCH(bool, verify);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(bool, deleted);
+    Tree tree;
+    tree.file("huge.img", qint64(3) << 30, stampA);
+    tree.file("mid.bin", 5000, stampB);
+    tree.file("keep.bin", 3000, stampC);
+    tree.file("small.bin", 2000, stampD);
+    Machine m(tree);
+    m.show(false);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(0);
+    f.btScan->click();
+    QCOMPARE(m.lines().size(), 4);
+    QVERIFY(m.lines().front().endsWith(u"c:\\huge.img"_s)); // 3 GiB is the biggest hog
+
+    f.cbVerify->setChecked(verify);
+    m.selectLines({0, 1, 3}); // huge.img, mid.bin, small.bin
+    QCOMPARE(f.pnlSel->text(), u"Selected : 3"_s);
+    for (MsgAnswer a : answers)
+        m.messages.queue(a);
+    f.btDelete->click();
+    if (verify) {
+        QCOMPARE(m.messages.texts(),
+            QStringList {u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                         u"Zorvane cannot determine if these files are necessary for operating your system.  "
+                         u"If in doubt, do NOT delete these file(s).   Really delete 3 files?"_s});
+    }
+    QCOMPARE(tree.exists("huge.img"), !deleted);
+    QCOMPARE(tree.exists("mid.bin"), !deleted);
+    QCOMPARE(tree.exists("small.bin"), !deleted);
+    QVERIFY(tree.exists("keep.bin"));
+    QCOMPARE(m.lines().size(), deleted ? 1 : 4);
+    QCOMPARE(f.pnlSel->text(), u"Selected : 3"_s); // not updated by deletions
+    QVERIFY(f.btPrint->isVisible());
+
+    m.messages.clear();
+    f.reject();
+    const qint64 saved = (qint64(3) << 30) + 5000 + 2000;
+    QCOMPARE(m.messages.texts(),
+        deleted ? QStringList {u"3 files deleted  for a savings of %1 bytes"_s.arg(saved)} : QStringList {});
+    QVERIFY(!f.isVisible());
+    // The next show starts counting again.
+    m.messages.clear();
+    m.show(false);
+    f.reject();
+    QVERIFY(m.messages.asked().empty());
+}
+
+void TestForm1::deletionFailuresKeepTheLine_data()
+{
+    QTest::addColumn<QByteArray>("failure");
+    QTest::newRow("read-only file") << "read-only"_ba;
+    QTest::newRow("file vanished") << "vanished"_ba;
+    QTest::newRow("file replaced by another") << "replaced"_ba;
+}
+
+void TestForm1::deletionFailuresKeepTheLine()
+{
+    QFETCH(QByteArray, failure);
+    Tree tree;
+    tree.file("Dir/Other.txt", 2000);
+    tree.file("Dir/Target.txt", 3000);
+    if (failure == "read-only")
+        tree.readOnly("Dir/Target.txt");
+    Machine m(tree);
+    m.show(false);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(0);
+    f.btScan->click();
+    QCOMPARE(m.lines().size(), 2);
+    QVERIFY(m.lines().front().endsWith(u"c:\\dir\\target.txt"_s));
+    if (failure == "vanished") {
+        QVERIFY(::unlink(tree.path("Dir/Target.txt").constData()) == 0);
+    } else if (failure == "replaced") {
+        QVERIFY(::unlink(tree.path("Dir/Target.txt").constData()) == 0);
+        tree.file("Dir/Target.txt", 3000, stampB);
+    }
+    f.cbVerify->setChecked(false);
+    m.selectAll();
+    f.btDelete->click();
+    QCOMPARE(m.messages.texts(), QStringList {u"Couldn't delete file - C:\\Dir\\Target.txt"_s});
+    QCOMPARE(m.messages.asked().front().kind, MsgKind::Error);
+    QCOMPARE(m.lines().size(), 1);
+    QVERIFY(m.lines().front().endsWith(u"c:\\dir\\target.txt"_s));
+    QVERIFY(!tree.exists("Dir/Other.txt")); // the other selected line was still visited
+    QCOMPARE(tree.exists("Dir/Target.txt"), failure != "vanished");
+    QCOMPARE(f.deletionTotals().deletedCount, 1);
+    QCOMPARE(f.deletionTotals().savedBytes, 2000);
+}
+
+void TestForm1::awkwardNamesDeleteTheirOwnFile_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<QByteArray>("victim");
+    QTest::addColumn<QByteArrayList>("others");
+    QTest::newRow("case-only twin, duplicates")
+        << true << "d1/SAME.TXT"_ba << QByteArrayList {"d1/Same.txt", "d2/same.txt"};
+    QTest::newRow("case-only twin, hogs") << false << "d1/Same.txt"_ba << QByteArrayList {"d1/SAME.TXT", "d2/same.txt"};
+    QTest::newRow("tab in the name") << true << "d1/a\tb.txt"_ba << QByteArrayList {"d2/a\tb.txt", "d1/a"};
+    QTest::newRow("backslash in the name") << false << "d1/x\\y.txt"_ba << QByteArrayList {"d1/x", "d1/y.txt"};
+    QTest::newRow("marker text in the name")
+        << true << "d1/m*(SEARCHPATH)*"_ba << QByteArrayList {"d2/m*(SEARCHPATH)*", "d1/m"};
+    QTest::newRow("marker text in a search-path directory name")
+        << false << "Bin/m*(SEARCHPATH)*/f"_ba << QByteArrayList {"Bin/m/f", "Bin/f"};
+}
+
+void TestForm1::awkwardNamesDeleteTheirOwnFile()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(QByteArray, victim);
+    QFETCH(QByteArrayList, others);
+    Tree tree;
+    tree.file(victim, 4096);
+    for (const QByteArray &o : others)
+        tree.file(o, 4096);
+    Machine m(tree, {u"C:\\BIN"_s, u"C:\\D1"_s});
+    m.show(dupMode);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(0);
+    f.btScan->click();
+    // The victim's line: the one whose kept path is the victim's.
+    int row = -1;
+    for (std::size_t i = 0; i < f.lbFiles->count(); ++i) {
+        if (f.lbFiles->lines().hostPath(i) == tree.path(victim))
+            row = int(i);
+    }
+    QVERIFY2(row >= 0, qPrintable(m.lines().join(u'\n')));
+    const int before = int(f.lbFiles->count());
+    f.cbVerify->setChecked(false);
+    m.selectLines({row});
+    f.btDelete->click();
+    QVERIFY(m.messages.asked().empty());
+    QVERIFY(!tree.exists(victim));
+    for (const QByteArray &o : others)
+        QVERIFY2(tree.exists(o), o.constData());
+    QCOMPARE(int(f.lbFiles->count()), before - 1);
+    // Lines of the same text as the deleted one still stand for their own files.
+    for (std::size_t i = 0; i < f.lbFiles->count(); ++i)
+        QVERIFY(tree.exists(f.lbFiles->lines().hostPath(i).mid(tree.root().size() + 1)));
+}
+
+void TestForm1::printTitleFromCurrentSettings()
+{
+    Tree tree;
+    tree.file("a/x.txt", 5000);
+    tree.file("b/x.txt", 5000);
+    Machine m(tree);
+    m.show(true);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(0);
+    f.btScan->click();
+    QCOMPARE(m.lines().size(), 2);
+
+    f.btPrint->click();
+    QCOMPARE(m.printed.jobs().size(), std::size_t(1));
+    const QStringList job = m.printed.jobs().back();
+    QCOMPARE(job.value(0), u"Duplicates larger than 0KB matching *.* on drive(s) C: "_s);
+    QCOMPARE(job.mid(2), (QStringList {QString(), QString()} + m.lines()));
+
+    // Settings changed after the scan: the title follows them; a ticked hidden box counts.
+    f.SpinEdit1->setValue(150);
+    f.cbWildCard->setEditText(QString());
+    f.pnlDrives->box(4)->setChecked(true);
+    f.btPrint->click();
+    QCOMPARE(m.printed.jobs().back().value(0), u"Duplicates larger than 150KB matching  on drive(s) C: D: "_s);
+
+    f.reject();
+    m.show(false);
+    f.btPrint->setVisible(true);
+    f.btPrint->click();
+    QCOMPARE(m.printed.jobs().back().value(0), u"File Hogs larger than 150KB matching  on drive(s) C: D: "_s);
+}
+
+void TestForm1::clipboardHoldsEveryLine()
+{
+    Tree tree;
+    tree.file("a/x.txt", 5000);
+    tree.file("b/x.txt", 5000);
+    tree.file("c/y\tz.txt", 3000);
+    Machine m(tree);
+    m.show(false);
+    m.form.SpinEdit1->setValue(0);
+    m.form.btScan->click();
+    QCOMPARE(m.lines().size(), 3);
+    m.selectLines({1});
+    m.form.btClip->click();
+    QCOMPARE(m.clipboard.text(), m.lines().join(u"\r\n"_s) + u"\r\n"_s);
+    QCOMPARE(m.clipboard.text().count(u'\t'), 6);
+}
+
+QTEST_MAIN(TestForm1)
+#include "test_form1.moc"

@@ -1,0 +1,607 @@
+#include "modfiles/frmmods.h"
+
+#include "modfiles/frmpickdate.h"
+#include "modfiles/modwalk.h"
+#include "platform/tests/treefixture.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using zv::MsgAnswer;
+using zv::test::TreeFixture;
+
+namespace
+{
+
+const QDate today(1996, 3, 7);
+
+qint64 at(QDate date, QTime time = QTime(9, 30))
+{
+    return QDateTime(date, time).toSecsSinceEpoch();
+}
+
+class RecordingClipboard : public zv::ClipboardService
+{
+public:
+    void setText(const QString &text) override { held = text; }
+    QString text() const override { return held; }
+    QString held;
+};
+
+// Hands the window's print jobs to a recorder that outlives them.
+class ForwardingChannel : public zv::PrinterChannel
+{
+public:
+    explicit ForwardingChannel(zv::RecordingPrinterChannel &to)
+        : m_to(to)
+    {
+    }
+    void attach() override { m_to.attach(); }
+    void open() override { m_to.open(); }
+    void writeLine(const QString &line) override { m_to.writeLine(line); }
+    void close() override { m_to.close(); }
+    bool isOpen() const override { return m_to.isOpen(); }
+
+private:
+    zv::RecordingPrinterChannel &m_to;
+};
+
+// The window over drive C: (the tree's "c") and D: (a drive whose root is missing, so
+// never ready), shown on 7 March 1996.
+struct Window {
+    explicit Window(const TreeFixture &tree)
+        : files({zv::Drive {'C', tree.path("c")}, zv::Drive {'D', tree.path("missing")}})
+    {
+        frm.setToday([] { return today; });
+        frm.setRefreshInterval(0);
+        frm.show();
+        frm.activateWindow();
+        active = QTest::qWaitForWindowActive(&frm);
+    }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        for (std::size_t i = 0; i < frm.lbFiles->count(); ++i)
+            out << frm.lbFiles->line(i);
+        return out;
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const QString &line : lines())
+            out << line.section(u'\t', 0, 0).trimmed();
+        return out;
+    }
+    void select(std::initializer_list<int> rows)
+    {
+        frm.lbFiles->clearSelection();
+        for (int row : rows)
+            frm.lbFiles->selectionModel()->select(frm.lbFiles->model()->index(row, 0), QItemSelectionModel::Select);
+    }
+    int rowNamed(const QString &name) const { return int(names().indexOf(name)); }
+    bool exportsVisible() const
+    {
+        return frm.btPrint->isVisible() && frm.btClip->isVisible() && frm.btDelete->isVisible()
+            && frm.cbVerify->isVisible();
+    }
+    bool exportsHidden() const
+    {
+        return !frm.btPrint->isVisible() && !frm.btClip->isVisible() && !frm.btDelete->isVisible()
+            && !frm.cbVerify->isVisible();
+    }
+    // A scanned state: controls back, Abort gone, the default cursor.
+    bool idle() const
+    {
+        return frm.btOK->isEnabled() && frm.btClose->isEnabled() && frm.pnlDrives->isEnabled()
+            && frm.dtStart->isEnabled() && frm.dtEnd->isEnabled() && frm.popStartDate->isEnabled()
+            && frm.popEndDate->isEnabled() && !frm.btAbort->isVisible() && !frm.lbFiles->testAttribute(Qt::WA_SetCursor)
+            && !frm.scanning();
+    }
+    void scan() { QTest::mouseClick(frm.btOK, Qt::LeftButton); }
+
+    zv::FileServices files;
+    zv::ScriptedMessageService messages;
+    RecordingClipboard clipboard;
+    zv::RecordingPrinterChannel printer;
+    zv::EventPump pump {0};
+    zv::SearchPathList searchPath;
+    zv::Services services {files, messages, clipboard,
+        [this] { return std::unique_ptr<zv::PrinterChannel>(std::make_unique<ForwardingChannel>(printer)); }, pump,
+        searchPath};
+    zv::TfrmMods frm {services, nullptr};
+    bool active = false;
+};
+
+// Runs `act` on the calendar dialog once it is shown modally, and notes that it was.
+void whenCalendarShows(std::function<void(zv::TfrmPickDate &)> act, bool *shown = nullptr)
+{
+    QTimer::singleShot(0, [act = std::move(act), shown] {
+        auto *dialog = qobject_cast<zv::TfrmPickDate *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (shown)
+            *shown = true;
+        act(*dialog);
+    });
+}
+
+} // namespace
+
+class TestFrmMods : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void opensOnToday();
+    void scanListsTheRangeOnTheTickedDrives();
+    void emptyScans_data();
+    void emptyScans();
+    void startFollowsTheDriveBoxes();
+    void abortAddsTheAbortLineFirst();
+    void resourceLimit();
+    void invalidDates_data();
+    void invalidDates();
+    void calendarButtons_data();
+    void calendarButtons();
+    void deletion_data();
+    void deletion();
+    void vanishedFileKeepsItsLine();
+    void abortLineIsNeverCountedNorDeleted();
+    void deletesByTheRealPath();
+    void worksOnTheListWhileTheWalkRuns();
+    void clipboardAndPrintTitle();
+};
+
+void TestFrmMods::opensOnToday()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("c"));
+    Window w(tree);
+    QVERIFY(w.active);
+    QCOMPARE(w.frm.windowTitle(), u"Files Modified"_s);
+    QCOMPARE(w.frm.dtStart->text(), u"3/7/96"_s);
+    QCOMPARE(w.frm.dtEnd->text(), u"3/7/96"_s);
+    QVERIFY(w.exportsHidden());
+    QVERIFY(w.frm.cbVerify->isChecked());
+    QVERIFY(!w.frm.btAbort->isVisible());
+    QCOMPARE(w.frm.btAbort->pos(), w.frm.btDelete->pos());
+    QVERIFY(w.frm.pnlScan->text().isEmpty() && w.frm.pnlSel->text().isEmpty());
+    QVERIFY(w.frm.pnlDrives->box(1)->isChecked() && w.frm.pnlDrives->box(1)->isVisible());
+    QCOMPARE(w.frm.pnlDrives->box(2)->text(), u"D:"_s);
+    QVERIFY(!w.frm.pnlDrives->box(3)->isVisible());
+    QVERIFY(w.frm.btOK->isEnabled() && w.frm.btOK->hasFocus());
+    QCOMPARE(w.frm.lbFiles->tabStops(), (std::vector<std::int16_t> {60, 95, 150, 180}));
+    QCOMPARE(w.frm.width(), w.frm.pnlDrives->mapTo(&w.frm, QPoint(w.frm.pnlDrives->width(), 0)).x() + 4);
+    QStringList headers;
+    for (QLabel *label : w.frm.Panel2->findChildren<QLabel *>())
+        headers << label->text() + u'|' + label->toolTip();
+    QCOMPARE(headers,
+        (QStringList {u"Name|Name of the file"_s, u"Date/Time|Date/time file created or modified"_s,
+            u"Day|Day of week file modified"_s, u"Directory|Directory where file is located"_s}));
+}
+
+void TestFrmMods::scanListsTheRangeOnTheTickedDrives()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/TODAY.TXT", 5, at(today, QTime(0, 0, 0))));
+    QVERIFY(tree.makeFile("c/DOS/LATE.TXT", 5, at(today, QTime(23, 59, 58))));
+    QVERIFY(tree.makeFile("c/DOS/YESTERDAY.TXT", 5, at(today.addDays(-1), QTime(23, 59, 58))));
+    QVERIFY(tree.makeFile("c/TOMORROW.TXT", 5, at(today.addDays(1), QTime(0, 0, 0))));
+    Window w(tree);
+    // The drive that is not ready is ticked too: it gives neither a message nor a line.
+    w.frm.pnlDrives->box(2)->setChecked(true);
+    w.scan();
+    QCOMPARE(w.lines(),
+        (QStringList {u"LATE.TXT      \t3/7/96 11:59:58 pm\tThu\tC:\\DOS"_s,
+            u"TODAY.TXT     \t3/7/96 12:00:00 am\tThu\tC:\\"_s}));
+    QCOMPARE(w.frm.pnlScan->text(), u"Found : 2"_s);
+    QVERIFY(w.messages.asked().empty());
+    QVERIFY(w.idle());
+    QVERIFY(w.exportsVisible());
+    QCOMPARE(w.files.currentDir(), u"C:\\"_s);
+}
+
+void TestFrmMods::emptyScans_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("start typed after end") << u"3/8/96"_s << u"3/6/96"_s;
+    QTest::newRow("no file in the range") << u"1/1/90"_s << u"12/31/90"_s;
+}
+
+void TestFrmMods::emptyScans()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/TODAY.TXT", 5, at(today)));
+    Window w(tree);
+    w.frm.dtStart->setText(start);
+    w.frm.dtEnd->setText(end);
+    w.scan();
+    QVERIFY(w.lines().isEmpty());
+    QCOMPARE(w.messages.texts(), QStringList {u"No files found."_s});
+    QCOMPARE(w.messages.asked().front().kind, zv::MsgKind::Information);
+    QCOMPARE(w.frm.pnlScan->text(), u"Found : 0"_s);
+    QVERIFY(w.idle());
+    QVERIFY(w.exportsHidden());
+}
+
+void TestFrmMods::startFollowsTheDriveBoxes()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("c"));
+    Window w(tree);
+    QTest::mouseClick(w.frm.pnlDrives->box(1), Qt::LeftButton);
+    QVERIFY(!w.frm.pnlDrives->box(1)->isChecked());
+    QVERIFY(!w.frm.btOK->isEnabled());
+    QTest::mouseClick(w.frm.pnlDrives->box(2), Qt::LeftButton);
+    QVERIFY(w.frm.btOK->isEnabled());
+}
+
+void TestFrmMods::abortAddsTheAbortLineFirst()
+{
+    TreeFixture tree;
+    for (const char *path : {"c/A/1.TXT", "c/A/2.TXT", "c/A/3.TXT", "c/B/4.TXT", "c/B/5.TXT", "c/B/6.TXT"})
+        QVERIFY(tree.makeFile(path, 1, at(today)));
+    Window w(tree);
+    // Abort is pressed while the walk reads the second directory.
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
+        const QString dir = w.frm.pnlScan->text();
+        if (dir.startsWith(u"C:\\") && dir != u"C:\\" && !seen.contains(dir))
+            seen << dir;
+        if (seen.size() == 2 && w.frm.btAbort->isVisible())
+            QTest::mouseClick(w.frm.btAbort, Qt::LeftButton);
+    });
+    poll.start(0);
+    w.scan();
+    poll.stop();
+    QCOMPARE(seen.size(), 2);
+    const QStringList lines = w.lines();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.front(), u" LIST INCOMPLETE ... ABORTED BY USER"_s);
+    QCOMPARE(w.frm.pnlScan->text(), u"Found : 3"_s);
+    QVERIFY(w.frm.AbortScan);
+    QVERIFY(w.idle());
+    QVERIFY(w.exportsVisible());
+}
+
+void TestFrmMods::resourceLimit()
+{
+    TreeFixture tree;
+    for (const char *path : {"c/1.TXT", "c/2.TXT", "c/3.TXT", "c/4.TXT"})
+        QVERIFY(tree.makeFile(path, 1, at(today)));
+    Window w(tree);
+    w.frm.setCapacity(2);
+    w.scan();
+    QCOMPARE(w.lines().size(), 2);
+    QCOMPARE(w.messages.texts(), QStringList {zv::ModWalk::resourceLimitMessage()});
+    QCOMPARE(w.frm.pnlScan->text(), u"Found : 2"_s);
+    QVERIFY(w.idle());
+    QVERIFY(w.exportsVisible());
+    // No abort line: the first line is a file.
+    w.select({0});
+    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 1"_s);
+    // A new scan leaves the selection count alone.
+    w.messages.clear();
+    w.scan();
+    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 1"_s);
+}
+
+void TestFrmMods::invalidDates_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("scanned");
+
+    QTest::newRow("leaving the start field")
+        << u"start"_s << u"2/30/96"_s << u"tab"_s << QStringList {u"Invalid start date"_s} << false;
+    QTest::newRow("leaving the end field")
+        << u"end"_s << u"13/1/96"_s << u"tab"_s << QStringList {u"Invalid ending date"_s} << false;
+    QTest::newRow("leaving an empty field")
+        << u"start"_s << QString() << u"tab"_s << QStringList {u"Invalid start date"_s} << false;
+    QTest::newRow("clicking Start from a bad field takes the click")
+        << u"start"_s << u"2/30/96"_s << u"click Start"_s << QStringList {u"Invalid start date"_s} << false;
+    QTest::newRow("Enter from a bad field scans and fails")
+        << u"end"_s << u"2/30/96"_s << u"enter"_s << QStringList {u"'2/30/96' is not a valid date"_s} << true;
+    QTest::newRow("a calendar button on an unreadable field")
+        << u"start"_s << u"3/7/96x"_s << u"calendar"_s << QStringList {u"'3/7/96x' is not a valid date"_s} << false;
+}
+
+void TestFrmMods::invalidDates()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, how);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, scanned);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A/TODAY.TXT", 5, at(today)));
+    Window w(tree);
+    QVERIFY(w.active);
+    QLineEdit *edit = field == u"start" ? w.frm.dtStart : w.frm.dtEnd;
+    edit->setFocus();
+    edit->setText(text);
+    bool calendarShown = false;
+    if (how == u"tab") {
+        QTest::keyClick(edit, Qt::Key_Tab);
+    } else if (how == u"click Start") {
+        QTest::mouseClick(w.frm.btOK, Qt::LeftButton);
+    } else if (how == u"enter") {
+        QTest::keyClick(edit, Qt::Key_Return);
+    } else {
+        whenCalendarShows([](zv::TfrmPickDate &d) { d.reject(); }, &calendarShown);
+        QTest::mouseClick(w.frm.popStartDate, Qt::LeftButton);
+    }
+    QCOMPARE(w.messages.texts(), messages);
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(w.frm.dtEnd->text(), field == u"end" ? text : u"3/7/96"_s);
+    QVERIFY(!calendarShown);
+    QVERIFY(w.idle());
+    QVERIFY(w.lines().isEmpty());
+    QCOMPARE(w.frm.pnlScan->text(), scanned ? u"Found : 0"_s : QString());
+    if (!scanned)
+        QVERIFY(edit->hasFocus());
+}
+
+void TestFrmMods::calendarButtons_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("startAfter");
+    QTest::addColumn<QString>("endAfter");
+
+    QTest::newRow("a start picked after the end moves the end")
+        << u"3/7/96"_s << u"3/7/96"_s << u"start"_s << u"next month, OK"_s << u"4/7/96"_s << u"4/7/96"_s;
+    QTest::newRow("an end picked before the start moves the start")
+        << u"3/7/96"_s << u"3/7/96"_s << u"end"_s << u"previous month, OK"_s << u"2/7/96"_s << u"2/7/96"_s;
+    QTest::newRow("a start picked before the end leaves the end")
+        << u"3/7/96"_s << u"12/31/96"_s << u"start"_s << u"next month, OK"_s << u"4/7/96"_s << u"12/31/96"_s;
+    QTest::newRow("an empty field gets today, and Cancel keeps it")
+        << QString() << u"3/9/96"_s << u"start"_s << u"Cancel"_s << u"3/7/96"_s << u"3/9/96"_s;
+    QTest::newRow("after Cancel the field just edited still wins")
+        << u"3/9/96"_s << u"3/7/96"_s << u"start"_s << u"Cancel"_s << u"3/9/96"_s << u"3/9/96"_s;
+}
+
+void TestFrmMods::calendarButtons()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, button);
+    QFETCH(QString, action);
+    QFETCH(QString, startAfter);
+    QFETCH(QString, endAfter);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("c"));
+    Window w(tree);
+    w.frm.dtStart->setText(start);
+    w.frm.dtEnd->setText(end);
+    QDate presetSeen;
+    bool shown = false;
+    whenCalendarShows(
+        [&](zv::TfrmPickDate &d) {
+            presetSeen = d.PickedDate();
+            if (action == u"Cancel") {
+                QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+                return;
+            }
+            QTest::mouseClick(action.startsWith(u"next") ? d.NextMonthBtn : d.PrevMonthBtn, Qt::LeftButton);
+            QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+        },
+        &shown);
+    QTest::mouseClick(button == u"start" ? w.frm.popStartDate : w.frm.popEndDate, Qt::LeftButton);
+    QVERIFY(shown);
+    QVERIFY(presetSeen.isValid());
+    QCOMPARE(w.frm.dtStart->text(), startAfter);
+    QCOMPARE(w.frm.dtEnd->text(), endAfter);
+    QVERIFY(w.messages.asked().empty());
+    QCOMPARE(w.frm.focusWidget(), button == u"start" ? w.frm.dtStart : w.frm.dtEnd);
+    // No calendar dialog is left behind.
+    QVERIFY(w.frm.findChildren<zv::TfrmPickDate *>().isEmpty());
+}
+
+void TestFrmMods::deletion_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString question = zv::TfrmMods::deleteQuestion();
+    QTest::newRow("confirmed") << true << QList<MsgAnswer> {MsgAnswer::Yes} << QStringList {u"KEEP.TXT"_s}
+                               << QStringList {question, u"3 files deleted  for a savings of 60 bytes"_s};
+    QTest::newRow("declined") << true << QList<MsgAnswer> {MsgAnswer::No}
+                              << QStringList {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s, u"KEEP.TXT"_s}
+                              << QStringList {question};
+    QTest::newRow("without confirmation") << false << QList<MsgAnswer> {} << QStringList {u"KEEP.TXT"_s}
+                                          << QStringList {u"3 files deleted  for a savings of 60 bytes"_s};
+}
+
+void TestFrmMods::deletion()
+{
+    QFETCH(bool, verify);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, messages);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A.TXT", 10, at(today)));
+    QVERIFY(tree.makeFile("c/W/B.TXT", 20, at(today)));
+    QVERIFY(tree.makeFile("c/W/C.TXT", 30, at(today)));
+    QVERIFY(tree.makeFile("c/KEEP.TXT", 40, at(today)));
+    Window w(tree);
+    w.scan();
+    QCOMPARE(w.names(), (QStringList {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s, u"KEEP.TXT"_s}));
+    w.frm.cbVerify->setChecked(verify);
+    w.select({0, 1, 2});
+    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 3"_s);
+    for (MsgAnswer a : answers)
+        w.messages.queue(a);
+    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QCOMPARE(w.names(), left);
+    QCOMPARE(tree.exists("c/A.TXT"), left.contains(u"A.TXT"_s));
+    QCOMPARE(tree.exists("c/W/C.TXT"), left.contains(u"C.TXT"_s));
+    QVERIFY(tree.exists("c/KEEP.TXT"));
+    // The status texts stay as they were.
+    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 3"_s);
+    QCOMPARE(w.frm.pnlScan->text(), u"Found : 4"_s);
+    QTest::mouseClick(w.frm.btClose, Qt::LeftButton);
+    QVERIFY(!w.frm.isVisible());
+    QCOMPARE(w.messages.texts(), messages);
+    if (messages.size() > 1)
+        QCOMPARE(w.messages.asked().back().kind, zv::MsgKind::Notice);
+}
+
+void TestFrmMods::vanishedFileKeepsItsLine()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A/GONE.TXT", 100, at(today)));
+    QVERIFY(tree.makeFile("c/NOTE.TXT", 250, at(today)));
+    QVERIFY(tree.makeFile("c/ZAP.TXT", 7, at(today)));
+    Window w(tree);
+    w.scan();
+    w.frm.cbVerify->setChecked(false);
+    QVERIFY(tree.remove("c/A/GONE.TXT"));
+    QVERIFY(tree.makeFile("c/ZAP.TXT", 8, at(today))); // another file by now
+    w.select({0, 1, 2});
+    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QCOMPARE(w.names(), (QStringList {u"GONE.TXT"_s, u"ZAP.TXT"_s}));
+    QVERIFY(!tree.exists("c/NOTE.TXT"));
+    QVERIFY(tree.exists("c/ZAP.TXT"));
+    // The lines are visited from the last up.
+    QCOMPARE(w.messages.texts(),
+        (QStringList {u"Couldn't delete file - C:\\ZAP.TXT"_s, u"Couldn't delete file - C:\\A\\GONE.TXT"_s}));
+    w.messages.clear();
+    w.frm.close();
+    QCOMPARE(w.messages.texts(), QStringList {u"1 files deleted  for a savings of 250 bytes"_s});
+}
+
+void TestFrmMods::abortLineIsNeverCountedNorDeleted()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/1.TXT", 1, at(today)));
+    QVERIFY(tree.makeFile("c/2.TXT", 1, at(today)));
+    Window w(tree);
+    w.scan();
+    w.frm.btAbortClick(); // as the button does, after the walk found its lines
+    QCOMPARE(w.lines().front(), QString::fromLatin1(zv::abortLine));
+    w.select({0});
+    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 0"_s);
+    w.select({0, 1, 2});
+    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 2"_s);
+    w.frm.cbVerify->setChecked(false);
+    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QCOMPARE(w.lines(), QStringList {QString::fromLatin1(zv::abortLine)});
+    QVERIFY(tree.names("c").isEmpty());
+    QVERIFY(w.messages.asked().empty());
+    // The abort line alone selected: the question is asked, nothing goes.
+    w.frm.cbVerify->setChecked(true);
+    w.select({0});
+    w.messages.queue(MsgAnswer::Yes);
+    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QCOMPARE(w.lines().size(), 1);
+    QCOMPARE(w.frm.DeletedCount, 2);
+}
+
+void TestFrmMods::deletesByTheRealPath()
+{
+    TreeFixture tree;
+    for (const char *path : {"c/Note.txt", "c/note.txt", "c/a\tb\\c.txt"})
+        QVERIFY(tree.makeFile(path, 3, at(today)));
+    Window w(tree);
+    w.scan();
+    QCOMPARE(w.lines().size(), 3);
+    w.frm.cbVerify->setChecked(false);
+    w.select({w.rowNamed(u"note.txt"_s), w.rowNamed(u"a\u2409b\\c.txt"_s)});
+    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QCOMPARE(tree.names("c"), QByteArrayList {"Note.txt"});
+    QCOMPARE(w.names(), QStringList {u"Note.txt"_s});
+    QVERIFY(w.messages.asked().empty());
+}
+
+void TestFrmMods::worksOnTheListWhileTheWalkRuns()
+{
+    TreeFixture tree;
+    // Depth first: D/E is read before D, so the lines of D arrive around those of D/E.
+    QVERIFY(tree.makeFile("c/D/E/MIDDLE.TXT", 1, at(today)));
+    QVERIFY(tree.makeFile("c/D/E/DOOMED.TXT", 1, at(today)));
+    QVERIFY(tree.makeFile("c/D/ALPHA.TXT", 1, at(today)));
+    QVERIFY(tree.makeFile("c/D/BETA.TXT", 1, at(today)));
+    QVERIFY(tree.makeFile("c/D/ZULU.TXT", 1, at(today)));
+    Window w(tree);
+    w.messages.queue(MsgAnswer::Yes);
+    bool selected = false, deleted = false;
+    QStringList selectionSeen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
+        if (!w.frm.scanning())
+            return;
+        const int middle = w.rowNamed(u"MIDDLE.TXT"_s);
+        const int doomed = w.rowNamed(u"DOOMED.TXT"_s);
+        if (!deleted && doomed >= 0) {
+            // A double-click on a line found so far deletes its file while the walk waits.
+            const QModelIndex index = w.frm.lbFiles->model()->index(doomed, 0);
+            const QPoint centre = w.frm.lbFiles->visualRect(index).center();
+            QTest::mouseClick(w.frm.lbFiles->viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(w.frm.lbFiles->viewport(), Qt::LeftButton, {}, centre);
+            deleted = true;
+        } else if (deleted && !selected && middle >= 0) {
+            w.select({middle});
+            selected = true;
+        }
+    });
+    poll.start(0);
+    w.scan();
+    poll.stop();
+    QVERIFY(deleted && selected);
+    QVERIFY(!tree.exists("c/D/E/DOOMED.TXT"));
+    QCOMPARE(w.names(), (QStringList {u"ALPHA.TXT"_s, u"BETA.TXT"_s, u"MIDDLE.TXT"_s, u"ZULU.TXT"_s}));
+    QCOMPARE(w.frm.DeletedCount, 1);
+    // The lines that arrived after the selection did not move it off its line.
+    const QModelIndexList rows = w.frm.lbFiles->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(w.names().at(rows.front().row()), u"MIDDLE.TXT"_s);
+    QCOMPARE(w.messages.texts(), QStringList {zv::TfrmMods::deleteQuestion()});
+}
+
+void TestFrmMods::clipboardAndPrintTitle()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A.TXT", 1, at(today, QTime(8, 0, 0))));
+    QVERIFY(tree.makeFile("c/B.TXT", 1, at(today, QTime(20, 0, 0))));
+    Window w(tree);
+    w.scan();
+    w.select({1});
+    QTest::mouseClick(w.frm.btClip, Qt::LeftButton);
+    QCOMPARE(w.clipboard.held,
+        u"A.TXT         \t3/7/96 8:00:00 am\tThu\tC:\\\r\nB.TXT         \t3/7/96 8:00:00 pm\tThu\tC:\\\r\n"_s);
+
+    w.frm.dtStart->setText(u"3/1/96"_s);
+    QTest::mouseClick(w.frm.btPrint, Qt::LeftButton);
+    QCOMPARE(w.printer.jobs().size(), std::size_t(1));
+    const QStringList job = w.printer.jobs().front();
+    QCOMPARE(job.size(), 6);
+    QCOMPARE(job.at(0), u"Files Modified/Created between 3/1/96 and 3/7/96"_s);
+    QVERIFY(job.at(1).startsWith(u"Printed : "));
+    QCOMPARE(job.mid(4), w.lines());
+    QVERIFY(w.messages.asked().empty());
+}
+
+QTEST_MAIN(TestFrmMods)
+#include "test_frmmods.moc"

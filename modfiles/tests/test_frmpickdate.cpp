@@ -1,0 +1,242 @@
+#include "modfiles/frmpickdate.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+const QDate today(2001, 9, 9);
+
+QTableView *grid(zv::TfrmPickDate &dialog)
+{
+    return dialog.Calendar1->findChild<QTableView *>();
+}
+
+// The cell of a day of the shown month that no neighbouring month shows too.
+QModelIndex cellOfDay(QTableView *view, int day)
+{
+    const QAbstractItemModel *model = view->model();
+    for (int row = 1; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (model->data(index).toInt() == day)
+                return index;
+        }
+    }
+    return {};
+}
+
+// A shown dialog with the focus where it opens: on the grid.
+struct Shown {
+    explicit Shown(QDate preset)
+    {
+        dialog.PresetDate(preset);
+        dialog.show();
+        dialog.activateWindow();
+        ok = QTest::qWaitForWindowActive(&dialog);
+    }
+    zv::TfrmPickDate dialog {nullptr, [] { return today; }};
+    bool ok = false;
+};
+
+} // namespace
+
+class TestPickDate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void monthSteps_data();
+    void monthSteps();
+    void modifiersChangeNothing_data();
+    void modifiersChangeNothing();
+    void zeroPresetIsToday();
+    void titleIsMonthAndYear_data();
+    void titleIsMonthAndYear();
+    void weekStartsOnSunday();
+    void closing_data();
+    void closing();
+    void doubleClickPicksTheDay();
+};
+
+void TestPickDate::monthSteps_data()
+{
+    QTest::addColumn<QDate>("preset");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("buttons");
+    QTest::addColumn<QDate>("expected");
+
+    const QList<int> back {Qt::Key_PageUp}, forward {Qt::Key_PageDown},
+        backAndForward {Qt::Key_PageUp, Qt::Key_PageDown};
+    QTest::newRow("31 March 1996 back to 29 February") << QDate(1996, 3, 31) << back << false << QDate(1996, 2, 29);
+    QTest::newRow("and forward to 29 March, not 31")
+        << QDate(1996, 3, 31) << backAndForward << false << QDate(1996, 3, 29);
+    QTest::newRow("31 January 1995 forward") << QDate(1995, 1, 31) << forward << false << QDate(1995, 2, 28);
+    QTest::newRow("15 December 1995 forward into 1996")
+        << QDate(1995, 12, 15) << forward << false << QDate(1996, 1, 15);
+    QTest::newRow("the month buttons step alike") << QDate(1996, 3, 31) << backAndForward << true << QDate(1996, 3, 29);
+}
+
+void TestPickDate::monthSteps()
+{
+    QFETCH(QDate, preset);
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, buttons);
+    QFETCH(QDate, expected);
+
+    Shown s(preset);
+    QVERIFY(s.ok);
+    for (int key : keys) {
+        if (buttons)
+            QTest::mouseClick(key == Qt::Key_PageUp ? s.dialog.PrevMonthBtn : s.dialog.NextMonthBtn, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    }
+    QCOMPARE(s.dialog.PickedDate(), expected);
+    QCOMPARE(s.dialog.TitleLabel->text(), zv::TfrmPickDate::titleText(expected, QLocale::c()));
+    QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
+    QVERIFY(s.dialog.isVisible());
+}
+
+void TestPickDate::modifiersChangeNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("focusOnOk");
+    QTest::addColumn<QDate>("expected");
+
+    const QDate preset(1996, 3, 31);
+    QTest::newRow("Ctrl+Page Up") << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                                  << preset;
+    QTest::newRow("Shift+Page Down") << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                     << preset;
+    QTest::newRow("Alt+Page Up") << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::AltModifier) << false << preset;
+    QTest::newRow("Page Up with the focus on OK still steps")
+        << int(Qt::Key_PageUp) << Qt::KeyboardModifiers() << true << QDate(1996, 2, 29);
+}
+
+void TestPickDate::modifiersChangeNothing()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, focusOnOk);
+    QFETCH(QDate, expected);
+
+    Shown s(QDate(1996, 3, 31));
+    QVERIFY(s.ok);
+    if (focusOnOk)
+        s.dialog.OkBtn->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    QCOMPARE(s.dialog.PickedDate(), expected);
+    QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
+}
+
+void TestPickDate::zeroPresetIsToday()
+{
+    zv::TfrmPickDate dialog(nullptr, [] { return today; });
+    dialog.PresetDate(QDate());
+    QCOMPARE(dialog.PickedDate(), today);
+    QCOMPARE(dialog.Calendar1->monthShown(), 9);
+    QCOMPARE(dialog.Calendar1->yearShown(), 2001);
+    QCOMPARE(dialog.TitleLabel->text(), u"September 2001"_s);
+}
+
+void TestPickDate::titleIsMonthAndYear_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    for (int day : {1, 15, 31})
+        QTest::addRow("%d March 1996", day) << QDate(1996, 3, day) << u"C"_s << u"March 1996"_s;
+    QTest::newRow("a year below 1000 shows four digits") << QDate(999, 12, 1) << u"C"_s << u"December 0999"_s;
+    QTest::newRow("the locale's own month name") << QDate(1996, 3, 7) << u"de_DE"_s << u"März 1996"_s;
+}
+
+void TestPickDate::titleIsMonthAndYear()
+{
+    QFETCH(QDate, date);
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+    zv::TfrmPickDate dialog(nullptr, [] { return today; });
+    dialog.setLocale(QLocale(locale));
+    // Presetting today's date, already the calendar's, rewrites the design text too.
+    dialog.PresetDate(date);
+    QCOMPARE(dialog.TitleLabel->text(), title);
+}
+
+void TestPickDate::weekStartsOnSunday()
+{
+    zv::TfrmPickDate dialog(nullptr, [] { return today; });
+    dialog.PresetDate(QDate(1996, 3, 7));
+    const QAbstractItemModel *model = grid(dialog)->model();
+    QStringList header;
+    for (int column = 0; column < model->columnCount(); ++column)
+        header << model->data(model->index(0, column)).toString();
+    QCOMPARE(header, (QStringList {u"Sun"_s, u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s}));
+    // 1 March 1996 was a Friday: the sixth column of the first week.
+    QCOMPARE(model->data(model->index(1, 5)).toInt(), 1);
+}
+
+void TestPickDate::closing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Enter picks the selected day") << u"enter"_s << false << int(QDialog::Accepted);
+    QTest::newRow("Enter on the OK button") << u"enter on OK"_s << false << int(QDialog::Accepted);
+    QTest::newRow("Escape does nothing") << u"escape"_s << true << int(QDialog::Rejected);
+    QTest::newRow("the close box cancels") << u"close box"_s << false << int(QDialog::Rejected);
+    QTest::newRow("Cancel cancels") << u"cancel"_s << false << int(QDialog::Rejected);
+}
+
+void TestPickDate::closing()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, open);
+    QFETCH(int, result);
+
+    Shown s(QDate(1996, 3, 7));
+    QVERIFY(s.ok);
+    // The arrow keys move the selected day in the grid.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    if (how == u"enter") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else if (how == u"enter on OK") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.dialog.OkBtn);
+        QTest::keyClick(s.dialog.OkBtn, Qt::Key_Return);
+    } else if (how == u"escape") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else if (how == u"close box") {
+        QVERIFY(s.dialog.close());
+    } else {
+        QTest::mouseClick(s.dialog.CancelBtn, Qt::LeftButton);
+    }
+    QCOMPARE(s.dialog.isVisible(), open);
+    QCOMPARE(s.dialog.result(), result);
+    QCOMPARE(s.dialog.PickedDate(), QDate(1996, 3, 8));
+}
+
+void TestPickDate::doubleClickPicksTheDay()
+{
+    Shown s(QDate(1996, 3, 7));
+    QVERIFY(s.ok);
+    QTableView *view = grid(s.dialog);
+    const QModelIndex cell = cellOfDay(view, 20);
+    QVERIFY(cell.isValid());
+    const QPoint centre = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QVERIFY(!s.dialog.isVisible());
+    QCOMPARE(s.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(s.dialog.PickedDate(), QDate(1996, 3, 20));
+}
+
+QTEST_MAIN(TestPickDate)
+#include "test_frmpickdate.moc"
