@@ -194,7 +194,9 @@ int main(int argc, char **argv)
     long peak[3] = {0, 0, 0};
     Result last[3];
     for (int run = -1; run < runs; ++run) {
-        for (int what = 0; what < 3; ++what) {
+        // Each kind takes each place in the order in turn.
+        for (int place = 0; place < 3; ++place) {
+            const int what = (place + run + 3) % 3;
             Result r;
             long kb = 0;
             double u = 0, k = 0;

@@ -326,8 +326,13 @@ void sortFrom(SortRef *begin, SortRef *end, std::size_t depth)
         std::sort(begin, end, fullLess);
         return;
     }
-    for (SortRef *r = begin; r != end; ++r)
+    // The texts lie apart in memory; asking for one a few lines ahead hides the wait.
+    constexpr std::ptrdiff_t ahead = 16;
+    for (SortRef *r = begin; r != end; ++r) {
+        if (end - r > ahead)
+            __builtin_prefetch(r[ahead].text + std::min(depth, r[ahead].length));
         r->key = keyAt(*r, depth);
+    }
     std::sort(begin, end, [](const SortRef &x, const SortRef &y) { return x.key < y.key; });
     for (SortRef *run = begin; run != end;) {
         SortRef *next = run + 1;
@@ -364,22 +369,38 @@ void LineList::ensureSorted() const
     sortFrom(refs.data(), refs.data() + refs.size(), 0);
     const auto head = std::ptrdiff_t(m_sortedCount);
     // Put the new lines in their order without a second copy of them: place k takes the
-    // item at refs[k].index, and each cycle of that permutation is followed once.
+    // item at next[k], and each cycle of that permutation is followed once. The small
+    // table of places is read some steps ahead of the moves, so that the items a cycle
+    // visits are asked for before they are needed.
+    std::vector<std::size_t> next(refs.size());
+    for (std::size_t k = 0; k < refs.size(); ++k)
+        next[k] = refs[k].index - std::size_t(head);
+    std::vector<SortRef>().swap(refs);
     constexpr std::size_t placed = std::numeric_limits<std::size_t>::max();
-    for (std::size_t k = 0; k < refs.size(); ++k) {
-        if (refs[k].index == placed)
+    constexpr int ahead = 16;
+    Item *const items = m_items.data() + head;
+    for (std::size_t k = 0; k < next.size(); ++k) {
+        if (next[k] == placed || next[k] == k) {
+            next[k] = placed;
             continue;
-        const std::size_t start = std::size_t(head) + k;
-        const Item saved = m_items[start];
+        }
+        const Item saved = items[k];
+        std::size_t lead = k; // `ahead` steps along the cycle, or its start once passed
+        for (int i = 0; i < ahead && lead != placed; ++i)
+            lead = next[lead] == k ? placed : next[lead];
         for (std::size_t to = k;;) {
-            const std::size_t from = refs[to].index;
-            refs[to].index = placed;
-            if (from == start) {
-                m_items[std::size_t(head) + to] = saved;
+            const std::size_t from = next[to];
+            next[to] = placed;
+            if (from == k) {
+                items[to] = saved;
                 break;
             }
-            m_items[std::size_t(head) + to] = m_items[from];
-            to = from - std::size_t(head);
+            items[to] = items[from];
+            to = from;
+            if (lead != placed) {
+                __builtin_prefetch(items + lead);
+                lead = next[lead] == k ? placed : next[lead];
+            }
         }
     }
     // The merge is stable: of equal lines, the ones already in the head stay first.

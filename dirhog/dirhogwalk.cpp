@@ -1,5 +1,6 @@
 #include "dirhog/dirhogwalk.h"
 
+#include "common/linetext.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -63,27 +64,6 @@ void appendPercentText(QByteArray &out, std::int64_t capacity, std::int64_t byte
     out += separator;
     out += char('0' + hundredths % 100 / 10);
     out += char('0' + hundredths % 10);
-}
-
-// The path as a line shows it: ASCII letters lowered, and a control character (a tab,
-// a line break in a name) shown by its printable picture, so it can split neither the
-// line's fields nor the clipboard's lines.
-void appendPathText(QByteArray &out, const QString &path)
-{
-    for (const char ch : path.toUtf8()) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 'A' && c <= 'Z') {
-            out += char(c - 'A' + 'a');
-        } else if (c < 0x20 || c == 0x7F) {
-            // U+2400 + c, or U+2421 for DEL: the Control Pictures block.
-            const unsigned picture = c == 0x7F ? 0x21 : c;
-            out += char(0xE2);
-            out += char(0x90);
-            out += char(0x80 + picture);
-        } else {
-            out += ch;
-        }
-    }
 }
 
 // Lower-case hex digits of the byte total: in the collection's order (digits before
@@ -165,7 +145,7 @@ void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileId
     m_line += '\t';
     appendNumber(m_line, totals.dirs);
     m_line += '\t';
-    appendPathText(m_line, path);
+    appendLineText(m_line, path.toUtf8(), LetterCase::Lower);
 
     // The line stands for the current directory itself: its host path, no name.
     const std::uint32_t dirId = m_list.addDirectory(m_files.currentHostDir());

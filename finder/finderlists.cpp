@@ -43,11 +43,19 @@ void findDuplicates(
     const auto keyOf = [exactMatch](QByteArrayView line) { return exactMatch ? exactKey(line) : nameKey(line); };
     const std::size_t n = lbList.count();
     const std::size_t before = lbFiles.count() - resultCount(lbFiles); // the abort line, if any
+    // The lines lie in the text block in the order they were found, not in this one:
+    // asking for a line's text a few lines ahead hides the wait for memory.
+    constexpr std::size_t ahead = 16;
+    const auto lineAt = [&lbList, n](std::size_t k) {
+        if (k + ahead < n)
+            __builtin_prefetch(lbList.utf8(k + ahead).data());
+        return lbList.utf8(k);
+    };
     std::size_t i = 0;
     while (i + 1 < n) {
         const QByteArrayView key = keyOf(lbList.utf8(i));
         std::size_t j = i + 1;
-        while (j < n && keyOf(lbList.utf8(j)) == key) {
+        while (j < n && keyOf(lineAt(j)) == key) {
             if (j == i + 1)
                 lbFiles.addFrom(lbList, i);
             lbFiles.addFrom(lbList, j);

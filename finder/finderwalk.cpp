@@ -1,6 +1,7 @@
 #include "finder/finderwalk.h"
 
 #include "common/entrytexts.h"
+#include "common/linetext.h"
 #include "common/searchpath.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
@@ -11,63 +12,107 @@
 namespace zv
 {
 
+constexpr std::size_t nameWidth = 14;
+
+// Writes a line into room made for it beforehand: a line is made for every file, so
+// its pieces go straight into place.
+class LineWriter
+{
+public:
+    explicit LineWriter(char *at)
+        : m_p(at)
+    {
+    }
+    char *end() const { return m_p; }
+
+    void put(char c) { *m_p++ = c; }
+    void put(const char *text, std::size_t n)
+    {
+        std::memcpy(m_p, text, n);
+        m_p += n;
+    }
+    void put(const std::string &text) { put(text.data(), text.size()); }
+    void blanks(std::size_t n)
+    {
+        std::memset(m_p, ' ', n);
+        m_p += n;
+    }
+
+    // A number below 10000 with at least `digits` digits.
+    void number(unsigned value, unsigned digits)
+    {
+        char text[4];
+        unsigned n = 0;
+        do {
+            text[n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0 && n < 4);
+        for (unsigned i = n; i < digits; ++i)
+            *m_p++ = '0';
+        while (n > 0)
+            *m_p++ = text[--n];
+    }
+    void two(unsigned value)
+    {
+        *m_p++ = char('0' + value / 10 % 10);
+        *m_p++ = char('0' + value % 10);
+    }
+
+    // At most 20 characters, and the blanks that make five.
+    void kilobytes(qint64 value)
+    {
+        char digits[24];
+        int n = 0;
+        const bool negative = value < 0;
+        // Counted on the negative side, which also holds the smallest 64-bit number.
+        qint64 v = negative ? value : -value;
+        do {
+            digits[n++] = char('0' - v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (negative)
+            digits[n++] = '-';
+        if (n < 5)
+            blanks(std::size_t(5 - n));
+        while (n > 0)
+            *m_p++ = digits[--n];
+    }
+
+    // At most lineTextRoom(text.size()) bytes. Returns the characters written.
+    std::size_t lineText(QByteArrayView text)
+    {
+        std::size_t characters = 0;
+        m_p = writeLineText(m_p, text, LetterCase::Lower, characters);
+        return characters;
+    }
+
+private:
+    char *m_p;
+};
+
 namespace
 {
 
-constexpr int nameWidth = 14;
-
-bool isAscii(QByteArrayView text)
+// Runs `write` on a LineWriter with room for `most` more bytes at the end of `out`.
+template <typename Write>
+auto appendWith(std::string &out, std::size_t most, Write write)
 {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-std::size_t appendPlainUtf8(std::string &out, QByteArrayView text)
-{
-    // Each byte gives at most three (a control picture); write into room made first.
     const std::size_t start = out.size();
-    out.resize(start + 3 * std::size_t(text.size()));
-    char *to = out.data() + start;
-    std::size_t characters = 0;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 'A' && c <= 'Z') {
-            *to++ = char(c - 'A' + 'a');
-        } else if (c < 0x20 || c == 0x7F) {
-            // U+2400 + c, or U+2421 for DEL: the Control Pictures block.
-            *to++ = char(0xE2);
-            *to++ = char(0x90);
-            *to++ = char(0x80 + (c == 0x7F ? 0x21 : c));
-        } else {
-            *to++ = ch;
-        }
-        characters += (c & 0xC0) != 0x80;
-    }
-    out.resize(std::size_t(to - out.data()));
-    return characters;
+    out.resize(start + most);
+    LineWriter w(out.data() + start);
+    const auto result = write(w);
+    out.resize(std::size_t(w.end() - out.data()));
+    return result;
 }
 
 } // namespace
 
 void appendKbText(std::string &out, qint64 value)
 {
-    char digits[24];
-    int n = 0;
-    const bool negative = value < 0;
-    qint64 v = negative ? value : -value;
-    do {
-        digits[n++] = char('0' - v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (negative)
-        digits[n++] = '-';
-    if (n < 5)
-        out.append(std::size_t(5 - n), ' ');
-    while (n > 0)
-        out += digits[--n];
+    appendWith(out, 24, [value](LineWriter &w) {
+        w.kilobytes(value);
+        return 0;
+    });
 }
 
 QString kbText(qint64 value)
@@ -75,13 +120,6 @@ QString kbText(qint64 value)
     std::string text;
     appendKbText(text, value);
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
-std::size_t appendLineText(std::string &out, QByteArrayView text)
-{
-    if (isAscii(text) || text.isValidUtf8())
-        return appendPlainUtf8(out, text);
-    return appendPlainUtf8(out, QByteArrayView(displayName(text.toByteArray()).toUtf8()));
 }
 
 FinderWalk::FinderWalk(FileServices &files,
@@ -129,6 +167,11 @@ void FinderWalk::setSettings(const WalkSettings &settings)
     m_timeSeparator = QString(rs.timeSeparator).toStdString();
     m_amText = rs.amText.toStdString();
     m_pmText = rs.pmText.toStdString();
+
+    // The longest stamp text these settings write, the fallback texts included.
+    m_stampRoom = 1 + 2 + 2 * m_timeSeparator.size() + 4 + 1 + std::max(m_amText.size(), m_pmText.size());
+    for (const DatePiece &piece : m_datePattern)
+        m_stampRoom += piece.kind == DatePiece::Text ? piece.text.size() : 4;
 }
 
 QString FinderWalk::capacityMessage()
@@ -202,7 +245,7 @@ void FinderWalk::scanFiles(const QString &dirText, qint64 threshold)
         if (entry.isDirectory() || entry.size() <= limit)
             return;
         if (!prepared) {
-            appendLineText(location.text, dirText.toUtf8());
+            appendLineText(location.text, QByteArrayView(dirText.toUtf8()), LetterCase::Lower);
             if (location.text.empty() || location.text.back() != '\\')
                 location.text += '\\';
             location.onSearchPath = m_searchPath.InSearchPath(lowerAscii(dirText));
@@ -210,7 +253,7 @@ void FinderWalk::scanFiles(const QString &dirText, qint64 threshold)
             prepared = true;
         }
         buildLine(entry, location);
-        if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_line.size())), location.dirId, entry.name(),
+        if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_lineLength)), location.dirId, entry.name(),
                 entry.identity())) {
             // The line that did not fit is lost; what was collected stays.
             m_messages.ask(MsgKind::Warning, MsgButtons::Ok, capacityMessage());
@@ -232,132 +275,101 @@ void FinderWalk::scanFiles(const QString &dirText, qint64 threshold)
 
 void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
 {
-    m_line.clear(); // keeps its memory for the next line
     const std::uint32_t stamp = entry.time();
     const qint64 kilobytes = entry.size() / 1024;
+    const QByteArray &name = entry.name();
+    constexpr std::size_t fixedRoom = 12 + 1 + 24 + 3 + 1 + sizeof searchPathMarker + nameWidth;
+    const std::size_t most = lineTextRoom(std::size_t(name.size())) + location.text.size() + m_stampRoom + fixedRoom;
+    if (m_line.size() < most)
+        m_line.resize(2 * most);
+    LineWriter w(m_line.data());
     if (m_settings.layout == LineLayout::Duplicates) {
-        const std::size_t shown = appendLineText(m_line, entry.name());
-        if (shown < std::size_t(nameWidth))
-            m_line.append(std::size_t(nameWidth) - shown, ' ');
-        m_line += '\t';
-        appendKbText(m_line, kilobytes);
-        m_line += " K\t";
-        appendStamp(stamp);
-        m_line += '\t';
-        m_line += location.text;
+        const std::size_t shown = w.lineText(name);
+        if (shown < nameWidth)
+            w.blanks(nameWidth - shown);
+        w.put('\t');
+        w.kilobytes(kilobytes);
+        w.put(" K\t", 3);
+        writeStamp(w, stamp);
+        w.put('\t');
+        w.put(location.text);
     } else {
         if (m_settings.layout == LineLayout::HogsByAge) {
-            appendAgeKey(stamp);
-            m_line += '\t';
+            writeAgeKey(w, stamp);
+            w.put('\t');
         }
-        appendKbText(m_line, kilobytes);
-        m_line += " K\t";
-        appendStamp(stamp);
-        m_line += '\t';
-        m_line += location.text;
-        appendLineText(m_line, entry.name());
+        w.kilobytes(kilobytes);
+        w.put(" K\t", 3);
+        writeStamp(w, stamp);
+        w.put('\t');
+        w.put(location.text);
+        w.lineText(name);
     }
     if (location.onSearchPath)
-        m_line += searchPathMarker;
+        w.put(searchPathMarker, sizeof searchPathMarker - 1);
+    m_lineLength = std::size_t(w.end() - m_line.data());
 }
 
-namespace
-{
-
-void appendTwoDigits(std::string &out, unsigned value)
-{
-    out += char('0' + value / 10 % 10);
-    out += char('0' + value % 10);
-}
-
-// A number below 10000 with at least `digits` digits.
-void appendNumber(std::string &out, unsigned value, unsigned digits)
-{
-    char text[4];
-    unsigned n = 0;
-    do {
-        text[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < 4);
-    for (unsigned i = n; i < digits; ++i)
-        out += '0';
-    while (n > 0)
-        out += text[--n];
-}
-
-} // namespace
-
-void FinderWalk::appendStamp(std::uint32_t stamp)
+void FinderWalk::writeStamp(LineWriter &w, std::uint32_t stamp) const
 {
     if (!IsValidDosStamp(stamp)) {
         // The fallback texts; rare enough to be made the slow way.
         const RegionalSettings &rs = m_settings.regional;
-        m_line += FileDateText(stamp, rs).toStdString();
-        m_line += ' ';
-        m_line += FileTimeText(stamp, rs).toStdString();
+        w.put(FileDateText(stamp, rs).toStdString());
+        w.put(' ');
+        w.put(FileTimeText(stamp, rs).toStdString());
         return;
     }
-    appendDate(stamp);
-    m_line += ' ';
-    appendTime(stamp);
-}
-
-// The short date of a valid stamp, as FileDateText writes it.
-void FinderWalk::appendDate(std::uint32_t stamp)
-{
+    // The short date, as FileDateText writes it.
     const unsigned year = 1980 + (stamp >> 25), month = (stamp >> 21) & 0x0F, day = (stamp >> 16) & 0x1F;
     for (const DatePiece &piece : m_datePattern) {
         switch (piece.kind) {
         case DatePiece::Day:
-            appendNumber(m_line, day, piece.digits);
+            w.number(day, piece.digits);
             break;
         case DatePiece::Month:
-            appendNumber(m_line, month, piece.digits);
+            w.number(month, piece.digits);
             break;
         case DatePiece::Year:
-            appendNumber(m_line, piece.digits == 4 ? year : year % 100, piece.digits);
+            w.number(piece.digits == 4 ? year : year % 100, piece.digits);
             break;
         case DatePiece::Text:
-            m_line += piece.text;
+            w.put(piece.text);
             break;
         }
     }
-}
-
-// The long time of a valid stamp, as FileTimeText writes it.
-void FinderWalk::appendTime(std::uint32_t stamp)
-{
+    w.put(' ');
+    // The long time, as FileTimeText writes it.
     const RegionalSettings &rs = m_settings.regional;
     const unsigned hours = (stamp >> 11) & 0x1F;
     unsigned shown = hours;
     if (!rs.clock24)
         shown = hours % 12 == 0 ? 12 : hours % 12;
-    appendNumber(m_line, shown, rs.hourLeadingZero ? 2 : 1);
-    m_line += m_timeSeparator;
-    appendTwoDigits(m_line, (stamp >> 5) & 0x3F);
-    m_line += m_timeSeparator;
-    appendTwoDigits(m_line, (stamp & 0x1F) * 2);
+    w.number(shown, rs.hourLeadingZero ? 2 : 1);
+    w.put(m_timeSeparator);
+    w.two((stamp >> 5) & 0x3F);
+    w.put(m_timeSeparator);
+    w.two((stamp & 0x1F) * 2);
     if (!rs.clock24) {
-        m_line += ' ';
-        m_line += hours < 12 ? m_amText : m_pmText;
+        w.put(' ');
+        w.put(hours < 12 ? m_amText : m_pmText);
     }
 }
 
-void FinderWalk::appendAgeKey(std::uint32_t stamp)
+void FinderWalk::writeAgeKey(LineWriter &w, std::uint32_t stamp) const
 {
     if (!IsValidDosStamp(stamp)) {
-        m_line += FileDateYYYYMMDD(stamp).toStdString();
-        m_line += FileTimeHHMM(stamp).toStdString();
+        w.put(FileDateYYYYMMDD(stamp).toStdString());
+        w.put(FileTimeHHMM(stamp).toStdString());
         return;
     }
     // Year, month, day, hour and minute of the packed stamp, as digits.
     const unsigned year = 1980 + (stamp >> 25);
-    appendTwoDigits(m_line, year / 100);
-    appendTwoDigits(m_line, year % 100);
-    appendTwoDigits(m_line, (stamp >> 21) & 0x0F);
-    appendTwoDigits(m_line, (stamp >> 16) & 0x1F);
-    appendTwoDigits(m_line, (stamp >> 11) & 0x1F);
-    appendTwoDigits(m_line, (stamp >> 5) & 0x3F);
+    w.number(year, 4);
+    w.two((stamp >> 21) & 0x0F);
+    w.two((stamp >> 16) & 0x1F);
+    w.two((stamp >> 11) & 0x1F);
+    w.two((stamp >> 5) & 0x3F);
 }
 
 } // namespace zv

@@ -19,6 +19,7 @@ namespace zv
 {
 
 class DirEntry;
+class LineWriter;
 class EventPump;
 class FileServices;
 class MessageService;
@@ -37,12 +38,6 @@ inline constexpr char searchPathMarker[] = "*(SEARCHPATH)*";
 // stand whole.
 QString kbText(qint64 value);
 void appendKbText(std::string &out, qint64 value);
-
-// Appends a host name or a DOS path text as a line shows it: UTF-8 (invalid sequences
-// replaced), ASCII letters lowered, and a control character (a tab, a line break) shown
-// by its printable picture, so it can neither split the line's fields nor its lines on
-// the clipboard. Returns the number of characters appended.
-std::size_t appendLineText(std::string &out, QByteArrayView text);
 
 // What the walk reports while it runs: the directory being read (for pnlSel) and the
 // emptied scan panel when the walk finds the abort flag set (for pnlScan).
@@ -98,10 +93,8 @@ private:
     void showDirectory(const QString &dirText);
     void clearScanPanel();
     void buildLine(const DirEntry &entry, const Location &location);
-    void appendStamp(std::uint32_t stamp);
-    void appendDate(std::uint32_t stamp);
-    void appendTime(std::uint32_t stamp);
-    void appendAgeKey(std::uint32_t stamp);
+    void writeStamp(LineWriter &w, std::uint32_t stamp) const;
+    void writeAgeKey(LineWriter &w, std::uint32_t stamp) const;
 
     FileServices &m_files;
     MessageService &m_messages;
@@ -112,7 +105,8 @@ private:
     WalkSettings m_settings;
     WalkProgress m_progress;
 
-    std::string m_line; // the line being built, reused for every file
+    std::string m_line; // room for the line being built, reused for every file
+    std::size_t m_lineLength = 0;
     // The short date pattern taken apart once per walk, and the pieces of the time
     // text, so that the stamp texts of a valid stamp are written straight into the line.
     struct DatePiece {
@@ -122,6 +116,7 @@ private:
     };
     std::vector<DatePiece> m_datePattern;
     std::string m_timeSeparator, m_amText, m_pmText;
+    std::size_t m_stampRoom = 0; // bytes of the longest stamp text
 };
 
 } // namespace zv

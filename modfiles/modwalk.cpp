@@ -1,6 +1,7 @@
 #include "modfiles/modwalk.h"
 
 #include "common/entrytexts.h"
+#include "common/linetext.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -12,35 +13,6 @@ namespace
 {
 
 constexpr int nameWidth = 14;
-
-bool isAscii(QByteArrayView text)
-{
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-std::size_t appendValidUtf8(QByteArray &out, QByteArrayView text)
-{
-    std::size_t characters = 0;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            // U+2400 + c, or U+2421 for DEL: the Control Pictures block.
-            const unsigned picture = c == 0x7F ? 0x21 : c;
-            out += char(0xE2);
-            out += char(0x90);
-            out += char(0x80 + picture);
-        } else {
-            out += ch;
-        }
-        if ((c & 0xC0) != 0x80)
-            ++characters;
-    }
-    return characters;
-}
 
 constexpr const char *dayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -65,13 +37,6 @@ QDate StampDate(std::uint32_t stamp)
         return QDate(1980, 1, 1);
     const std::uint32_t date = stamp >> 16;
     return QDate(int(date >> 9) + 1980, int((date >> 5) & 0x0F), int(date & 0x1F));
-}
-
-std::size_t appendShownText(QByteArray &out, QByteArrayView text)
-{
-    if (isAscii(text) || text.isValidUtf8())
-        return appendValidUtf8(out, text);
-    return appendValidUtf8(out, displayName(text.toByteArray()).toUtf8());
 }
 
 ModWalk::ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lbFiles, bool &abortScan)
@@ -126,7 +91,7 @@ const ModWalk::DateTexts &ModWalk::dateTexts(std::uint32_t stamp)
     DateTexts &t = (*m_dates)[stamp >> 16];
     if (!t.known) {
         t.text.clear();
-        appendShownText(t.text, FileDateText(stamp, m_regional).toUtf8());
+        appendLineText(t.text, FileDateText(stamp, m_regional).toUtf8());
         t.day = dayNames[dayIndex(StampDate(stamp))];
         t.inRange = QinDateRange(stamp);
         t.known = true;
@@ -140,7 +105,7 @@ const QByteArray &ModWalk::timeText(std::uint32_t stamp)
         m_times = std::make_unique<std::array<QByteArray, 65536>>();
     QByteArray &t = (*m_times)[stamp & 0xFFFF];
     if (t.isEmpty())
-        appendShownText(t, FileTimeText(stamp, m_regional).toUtf8());
+        appendLineText(t, FileTimeText(stamp, m_regional).toUtf8());
     return t;
 }
 
@@ -242,7 +207,7 @@ void ModWalk::testEntry(const DirEntry &entry, const QString &dirText, std::uint
         date = &dateTexts(stamp);
     } else {
         // Rare enough to be made each time.
-        appendShownText(fallback.text, FileDateText(stamp, m_regional).toUtf8());
+        appendLineText(fallback.text, FileDateText(stamp, m_regional).toUtf8());
         fallback.day = dayNames[dayIndex(StampDate(stamp))];
         fallback.inRange = QinDateRange(stamp);
     }
@@ -250,11 +215,11 @@ void ModWalk::testEntry(const DirEntry &entry, const QString &dirText, std::uint
         return;
 
     if (dirShown.isEmpty()) {
-        appendShownText(dirShown, dirText.toUtf8());
+        appendLineText(dirShown, dirText.toUtf8());
         dirId = m_list.addDirectory(m_files.currentHostDir());
     }
     m_line.clear();
-    const std::size_t shown = appendShownText(m_line, entry.name());
+    const std::size_t shown = appendLineText(m_line, entry.name());
     for (std::size_t i = shown; i < std::size_t(nameWidth); ++i)
         m_line += ' ';
     m_line += '\t';
@@ -263,7 +228,7 @@ void ModWalk::testEntry(const DirEntry &entry, const QString &dirText, std::uint
     if (valid)
         m_line += timeText(stamp);
     else
-        appendShownText(m_line, FileTimeText(stamp, m_regional).toUtf8());
+        appendLineText(m_line, FileTimeText(stamp, m_regional).toUtf8());
     m_line += '\t';
     m_line += date->day;
     m_line += '\t';

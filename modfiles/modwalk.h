@@ -37,12 +37,6 @@ QString DayOfWeekName(QDate date);
 // date and time (the fallback of the date texts).
 QDate StampDate(std::uint32_t stamp);
 
-// Appends a host name or a DOS path text as a line shows it: UTF-8 with invalid
-// sequences replaced, letter case kept, and a control character (a tab, a line break)
-// shown by its printable picture, so it can split neither the fields of the line nor
-// its lines on the clipboard. Returns the number of characters appended.
-std::size_t appendShownText(QByteArray &out, QByteArrayView text);
-
 struct DateRange {
     QDate start;
     QDate end;

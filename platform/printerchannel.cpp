@@ -38,4 +38,31 @@ void RecordingPrinterChannel::close()
         throw PrinterError("The print job could not be finished.");
 }
 
+namespace
+{
+
+class ForwardingChannel : public PrinterChannel
+{
+public:
+    explicit ForwardingChannel(PrinterChannel &to)
+        : m_to(to)
+    {
+    }
+    void attach() override { m_to.attach(); }
+    void open() override { m_to.open(); }
+    void writeLine(const QString &line) override { m_to.writeLine(line); }
+    void close() override { m_to.close(); }
+    bool isOpen() const override { return m_to.isOpen(); }
+
+private:
+    PrinterChannel &m_to;
+};
+
+} // namespace
+
+std::unique_ptr<PrinterChannel> RecordingPrinterChannel::newChannel()
+{
+    return std::make_unique<ForwardingChannel>(*this);
+}
+
 } // namespace zv

@@ -51,6 +51,10 @@ public:
     const std::vector<QStringList> &jobs() const { return m_jobs; } // one entry per job opened
     int closes() const { return m_closes; }
 
+    // Makes a channel for one print that hands everything to this recorder, as a
+    // window's printer factory does, so the recorder outlives the prints.
+    std::unique_ptr<PrinterChannel> newChannel();
+
 private:
     Step m_failStep = Step::None;
     int m_failWrite = 1;

@@ -28,40 +28,11 @@ bool runningAsRoot()
     return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
 }
 
-class RecordingClipboard : public zv::ClipboardService
-{
-public:
-    void setText(const QString &text) override { m_text = text; }
-    QString text() const override { return m_text; }
-
-private:
-    QString m_text;
-};
-
-// Hands each print job to one recording channel that outlives the jobs.
-class ForwardingChannel : public zv::PrinterChannel
-{
-public:
-    explicit ForwardingChannel(zv::RecordingPrinterChannel &to)
-        : m_to(to)
-    {
-    }
-    void attach() override { m_to.attach(); }
-    void open() override { m_to.open(); }
-    void writeLine(const QString &line) override { m_to.writeLine(line); }
-    void close() override { m_to.close(); }
-    bool isOpen() const override { return m_to.isOpen(); }
-
-private:
-    zv::RecordingPrinterChannel &m_to;
-};
-
 // The window over a drive table whose drive C is the tree, shown, with drive C ticked.
 struct Window {
     explicit Window(const TreeFixture &tree, std::vector<zv::Drive> drives = {})
         : files(drives.empty() ? tree.drives() : std::move(drives))
-        , services {files, messages, clipboard, [this] { return std::make_unique<ForwardingChannel>(printed); }, pump,
-              searchPath}
+        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, searchPath}
         , form(services, nullptr)
     {
         form.show();
@@ -111,7 +82,7 @@ struct Window {
 
     zv::FileServices files;
     zv::ScriptedMessageService messages;
-    RecordingClipboard clipboard;
+    zv::QtClipboardService clipboard;
     zv::RecordingPrinterChannel printed;
     zv::EventPump pump {0};
     zv::SearchPathList searchPath;

@@ -20,48 +20,17 @@ using zv::MsgKind;
 namespace
 {
 
-class MemoryClipboard : public zv::ClipboardService
-{
-public:
-    void setText(const QString &text) override { m_text = text; }
-    QString text() const override { return m_text; }
-
-private:
-    QString m_text;
-};
-
-// The channel a print gets; it hands everything to the machine's recorder, which
-// outlives the print.
-class ForwardingChannel : public zv::PrinterChannel
-{
-public:
-    explicit ForwardingChannel(zv::PrinterChannel &to)
-        : m_to(to)
-    {
-    }
-    void attach() override { m_to.attach(); }
-    void open() override { m_to.open(); }
-    void writeLine(const QString &line) override { m_to.writeLine(line); }
-    void close() override { m_to.close(); }
-    bool isOpen() const override { return m_to.isOpen(); }
-
-private:
-    zv::PrinterChannel &m_to;
-};
-
 // The machine a finder window runs on: drive C: over a temporary tree, scripted
-// answers, a clipboard and printer that record, and a pump that lets events run at
+// answers, the desktop clipboard, a printer that records, and a pump that lets events run at
 // every call, so that a test can press Abort in the middle of a walk.
 struct Machine {
     explicit Machine(const Tree &tree, QStringList searchPath = {})
         : files(tree.drives())
         , path(std::move(searchPath))
-        , services {files, messages, clipboard, [this] { return newChannel(); }, pump, path}
+        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, path}
         , form(services, &launcher)
     {
     }
-
-    std::unique_ptr<zv::PrinterChannel> newChannel() { return std::make_unique<ForwardingChannel>(printed); }
 
     void show(bool dupMode)
     {
@@ -78,7 +47,7 @@ struct Machine {
 
     zv::FileServices files;
     zv::ScriptedMessageService messages;
-    MemoryClipboard clipboard;
+    zv::QtClipboardService clipboard;
     zv::EventPump pump {0};
     zv::SearchPathList path;
     zv::Services services;

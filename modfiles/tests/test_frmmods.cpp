@@ -28,32 +28,6 @@ qint64 at(QDate date, QTime time = QTime(9, 30))
     return QDateTime(date, time).toSecsSinceEpoch();
 }
 
-class RecordingClipboard : public zv::ClipboardService
-{
-public:
-    void setText(const QString &text) override { held = text; }
-    QString text() const override { return held; }
-    QString held;
-};
-
-// Hands the window's print jobs to a recorder that outlives them.
-class ForwardingChannel : public zv::PrinterChannel
-{
-public:
-    explicit ForwardingChannel(zv::RecordingPrinterChannel &to)
-        : m_to(to)
-    {
-    }
-    void attach() override { m_to.attach(); }
-    void open() override { m_to.open(); }
-    void writeLine(const QString &line) override { m_to.writeLine(line); }
-    void close() override { m_to.close(); }
-    bool isOpen() const override { return m_to.isOpen(); }
-
-private:
-    zv::RecordingPrinterChannel &m_to;
-};
-
 // The window over drive C: (the tree's "c") and D: (a drive whose root is missing, so
 // never ready), shown on 7 March 1996.
 struct Window {
@@ -110,13 +84,11 @@ struct Window {
 
     zv::FileServices files;
     zv::ScriptedMessageService messages;
-    RecordingClipboard clipboard;
+    zv::QtClipboardService clipboard;
     zv::RecordingPrinterChannel printer;
     zv::EventPump pump {0};
     zv::SearchPathList searchPath;
-    zv::Services services {files, messages, clipboard,
-        [this] { return std::unique_ptr<zv::PrinterChannel>(std::make_unique<ForwardingChannel>(printer)); }, pump,
-        searchPath};
+    zv::Services services {files, messages, clipboard, [this] { return printer.newChannel(); }, pump, searchPath};
     zv::TfrmMods frm {services, nullptr};
     bool active = false;
 };
@@ -589,7 +561,7 @@ void TestFrmMods::clipboardAndPrintTitle()
     w.scan();
     w.select({1});
     QTest::mouseClick(w.frm.btClip, Qt::LeftButton);
-    QCOMPARE(w.clipboard.held,
+    QCOMPARE(w.clipboard.text(),
         u"A.TXT         \t3/7/96 8:00:00 am\tThu\tC:\\\r\nB.TXT         \t3/7/96 8:00:00 pm\tThu\tC:\\\r\n"_s);
 
     w.frm.dtStart->setText(u"3/1/96"_s);
