@@ -8,4 +8,15 @@ if [ "$(id -u)" -ne 0 ]; then
     exec "$exe" "$@"
 fi
 export HOME=/tmp ZV_TEST_UNPRIVILEGED=1
-exec setpriv --reuid=65534 --regid=65534 --clear-groups "$exe" "$@"
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+# The build may lie in a folder that user cannot enter (a root-only home or checkout):
+# then it runs a copy of the executable from a folder of its own.
+if ! "${as_nobody[@]}" test -x "$exe" 2>/dev/null; then
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' EXIT
+    cp "$exe" "$copy/"
+    chmod 755 "$copy" "$copy/$(basename "$exe")"
+    exe=$copy/$(basename "$exe")
+fi
+cd /tmp
+"${as_nobody[@]}" "$exe" "$@"
