@@ -46,6 +46,9 @@ format-check:
 
 bench: build
 	benchmarks/run-walk.sh $(BUILD)
+	$(BUILD)/benchmarks/zv_finderbench $${ZV_BENCH_TREE:-/tmp/zorvane-bench-1000000} 3
+	benchmarks/run-dirhog.sh $(BUILD)
+	benchmarks/run-mods.sh $(BUILD)
 
 clean:
 	rm -rf build
