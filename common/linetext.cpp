@@ -8,24 +8,42 @@ namespace zv
 namespace
 {
 
+// What each byte becomes: itself, lowered when asked, or 0 for a control character,
+// which is written as its picture. One look-up a byte keeps names fast to copy.
+struct ByteMap {
+    unsigned char keep[256];
+    unsigned char lower[256];
+    constexpr ByteMap()
+        : keep()
+        , lower()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool control = c < 0x20 || c == 0x7F;
+            keep[c] = control ? 0 : static_cast<unsigned char>(c);
+            lower[c] = control ? 0 : static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+};
+constexpr ByteMap byteMap;
+
 char *writeValid(char *out, QByteArrayView text, LetterCase letterCase, std::size_t &characters)
 {
-    std::size_t n = 0;
+    const unsigned char *map = letterCase == LetterCase::Lower ? byteMap.lower : byteMap.keep;
+    std::size_t continuations = 0;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 'A' && c <= 'Z' && letterCase == LetterCase::Lower) {
-            *out++ = char(c - 'A' + 'a');
-        } else if (c < 0x20 || c == 0x7F) {
+        const unsigned char shown = map[c];
+        if (shown != 0) {
+            *out++ = char(shown);
+        } else {
             // U+2400 + c, or U+2421 for DEL: the Control Pictures block.
             *out++ = char(0xE2);
             *out++ = char(0x90);
             *out++ = char(0x80 + (c == 0x7F ? 0x21 : c));
-        } else {
-            *out++ = ch;
         }
-        n += (c & 0xC0) != 0x80;
+        continuations += (c & 0xC0) == 0x80;
     }
-    characters = n;
+    characters = std::size_t(text.size()) - continuations;
     return out;
 }
 
