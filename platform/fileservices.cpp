@@ -907,16 +907,28 @@ bool FileServices::matchNext(DirEntry &entry)
     }
 }
 
-bool FileServices::removeDir(const QByteArray &name)
+// The current directory's handle for an operation on its entry `name`; empty, with the
+// reason in lastError(), when the drive is not ready or the name cannot be an entry's.
+std::shared_ptr<DirHandle> FileServices::handleForEntry(const QByteArray &name)
 {
     DriveState *d = state(m_current);
-    if (!d)
-        return fail(ENODEV);
-    const auto top = currentHandle(*d);
+    if (!d) {
+        fail(ENODEV);
+        return {};
+    }
+    auto top = currentHandle(*d);
+    if (top && !isValidName(name)) {
+        fail(ENOENT);
+        return {};
+    }
+    return top;
+}
+
+bool FileServices::removeDir(const QByteArray &name)
+{
+    const auto top = handleForEntry(name);
     if (!top)
         return false;
-    if (!isValidName(name))
-        return fail(ENOENT);
     if (isDots(name))
         return fail(EINVAL);
     HostStat st;
@@ -930,14 +942,9 @@ bool FileServices::removeDir(const QByteArray &name)
 
 bool FileServices::deleteFile(const QByteArray &name)
 {
-    DriveState *d = state(m_current);
-    if (!d)
-        return fail(ENODEV);
-    const auto top = currentHandle(*d);
+    const auto top = handleForEntry(name);
     if (!top)
         return false;
-    if (!isValidName(name))
-        return fail(ENOENT);
     HostStat st;
     if (!statAt(top->fd, name.constData(), 0, st))
         return fail(errno);
@@ -952,14 +959,9 @@ bool FileServices::deleteFile(const QByteArray &name)
 
 bool FileServices::setAttributes(const QByteArray &name, std::uint8_t attr)
 {
-    DriveState *d = state(m_current);
-    if (!d)
-        return fail(ENODEV);
-    const auto top = currentHandle(*d);
+    const auto top = handleForEntry(name);
     if (!top)
         return false;
-    if (!isValidName(name))
-        return fail(ENOENT);
     HostStat st;
     if (!statAt(top->fd, name.constData(), 0, st))
         return fail(errno);

@@ -159,6 +159,7 @@ private:
     using Levels = std::vector<std::shared_ptr<DirHandle>>;
     DriveState *state(char letter);
     const DriveState *state(char letter) const;
+    std::shared_ptr<DirHandle> handleForEntry(const QByteArray &name);
     std::shared_ptr<DirHandle> currentHandle(DriveState &d);
     std::shared_ptr<DirHandle> openRootFresh(DriveState &d);
     std::shared_ptr<DirHandle> enter(const DirHandle &parent, const QByteArray &name);
