@@ -200,25 +200,9 @@ void DirHogWalk::scanfiles(const QString &path, const FileIdentity &self)
     }
     show(path);
 
-    DirEntry entry;
-    if (!m_files.findFirst(allNames, maskAnyEntry, entry))
-        return;
     Totals totals;
-    const auto take = [&] {
-        if (entry.isDirectory()) {
-            if (!isDots(entry.name()))
-                ++totals.dirs;
-        } else {
-            totals.bytes += entry.size();
-            ++totals.files;
-        }
-    };
-    take();
-    while (!m_abort && m_files.findNext(entry)) {
-        take();
-        m_pump.pump();
-    }
-    m_files.findClose(entry);
+    if (!countEntries(totals, true))
+        return;
     // A pass stopped by Abort still lists the directory with what it counted.
     addLine(path, totals, self);
 }
@@ -295,13 +279,20 @@ void DirHogWalk::td_scanfiles(const QString &path, Totals &totals)
     }
     show(path);
 
+    countEntries(totals, false);
+}
+
+bool DirHogWalk::countEntries(Totals &totals, bool countDirs)
+{
     DirEntry entry;
     if (!m_files.findFirst(allNames, maskAnyEntry, entry))
-        return;
+        return false;
     const auto take = [&] {
         if (!entry.isDirectory()) {
             totals.bytes += entry.size();
             ++totals.files;
+        } else if (countDirs && !isDots(entry.name())) {
+            ++totals.dirs;
         }
     };
     take();
@@ -310,6 +301,7 @@ void DirHogWalk::td_scanfiles(const QString &path, Totals &totals)
         m_pump.pump();
     }
     m_files.findClose(entry);
+    return true;
 }
 
 } // namespace zv

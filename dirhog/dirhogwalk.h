@@ -89,6 +89,10 @@ private:
     void td_print_dir(const QString &rootPath, const QByteArray &name, const FileIdentity &self);
     void td_scan_dir(Totals &totals);
     void td_scanfiles(const QString &path, Totals &totals);
+    // One pass over every entry of the current directory, adding its files and their
+    // bytes (and, when asked, its sub-directories) to `totals`; events run after every
+    // entry but the first, and Abort ends the pass. False when the directory listed nothing.
+    bool countEntries(Totals &totals, bool countDirs);
     void addLine(const QString &path, const Totals &totals, const FileIdentity &self);
     void show(const QString &text);
 

@@ -119,6 +119,17 @@ bool statAt(int dirFd, const char *name, int flags, HostStat &out)
     return true;
 }
 
+// Stats a directory just opened; on failure closes it and leaves the reason in errno.
+bool statOpened(int fd, HostStat &st)
+{
+    if (statAt(fd, "", AT_EMPTY_PATH, st))
+        return true;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return false;
+}
+
 FileIdentity identityOf(const HostStat &st)
 {
     return FileIdentity {st.device, st.inode, st.size, st.mtimeNs};
@@ -484,9 +495,8 @@ std::shared_ptr<DirHandle> FileServices::openRootFresh(DriveState &d)
         return {};
     }
     HostStat st;
-    if (!statAt(fd, "", AT_EMPTY_PATH, st)) {
+    if (!statOpened(fd, st)) {
         fail(errno);
-        ::close(fd);
         return {};
     }
     d.rootKnown = true;
@@ -520,9 +530,8 @@ std::shared_ptr<DirHandle> FileServices::enter(const DirHandle &parent, const QB
         return {};
     }
     HostStat st;
-    if (!statAt(fd, "", AT_EMPTY_PATH, st)) {
+    if (!statOpened(fd, st)) {
         fail(errno);
-        ::close(fd);
         return {};
     }
     // Each drive is one tree: no mount point inside it, and no other drive's root.
