@@ -37,16 +37,6 @@ std::optional<FileIdentity> currentIdentity(FileServices &files)
     return identity;
 }
 
-// Whether the current directory is the one the caller listed; size and stamp change with
-// the directory's contents, so only the device and inode tell.
-bool isExpected(FileServices &files, const std::optional<FileIdentity> &expected)
-{
-    if (!expected)
-        return true;
-    const std::optional<FileIdentity> now = currentIdentity(files);
-    return now && now->device == expected->device && now->inode == expected->inode;
-}
-
 class TreeDeletion
 {
 public:
@@ -59,18 +49,22 @@ public:
 
     // Enters the sub-directory `name` of the current directory, empties it, comes back
     // and removes it. A sub-directory that cannot be entered is passed over with its
-    // whole subtree, and so stays.
-    RemoveResult removeSubDirectory(const QByteArray &name, const std::optional<FileIdentity> &expected = {})
+    // whole subtree, and so stays. `listed` is the identity it was listed with; one
+    // that is another directory by now is left alone.
+    RemoveResult removeSubDirectory(const QByteArray &name, const std::optional<FileIdentity> &listed)
     {
         if (!m_files.changeDirName(name))
             return RemoveResult::Failed;
-        const RemoveResult result = isExpected(m_files, expected) ? emptyCurrentDirectory() : RemoveResult::Failed;
+        const std::optional<FileIdentity> entered = currentIdentity(m_files);
+        const bool same = entered && (!listed || isSameDirectory(*listed, *entered));
+        const RemoveResult result = same ? emptyCurrentDirectory() : RemoveResult::Failed;
         // Leaving always returns to the directory the walk came from: its handle is kept.
         m_files.changeDirName(parentName);
         if (result != RemoveResult::Removed)
             return result;
-        // A mount point or an entry that appeared meanwhile keeps the directory non-empty.
-        return m_files.removeDir(name) ? RemoveResult::Removed : RemoveResult::Failed;
+        // Removed only while the name still holds the directory that was emptied; a
+        // mount point or an entry that appeared meanwhile keeps it non-empty.
+        return m_files.removeDir(name, listed ? *listed : *entered) ? RemoveResult::Removed : RemoveResult::Failed;
     }
 
 private:
@@ -85,12 +79,21 @@ private:
                 result = worse(result, DeleteFileChecked(entry, m_files, m_messages, m_counters));
                 break;
             case ekDirectory:
-                result = worse(result, removeSubDirectory(entry.name()));
+                result = worse(result, removeSubDirectory(entry.name(), entry.identity()));
                 break;
             default: // the dot entries are neither deleted nor counted
                 break;
             }
+            if (m_counters.movedAway) {
+                // A directory moved away while a question was open is left alone: each
+                // level unwinds until it stands in a directory that is still in place.
+                if (!m_files.isCurrentDirInPlace())
+                    return RemoveResult::Failed;
+                m_counters.movedAway = false;
+                result = RemoveResult::Failed;
+            }
         }
+        m_files.findClose(entry);
         return m_counters.DeleteCancelled ? RemoveResult::Declined : result;
     }
 
@@ -123,38 +126,54 @@ RemoveResult DeleteFileChecked(
 {
     if (counters.DeleteCancelled)
         return RemoveResult::Declined;
-
-    QString path = files.currentDir();
-    if (!path.endsWith(QLatin1Char('\\')))
-        path += QLatin1Char('\\');
-    path += entry.displayName();
+    // What the file was when it was listed; every step below goes only while it still is.
+    const FileIdentity listed = entry.identity();
+    if (listed == FileIdentity {})
+        return RemoveResult::Failed; // gone since the listing
 
     // Every set bit gets its question, also after a refusal; a Yes clears its bit on the
     // file at once, so bits cleared by earlier answers stay cleared.
     std::uint8_t attr = entry.attr();
     bool refused = false;
+    QString path; // made for the first question only
     for (const std::uint8_t bit : {faReadOnly, faHidden, faSysFile}) {
         if (!(attr & bit))
             continue;
-        if (messages.ask(MsgKind::Confirmation, MsgButtons::YesNoCancel, attributeQuestion(path, bit))
-            == MsgAnswer::Yes) {
-            attr &= std::uint8_t(~bit);
-            files.setAttributes(entry.name(), attr);
-        } else {
-            refused = true;
+        if (path.isEmpty()) {
+            path = files.currentDir();
+            if (!path.endsWith(QLatin1Char('\\')))
+                path += QLatin1Char('\\');
+            path += entry.displayName();
         }
+        const bool yes = messages.ask(MsgKind::Confirmation, MsgButtons::YesNoCancel, attributeQuestion(path, bit))
+            == MsgAnswer::Yes;
+        // An answer can take minutes: the directory may have been moved away meanwhile,
+        // or the file replaced.
+        if (!files.isCurrentDirInPlace()) {
+            counters.movedAway = true;
+            return RemoveResult::Failed;
+        }
+        if (!yes) {
+            refused = true;
+            continue;
+        }
+        attr &= std::uint8_t(~bit);
+        if (!files.setAttributes(entry.name(), attr, listed))
+            return RemoveResult::Failed; // not the file that was asked about any more
     }
     if (refused) {
         counters.DeleteCancelled = true;
         return RemoveResult::Declined;
     }
 
-    // Counting a file the system refused to delete would report a failure as success.
-    const std::int64_t size = entry.size();
-    if (!files.deleteFile(entry.name()))
+    // Counting a file the system refused to delete would report a failure as success;
+    // counting the bytes of a name whose data another name keeps would claim a saving
+    // that did not happen.
+    std::int64_t freed = 0;
+    if (!files.deleteFile(entry.name(), listed, &freed))
         return RemoveResult::Failed;
     ++counters.files;
-    counters.bytes += size;
+    counters.bytes += freed;
     return RemoveResult::Removed;
 }
 
@@ -179,9 +198,11 @@ bool RemoveEmptyDirectory(const DosPath &dir, FileServices &files, const std::op
 {
     if (dir.isRoot() || !files.changeDir(dir))
         return false;
-    const bool same = isExpected(files, expected);
+    const std::optional<FileIdentity> entered = currentIdentity(files);
     files.changeDirName(parentName);
-    return same && files.removeDir(dir.names.last());
+    if (!entered || (expected && !isSameDirectory(*expected, *entered)))
+        return false;
+    return files.removeDir(dir.names.last(), expected ? *expected : *entered);
 }
 
 RemoveResult DeleteTree(const QString &dosPath, FileServices &files, MessageService &messages, DeleteCounters &counters)

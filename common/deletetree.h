@@ -37,6 +37,9 @@ struct DeleteCounters {
     // Set when the user refuses a file; while it is set no further file is deleted and
     // the walk stops at its next entry on every level.
     bool DeleteCancelled = false;
+    // Set when the directory being emptied was moved or replaced while a question about
+    // one of its files was open; the deletion leaves it alone from there on.
+    bool movedAway = false;
 };
 
 // Deletes the directory `dir` with everything in it, then the directory itself. Clears
@@ -44,8 +47,10 @@ struct DeleteCounters {
 // as its current directory.
 //
 // `expected`, when given, is the identity the caller listed the directory with; a
-// directory that has another device or inode by now is left alone (Failed). Its size and
-// stamp are not compared: they change whenever something in the directory changes.
+// directory that is another one by now (device, inode, birth time) is left alone
+// (Failed). Every entry is checked against what was listed right before it is
+// unlinked or removed, and again after each question about it: one that changed stays
+// (Failed). The bytes counted are those freed: a file with another name frees none.
 //
 // A directory that does not exist deletes nothing and counts as Removed. A drive's root
 // is never deleted: nothing happens and the result is Failed.
@@ -62,8 +67,9 @@ RemoveResult DeleteTree(
 // The step of DeleteTree for one file `entry` of the current directory. Unless the
 // deletion was cancelled, asks about each of its read-only, hidden and system bits in
 // that order (each Yes clears that bit on the file), and when no question was refused
-// deletes the file. The file is counted, with its size, only when it was deleted. A
-// refusal sets DeleteCancelled.
+// deletes the file, while it is still the file that was listed. The file is counted,
+// with the bytes freed, only when it was deleted. A refusal sets DeleteCancelled; a
+// directory moved away while a question was open sets movedAway.
 RemoveResult DeleteFileChecked(
     const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters);
 

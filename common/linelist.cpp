@@ -190,6 +190,7 @@ bool LineList::add(QByteArrayView utf8Text, std::uint32_t dirId, QByteArrayView 
     item.inode = identity.inode;
     item.size = identity.size;
     item.mtimeNs = identity.mtimeNs;
+    item.btimeNs = identity.btimeNs;
     return push(item);
 }
 
@@ -264,7 +265,7 @@ FileIdentity LineList::identity(std::size_t index) const
     if (!hasEntry(index))
         return {};
     const Item &item = m_items[index];
-    return FileIdentity {item.device, item.inode, item.size, item.mtimeNs};
+    return FileIdentity {item.device, item.inode, item.size, item.mtimeNs, item.btimeNs};
 }
 
 void LineList::remove(std::size_t index)

@@ -92,6 +92,7 @@ private:
         std::int64_t size;
         std::int64_t mtimeNs;
         std::uint64_t device;
+        std::int64_t btimeNs;
         std::uint32_t textLength;
         std::uint32_t nameLength;
         std::uint32_t dirId; // noDir for a line without entry

@@ -8,6 +8,7 @@ namespace zv
 ToolWindow::ToolWindow(Services &services, QWidget *launcher)
     : QDialog(nullptr)
     , m_services(services)
+    , m_messages(services.messages, this)
     , m_launcher(launcher)
 {
     // A window of its own, not a child of the launcher: the launcher is hidden while a

@@ -22,6 +22,8 @@ protected:
     virtual void FormShow() { }
 
     Services &m_services;
+    // Every box this window shows is modal to it, whatever window is active by then.
+    WindowMessages m_messages;
 
 private:
     QWidget *m_launcher;

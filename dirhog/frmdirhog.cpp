@@ -141,7 +141,7 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     layout->addWidget(lb, 1);
     layout->addWidget(pnlScan);
 
-    m_walk = std::make_unique<DirHogWalk>(services.files, services.messages, services.pump, lb2->lines(), AbortScan);
+    m_walk = std::make_unique<DirHogWalk>(services.files, m_messages, services.pump, lb2->lines(), AbortScan);
     m_walk->setProgress([this](const QString &text) { showScan(text); });
 
     connect(btTop, &QPushButton::clicked, this, &TfrmDirHog::btTopClick);
@@ -269,7 +269,7 @@ void TfrmDirHog::scan(bool mainDirs)
         btClip->show();
         btDelete->show();
     } else {
-        m_services.messages.ask(MsgKind::Information, MsgButtons::Ok, QStringLiteral("No files found."));
+        m_messages.ask(MsgKind::Information, MsgButtons::Ok, QStringLiteral("No files found."));
     }
 }
 
@@ -303,7 +303,7 @@ void TfrmDirHog::ScanAllDrives(bool mainDirs)
         if (caption.isEmpty() || !IsDriveReady(caption.at(0), files))
             continue;
         if (!files.changeDir(caption.left(1) + QStringLiteral(":\\"))) {
-            m_services.messages.ask(MsgKind::Error, MsgButtons::Ok, QStringLiteral("Can't open drive ") + caption);
+            m_messages.ask(MsgKind::Error, MsgButtons::Ok, QStringLiteral("Can't open drive ") + caption);
             continue;
         }
         DiskCapacity = DiskSizeBytes(0, files);
@@ -358,7 +358,7 @@ void TfrmDirHog::btDeleteClick()
     if (!lines.hasEntry(row) || lines.utf8(row) == abortLineText)
         return;
 
-    MessageService &messages = m_services.messages;
+    MessageService &messages = m_messages;
     FileServices &files = m_services.files;
     if (messages.ask(MsgKind::Confirmation, MsgButtons::YesNo, deleteQuestion(pathOfLine(lines.text(row))))
         != MsgAnswer::Yes)
@@ -410,10 +410,10 @@ void TfrmDirHog::btPrintClick()
 {
     std::unique_ptr<PrinterChannel> channel = m_services.printer ? m_services.printer() : nullptr;
     if (!channel) {
-        m_services.messages.error(QStringLiteral("Error printing report ... quitting"));
+        m_messages.error(QStringLiteral("Error printing report ... quitting"));
         return;
     }
-    PrintList(lb->lines(), printTitle, *channel, m_services.messages, lb);
+    PrintList(lb->lines(), printTitle, *channel, m_messages, lb);
 }
 
 void TfrmDirHog::btCloseClick()

@@ -219,7 +219,7 @@ TForm1::TForm1(Services &services, QWidget *launcher)
     connect(lbFiles, &QAbstractItemView::doubleClicked, this, &TForm1::lbFilesDblClick);
 
     m_walk = std::make_unique<FinderWalk>(
-        services.files, services.messages, services.pump, services.searchPath, lbList->lines(), AbortScan);
+        services.files, m_messages, services.pump, services.searchPath, lbList->lines(), AbortScan);
     m_walk->setProgress({[this](const QString &dir) { pnlSel->setText(dir); }, [this] { pnlScan->clear(); }});
 }
 
@@ -389,7 +389,7 @@ void TForm1::scan(bool exactMatch)
         std::initializer_list<QWidget *> {btScan, btExact, btClose, pnlDrives, SpinEdit1, cbWildCard, cbAge})
         w->setEnabled(true);
     if (lbFiles->count() == 0) {
-        m_services.messages.ask(MsgKind::Information, MsgButtons::Ok, QStringLiteral("No files found."));
+        m_messages.ask(MsgKind::Information, MsgButtons::Ok, QStringLiteral("No files found."));
     } else {
         btPrint->show();
         btClip->show();
@@ -407,7 +407,7 @@ void TForm1::ScanAllDrives(int threshold)
         if (!IsDriveReady(letter, m_services.files))
             continue;
         if (!m_services.files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
-            m_services.messages.error(QStringLiteral("Can't open drive ") + caption);
+            m_messages.error(QStringLiteral("Can't open drive ") + caption);
             continue;
         }
         m_walk->scanDir(threshold);
@@ -475,7 +475,7 @@ void TForm1::lbFilesDblClick()
 void TForm1::DeleteAllFiles()
 {
     const int selected = lbFiles->selCount();
-    if (cbVerify->isChecked() && !m_services.messages.confirm(deleteQuestion(std::size_t(selected))))
+    if (cbVerify->isChecked() && !m_messages.confirm(deleteQuestion(std::size_t(selected))))
         return;
     // From the last line up, so the numbers of the lines still to visit stay valid.
     m_quietSelection = true;
@@ -488,7 +488,7 @@ void TForm1::DeleteAllFiles()
 
 void TForm1::deleteOneFile(std::size_t index)
 {
-    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_services.messages, m_deleted)
+    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted)
         == DeleteOutcome::Deleted) {
         const bool quiet = m_quietSelection;
         m_quietSelection = true;
@@ -507,10 +507,10 @@ void TForm1::btPrintClick()
     const QString title = printTitle(DupMode, SpinEdit1->text(), cbWildCard->currentText(), drives);
     std::unique_ptr<PrinterChannel> channel = m_services.printer ? m_services.printer() : nullptr;
     if (!channel) {
-        m_services.messages.error(QStringLiteral("Error printing report ... quitting"));
+        m_messages.error(QStringLiteral("Error printing report ... quitting"));
         return;
     }
-    PrintList(lbFiles->lines(), title, *channel, m_services.messages, lbFiles);
+    PrintList(lbFiles->lines(), title, *channel, m_messages, lbFiles);
 }
 
 void TForm1::btClipClick()
@@ -531,7 +531,7 @@ void TForm1::done(int result)
     if (m_scanning)
         return;
     if (m_deleted.deletedCount > 0)
-        m_services.messages.notice(deletionSummary(m_deleted));
+        m_messages.notice(deletionSummary(m_deleted));
     ToolWindow::done(result);
 }
 

@@ -324,7 +324,7 @@ void TfrmMods::exitCheck(QLineEdit *field, const QString &message, Qt::FocusReas
     if (fieldDate(field))
         return;
     field->setFocus();
-    m_services.messages.error(message);
+    m_messages.error(message);
     if (reason == Qt::MouseFocusReason) {
         // The click that moved the focus is on its way to its control; like the message
         // box it raised, the check takes it, so a click on Start does not scan. The
@@ -359,7 +359,7 @@ void TfrmMods::pickDate(QLineEdit *field, bool isStart)
             field->setText(ShortDateText(m_today(), rs));
         const std::optional<QDate> preset = fieldDate(field);
         if (!preset) {
-            m_services.messages.error(invalidDateMessage(field->text()));
+            m_messages.error(invalidDateMessage(field->text()));
             return;
         }
         dialog.PresetDate(*preset);
@@ -379,7 +379,7 @@ void TfrmMods::pickDate(QLineEdit *field, bool isStart)
                 dtStart->setText(dtEnd->text());
         }
     } catch (const EConvertError &e) {
-        m_services.messages.error(QString::fromUtf8(e.what()));
+        m_messages.error(QString::fromUtf8(e.what()));
     }
 }
 
@@ -413,14 +413,14 @@ void TfrmMods::scan()
     if (lbFiles->count() > 0)
         setExportVisible(true);
     else if (!m_scanFailed)
-        m_services.messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
+        m_messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
 }
 
 void TfrmMods::ScanAllDrives()
 {
     m_scanFailed = false;
     FileServices &files = m_services.files;
-    ModWalk walk(files, m_services.messages, m_services.pump, m_found->found(), AbortScan);
+    ModWalk walk(files, m_messages, m_services.pump, m_found->found(), AbortScan);
     walk.setRegional(RegionalSettings::active());
     walk.setRange([this] { return DateRange {readField(dtStart), readField(dtEnd)}; });
     walk.setProgress({[this](const QString &dir) { pnlScan->setText(dir); }, [this] { pnlScan->clear(); }});
@@ -435,7 +435,7 @@ void TfrmMods::ScanAllDrives()
             if (!IsDriveReady(letter, files))
                 continue;
             if (!files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
-                m_services.messages.error(tr("Can't open drive ") + box->text());
+                m_messages.error(tr("Can't open drive ") + box->text());
                 continue;
             }
             walk.scan_dir();
@@ -444,7 +444,7 @@ void TfrmMods::ScanAllDrives()
         // A date field that does not read (Enter started the scan from it) ends the
         // scan; what was found so far stays.
         m_scanFailed = true;
-        m_services.messages.error(QString::fromUtf8(e.what()));
+        m_messages.error(QString::fromUtf8(e.what()));
     }
     moveFoundLines();
     const std::size_t count = lbFiles->count() - (holdsAbortLine() ? 1 : 0);
@@ -528,7 +528,7 @@ void TfrmMods::done(int result)
 void TfrmMods::FormClose()
 {
     if (DeletedCount > 0)
-        m_services.messages.notice(deletionSummary(DeletedCount, SavedBytes));
+        m_messages.notice(deletionSummary(DeletedCount, SavedBytes));
 }
 
 QString TfrmMods::deletionSummary(std::int64_t count, std::int64_t bytes)
@@ -561,7 +561,7 @@ void TfrmMods::DeleteAllFiles()
 {
     if (lbFiles->selCount() == 0)
         return;
-    if (cbVerify->isChecked() && !m_services.messages.confirm(deleteQuestion()))
+    if (cbVerify->isChecked() && !m_messages.confirm(deleteQuestion()))
         return;
     // Neither status text follows a deletion.
     m_quietSelection = true;
@@ -589,7 +589,7 @@ void TfrmMods::deleteOneFile(std::size_t index)
         return;
     }
     const std::optional<DosPath> dos = files.dosPathOfHost(hostPath);
-    m_services.messages.error(tr("Couldn't delete file - ") + (dos ? dos->text() : displayName(hostPath)));
+    m_messages.error(tr("Couldn't delete file - ") + (dos ? dos->text() : displayName(hostPath)));
 }
 
 void TfrmMods::btClipClick()
@@ -608,11 +608,11 @@ void TfrmMods::PrintClick()
     const QString title = tr("Files Modified/Created between ") + dtStart->text() + tr(" and ") + dtEnd->text();
     std::unique_ptr<PrinterChannel> channel = m_services.printer();
     try {
-        PrintList(lbFiles->lines(), title, *channel, m_services.messages, lbFiles);
+        PrintList(lbFiles->lines(), title, *channel, m_messages, lbFiles);
     } catch (const std::exception &e) {
         // What the application's error report would show, without unwinding through
         // the toolkit.
-        m_services.messages.error(QString::fromUtf8(e.what()));
+        m_messages.error(QString::fromUtf8(e.what()));
     }
 }
 

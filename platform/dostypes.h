@@ -30,9 +30,22 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0; // modification time, nanoseconds since the epoch
+    // Birth time, nanoseconds since the epoch; 0 where the file system keeps none. File
+    // systems hand a deleted entry's inode number to the next one made, so device and
+    // inode alone do not tell a directory from the one made in its place.
+    std::int64_t btimeNs = 0;
 
     bool operator==(const FileIdentity &) const = default;
 };
+
+// Whether a directory seen now is the one that was listed. Its size and stamp change
+// whenever its contents do, so it is told by device, inode and, where both sides know
+// it, birth time.
+inline bool isSameDirectory(const FileIdentity &listed, const FileIdentity &now)
+{
+    return listed.device == now.device && listed.inode == now.inode
+        && (listed.btimeNs == 0 || now.btimeNs == 0 || listed.btimeNs == now.btimeNs);
+}
 
 // A place on a drive of the drive table: the letter and the exact name bytes of each
 // directory below its root. Names may hold any byte but '/' and NUL, so a backslash

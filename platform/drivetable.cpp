@@ -171,11 +171,48 @@ std::vector<Drive> drivesFromMountInfo(const QByteArray &mountInfoText)
     return drives;
 }
 
+void checkDistinctRoots(const std::vector<Drive> &drives)
+{
+    // Roots are compared by what they are, not by how they are written: a link to a
+    // directory, or a bind mount of it, is that directory again.
+    struct Root {
+        const Drive *drive;
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<Root> seen;
+    for (const Drive &d : drives) {
+        struct stat st;
+        if (::stat(d.root.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue; // a drive that is not ready has no directory to share
+        for (const Root &other : seen) {
+            if (other.device != st.st_dev || other.inode != st.st_ino)
+                continue;
+            std::string message = "Drives ";
+            message += other.drive->letter;
+            message += ": and ";
+            message += d.letter;
+            message += ": are one directory (";
+            message.append(other.drive->root.constData(), std::size_t(other.drive->root.size()));
+            if (other.drive->root != d.root) {
+                message += ", ";
+                message.append(d.root.constData(), std::size_t(d.root.size()));
+            }
+            message += "). Give each drive letter a directory of its own.";
+            throw DriveTableError(message);
+        }
+        seen.push_back(Root {&d, st.st_dev, st.st_ino});
+    }
+}
+
 std::vector<Drive> systemDriveTable()
 {
     const QByteArray spec = qgetenv("ZORVANE_DRIVES");
-    if (!spec.isEmpty())
-        return parseDriveSpec(spec);
+    if (!spec.isEmpty()) {
+        std::vector<Drive> drives = parseDriveSpec(spec);
+        checkDistinctRoots(drives);
+        return drives;
+    }
 
     QByteArray text;
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);

@@ -94,27 +94,38 @@ struct HostStat {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;
+    std::int64_t btimeNs = 0; // 0 where the file system keeps no birth time
+    std::uint32_t links = 1;
     bool mountRoot = false;
 };
+
+// Nanoseconds since the epoch; stamps beyond what 64 bits reach (year 2262) saturate.
+std::int64_t stampNs(const struct statx_timestamp &t)
+{
+    std::int64_t ns = 0;
+    if (__builtin_mul_overflow(std::int64_t(t.tv_sec), std::int64_t(1000000000), &ns)
+        || __builtin_add_overflow(ns, std::int64_t(t.tv_nsec), &ns))
+        ns = t.tv_sec < 0 ? INT64_MIN : INT64_MAX;
+    return ns;
+}
 
 bool statAt(int dirFd, const char *name, int flags, HostStat &out)
 {
     struct statx sx;
     if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT,
-            STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx)
+            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx)
         != 0)
         return false;
     out.mode = sx.stx_mode;
     out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     out.inode = sx.stx_ino;
     out.size = std::int64_t(sx.stx_size);
-    // File systems hold stamps beyond what 64-bit nanoseconds reach (year 2262); those
-    // saturate, and pack as "no valid stamp" anyway.
-    std::int64_t ns = 0;
-    if (__builtin_mul_overflow(std::int64_t(sx.stx_mtime.tv_sec), std::int64_t(1000000000), &ns)
-        || __builtin_add_overflow(ns, std::int64_t(sx.stx_mtime.tv_nsec), &ns))
-        ns = sx.stx_mtime.tv_sec < 0 ? INT64_MIN : INT64_MAX;
-    out.mtimeNs = ns;
+    // Saturated stamps pack as "no valid stamp" anyway.
+    out.mtimeNs = stampNs(sx.stx_mtime);
+    out.btimeNs = (sx.stx_mask & STATX_BTIME) ? stampNs(sx.stx_btime) : 0;
+    if (out.btimeNs == 0 && (sx.stx_mask & STATX_BTIME))
+        out.btimeNs = 1; // born at the epoch itself: still a known birth time
+    out.links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
     out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return true;
 }
@@ -132,7 +143,7 @@ bool statOpened(int fd, HostStat &st)
 
 FileIdentity identityOf(const HostStat &st)
 {
-    return FileIdentity {st.device, st.inode, st.size, st.mtimeNs};
+    return FileIdentity {st.device, st.inode, st.size, st.mtimeNs, st.btimeNs};
 }
 
 std::uint8_t kindOfMode(std::uint32_t mode)
@@ -935,13 +946,26 @@ std::shared_ptr<DirHandle> FileServices::handleForEntry(const QByteArray &name)
 
 bool FileServices::removeDir(const QByteArray &name)
 {
+    return removeDirChecked(name, nullptr);
+}
+
+bool FileServices::removeDir(const QByteArray &name, const FileIdentity &expected)
+{
+    return removeDirChecked(name, &expected);
+}
+
+bool FileServices::removeDirChecked(const QByteArray &name, const FileIdentity *expected)
+{
     const auto top = handleForEntry(name);
     if (!top)
         return false;
     if (isDots(name))
         return fail(EINVAL);
     HostStat st;
-    if (statAt(top->fd, name.constData(), 0, st) && S_ISDIR(st.mode)
+    const bool found = statAt(top->fd, name.constData(), 0, st);
+    if (expected && (!found || !S_ISDIR(st.mode) || !isSameDirectory(*expected, identityOf(st))))
+        return fail(found ? ESTALE : errno);
+    if (found && S_ISDIR(st.mode)
         && (st.device != top->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
         return fail(EBUSY);
     if (::unlinkat(top->fd, name.constData(), AT_REMOVEDIR) != 0)
@@ -951,22 +975,57 @@ bool FileServices::removeDir(const QByteArray &name)
 
 bool FileServices::deleteFile(const QByteArray &name)
 {
+    return unlinkChecked(name, nullptr, nullptr);
+}
+
+bool FileServices::deleteFile(const QByteArray &name, const FileIdentity &expected, std::int64_t *freedBytes)
+{
+    return unlinkChecked(name, &expected, freedBytes);
+}
+
+bool FileServices::unlinkChecked(const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes)
+{
+    if (freedBytes)
+        *freedBytes = 0;
     const auto top = handleForEntry(name);
     if (!top)
         return false;
+    return unlinkAt(*top, name, expected, freedBytes);
+}
+
+bool FileServices::unlinkAt(
+    const DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes)
+{
+    if (!isValidName(name) || isDots(name))
+        return fail(ENOENT);
     HostStat st;
-    if (!statAt(top->fd, name.constData(), 0, st))
+    if (!statAt(dir.fd, name.constData(), 0, st))
         return fail(errno);
+    if (expected && identityOf(st) != *expected)
+        return fail(ESTALE); // no longer the file that was listed
     if (S_ISDIR(st.mode))
         return fail(EISDIR);
     if (isReadOnly(st.mode))
         return fail(EACCES);
-    if (::unlinkat(top->fd, name.constData(), 0) != 0)
+    if (::unlinkat(dir.fd, name.constData(), 0) != 0)
         return fail(errno);
+    // Another name keeps the data: deleting one name of several frees nothing.
+    if (freedBytes)
+        *freedBytes = st.links > 1 ? 0 : st.size;
     return true;
 }
 
 bool FileServices::setAttributes(const QByteArray &name, std::uint8_t attr)
+{
+    return changeAttributes(name, attr, nullptr);
+}
+
+bool FileServices::setAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity &expected)
+{
+    return changeAttributes(name, attr, &expected);
+}
+
+bool FileServices::changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected)
 {
     const auto top = handleForEntry(name);
     if (!top)
@@ -974,6 +1033,8 @@ bool FileServices::setAttributes(const QByteArray &name, std::uint8_t attr)
     HostStat st;
     if (!statAt(top->fd, name.constData(), 0, st))
         return fail(errno);
+    if (expected && identityOf(st) != *expected)
+        return fail(ESTALE);
     if (S_ISLNK(st.mode))
         return true; // a link has no read-only bit of its own; nothing to change
     const mode_t now = st.mode & 07777;
@@ -1002,8 +1063,27 @@ bool FileServices::setAttributes(const QByteArray &name, std::uint8_t attr)
     return rc == 0 ? true : fail(err);
 }
 
-bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdentity &expected)
+bool FileServices::isCurrentDirInPlace()
 {
+    // The current directory's path, opened anew from the root, must still lead to the
+    // directory the handle holds: one that was moved or replaced since it was entered
+    // does not.
+    DriveState *d = state(m_current);
+    if (!d || d->levels.empty())
+        return fail(ENODEV);
+    const auto fresh = openPath(currentPath());
+    if (!fresh)
+        return false;
+    const auto &held = d->levels.back();
+    if (fresh->device != held->device || fresh->inode != held->inode)
+        return fail(ESTALE);
+    return true;
+}
+
+bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdentity &expected, std::int64_t *freedBytes)
+{
+    if (freedBytes)
+        *freedBytes = 0;
     // The drive with the longest root that holds the path.
     DriveState *drive = nullptr;
     qsizetype rootLength = -1;
@@ -1030,21 +1110,7 @@ bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdent
         dir = enter(*dir, parts.at(i));
     if (!dir)
         return false;
-    const QByteArray &leaf = parts.last();
-    if (!isValidName(leaf) || isDots(leaf))
-        return fail(ENOENT);
-    HostStat st;
-    if (!statAt(dir->fd, leaf.constData(), 0, st))
-        return fail(errno);
-    if (identityOf(st) != expected)
-        return fail(ESTALE); // no longer the file that was listed
-    if (S_ISDIR(st.mode))
-        return fail(EISDIR);
-    if (isReadOnly(st.mode))
-        return fail(EACCES);
-    if (::unlinkat(dir->fd, leaf.constData(), 0) != 0)
-        return fail(errno);
-    return true;
+    return unlinkAt(*dir, parts.last(), &expected, freedBytes);
 }
 
 std::optional<DiskSpace> FileServices::diskFreeSpace(int driveNumber)

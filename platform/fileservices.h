@@ -40,6 +40,11 @@ public:
 std::vector<Drive> parseDriveSpec(const QByteArray &spec); // throws DriveTableError
 std::vector<Drive> drivesFromMountInfo(const QByteArray &mountInfoText); // pure parsing, no I/O
 std::vector<Drive> systemDriveTable(); // environment or mount table
+// Throws DriveTableError naming both letters when two drives have one directory as their
+// root (the same path, a link to it, a bind mount of it): every file would then be its
+// own duplicate, and deleting "one copy" would delete the only one. A root inside
+// another drive is fine: the outer drive leaves it out.
+void checkDistinctRoots(const std::vector<Drive> &drives);
 
 // One directory entry as find-first/find-next returns it. The walks keep one per
 // directory level, since the find continues from it. Size, stamp and the read-only bit
@@ -137,10 +142,22 @@ public:
     bool removeDir(const QByteArray &name);
     bool deleteFile(const QByteArray &name); // refuses a read-only file, as DOS does
     bool setAttributes(const QByteArray &name, std::uint8_t attr); // only read-only can change
+    // The same, only while the entry is still the one with the identity `expected`
+    // (ESTALE otherwise): a directory by device, inode and birth time, anything else by
+    // its whole identity. `freedBytes` is the file's size when it had no other name,
+    // else 0: the data stays while another name holds it.
+    bool removeDir(const QByteArray &name, const FileIdentity &expected);
+    bool deleteFile(const QByteArray &name, const FileIdentity &expected, std::int64_t *freedBytes = nullptr);
+    bool setAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity &expected);
 
     // Deletes the file at a host path only while it is still the entry with this
     // identity; each directory on the way is opened without following links.
-    bool deleteFileChecked(const QByteArray &hostPath, const FileIdentity &expected);
+    bool deleteFileChecked(
+        const QByteArray &hostPath, const FileIdentity &expected, std::int64_t *freedBytes = nullptr);
+
+    // Whether the current directory's path, followed anew from its drive's root, still
+    // leads to the directory the walk stands in (ESTALE when it was moved or replaced).
+    bool isCurrentDirInPlace();
 
     // The disk-free-space service. Drive number 1 is A, 0 the current drive. Empty when
     // the drive does not exist or cannot be read now (its root cannot be opened or
@@ -173,6 +190,10 @@ private:
         DirEntry &entry);
     bool fail(int err);
     bool matchNext(DirEntry &entry);
+    bool removeDirChecked(const QByteArray &name, const FileIdentity *expected);
+    bool unlinkChecked(const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
+    bool unlinkAt(const DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
+    bool changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected);
     std::shared_ptr<const std::vector<char>> listingOf(DirHandle &dir);
 
     std::vector<Drive> m_drives;

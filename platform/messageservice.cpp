@@ -1,6 +1,6 @@
 #include "platform/messageservice.h"
 
-#include <QApplication>
+#include <QWidget>
 #include <QMessageBox>
 #include <QtGlobal>
 
@@ -57,8 +57,19 @@ QString messageCaption(MsgKind kind)
     return QStringLiteral("Zorvane");
 }
 
-MsgAnswer QtMessageService::ask(MsgKind kind, MsgButtons buttons, const QString &text)
+MsgAnswer WindowMessages::ask(const Message &message)
 {
+    if (message.owner)
+        return m_target.ask(message);
+    Message owned = message;
+    owned.owner = m_owner;
+    return m_target.ask(owned);
+}
+
+MsgAnswer QtMessageService::ask(const Message &message)
+{
+    const MsgKind kind = message.kind;
+    const MsgButtons buttons = message.buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
     case MsgKind::Warning:
@@ -77,9 +88,15 @@ MsgAnswer QtMessageService::ask(MsgKind kind, MsgButtons buttons, const QString 
         break;
     }
     // The texts break their lines with a carriage return; a message box breaks at line feeds.
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(icon, messageCaption(kind), shown, QMessageBox::NoButton, QApplication::activeWindow());
+    const auto lineFeeds = [](QString text) {
+        return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    };
+    QWidget *owner = message.owner ? message.owner : m_fallbackOwner;
+    QMessageBox box(icon, messageCaption(kind), lineFeeds(message.text), QMessageBox::NoButton, owner);
+    // Modal to the whole program: no other window takes input while it is up.
+    box.setWindowModality(Qt::ApplicationModal);
+    if (!message.informative.isEmpty())
+        box.setInformativeText(lineFeeds(message.informative));
     // Closing the box with Escape or its close button gives the mildest answer, and
     // every question that can delete something starts on No, so Enter alone deletes nothing.
     switch (buttons) {
@@ -113,9 +130,13 @@ MsgAnswer QtMessageService::ask(MsgKind kind, MsgButtons buttons, const QString 
     }
 }
 
-MsgAnswer ScriptedMessageService::ask(MsgKind kind, MsgButtons buttons, const QString &text)
+MsgAnswer ScriptedMessageService::ask(const Message &message)
 {
-    m_asked.push_back(Asked {kind, buttons, text});
+    m_asked.push_back(message);
+    const MsgButtons buttons = message.buttons;
+    const QString &text = message.text;
+    if (m_whileAsked)
+        m_whileAsked(message);
     if (buttons == MsgButtons::Ok) {
         // OK is the only answer a plain box can get; a scripted Ok for it is used up,
         // any other scripted answer is left for the next question.

@@ -25,8 +25,12 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        if (m_messages)
-            m_messages->error(QString::fromUtf8(e.what()));
+        // The box belongs to the window whose handler failed.
+        if (m_messages) {
+            const auto *widget = qobject_cast<QWidget *>(receiver);
+            m_messages->ask(Message {MsgKind::Error, MsgButtons::Ok, QString::fromUtf8(e.what()), QString(),
+                widget ? widget->window() : nullptr});
+        }
         else
             std::fprintf(stderr, "zorvane: %s\n", e.what());
         return false;
@@ -60,6 +64,9 @@ int runZorvane(int argc, char **argv)
         icon.addPixmap(TfrmAbout::programPixmap(size));
     Application::setWindowIcon(icon);
 
+    // The program ends when the launcher closes, and only then: a tool window or a box
+    // closing while the launcher is hidden is never the end of the run.
+    Application::setQuitOnLastWindowClosed(false);
     QtMessageService messages;
     app.setErrorReport(&messages);
 
@@ -80,6 +87,8 @@ int runZorvane(int argc, char **argv)
         files, messages, clipboard,
         [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump);
 
+    messages.setFallbackOwner(&windows.frmMain());
+    QObject::connect(&windows.frmMain(), &TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.frmMain().show();
     Application::exec();
     return 0;

@@ -6,6 +6,7 @@
 #include "shell/frmabout.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -202,6 +203,13 @@ void TfrmMain::btReachClick()
 void TfrmMain::btCloseClick()
 {
     close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
 }
 
 } // namespace zv

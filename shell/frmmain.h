@@ -49,6 +49,13 @@ public:
     void btReachClick();
     void btCloseClick();
 
+Q_SIGNALS:
+    // The launcher was closed by its Close button or its close box: the run ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FormCreate(const FileServices &files);
     QPushButton *addTool(int top, const QString &name, const QString &caption, const QString &description);

@@ -47,22 +47,6 @@ bool ownerCanWrite(const TreeFixture &tree, const QByteArray &relative)
     return ::lstat(tree.path(relative).constData(), &st) == 0 && (st.st_mode & S_IWUSR);
 }
 
-// Answers from the script, and runs a step of the test's own at the first question.
-class InterruptingMessages : public ScriptedMessageService
-{
-public:
-    std::function<void()> atFirstQuestion;
-
-    MsgAnswer ask(zv::MsgKind kind, zv::MsgButtons buttons, const QString &text) override
-    {
-        if (atFirstQuestion) {
-            atFirstQuestion();
-            atFirstQuestion = nullptr;
-        }
-        return ScriptedMessageService::ask(kind, buttons, text);
-    }
-};
-
 } // namespace
 
 class TestDeleteTree : public QObject
@@ -79,6 +63,11 @@ private Q_SLOTS:
     void linkOutOfTheTreeIsDeletedAsLink();
     void directorySwappedForLinkIsNotFollowed();
     void directoryNoLongerTheListedOne();
+    void directoryMadeAnewUnderTheSameInode();
+    void fileChangedWhileAsked_data();
+    void fileChangedWhileAsked();
+    void savingsCountFreedBytes_data();
+    void savingsCountFreedBytes();
     void undeletable_data();
     void undeletable();
 };
@@ -247,27 +236,33 @@ void TestDeleteTree::linkOutOfTheTreeIsDeletedAsLink()
 
 void TestDeleteTree::directorySwappedForLinkIsNotFollowed()
 {
-    // While the user is asked about A/ro, A is moved away and a link to OUTSIDE takes its
-    // name. A deletion that went by path would go on in OUTSIDE.
+    // While the user is asked about A/ro, A is moved out of the tree and a link to
+    // OUTSIDE takes its name. A deletion that went by path would go on in OUTSIDE; one
+    // that went on through its handle would empty A where it now stands. This used to
+    // delete MOVED/other and MOVED/ro.
     TreeFixture tree;
     QVERIFY(tree.makeFile("TOP/A/ro", 10, -1, 0444));
     QVERIFY(tree.makeFile("TOP/A/other", 10));
+    QVERIFY(tree.makeFile("TOP/B/b", 10));
     QVERIFY(tree.makeFile("OUTSIDE/other", 10));
     QVERIFY(tree.makeFile("OUTSIDE/ro", 10));
     FileServices files(tree.drives());
-    InterruptingMessages messages;
+    ScriptedMessageService messages;
     messages.queue(MsgAnswer::Yes);
-    messages.atFirstQuestion = [&] {
+    messages.setWhileAsked([&](const zv::Message &) {
         QVERIFY(tree.rename("TOP/A", "MOVED"));
         QVERIFY(tree.makeLink("TOP/A", tree.path("OUTSIDE")));
-    };
+    });
 
     DeleteCounters counters;
     QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
     QCOMPARE(tree.names("OUTSIDE"), (QByteArrayList {"other", "ro"}));
-    QCOMPARE(tree.names("MOVED"), QByteArrayList {}); // the deletion stayed in the real directory
-    QCOMPARE(tree.names("TOP"), QByteArrayList {"A"}); // the link is not removed as a directory
-    QCOMPARE(counters.files, std::int64_t(2));
+    QCOMPARE(tree.names("MOVED"), (QByteArrayList {"other", "ro"})); // left alone once moved
+    QVERIFY(!ownerCanWrite(tree, "MOVED/ro"));
+    // The rest of the tree still goes; the link is not removed as a directory.
+    QCOMPARE(tree.names("TOP"), QByteArrayList {"A"});
+    QCOMPARE(counters.files, std::int64_t(1));
+    QVERIFY(!tree.exists("TOP/B"));
 }
 
 void TestDeleteTree::directoryNoLongerTheListedOne()
@@ -292,6 +287,108 @@ void TestDeleteTree::directoryNoLongerTheListedOne()
     // The listed directory itself, where it now stands, still goes.
     QCOMPARE(zv::DeleteTree(place("FORMER"), files, messages, counters, listed), RemoveResult::Removed);
     QVERIFY(!tree.exists("FORMER"));
+}
+
+void TestDeleteTree::directoryMadeAnewUnderTheSameInode()
+{
+    // ext4 hands a deleted directory's inode number to the next directory made; device
+    // and inode alone then take the new directory, and its unseen contents, for the
+    // listed one.
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("TOP"));
+    const ino_t before = tree.inode("TOP");
+    FileServices files(tree.drives());
+    zv::DirEntry entry;
+    QVERIFY(files.findFirst("TOP", zv::maskAnyEntry, entry));
+    const zv::FileIdentity listed = entry.identity();
+    files.findClose(entry);
+    if (listed.btimeNs == 0)
+        QSKIP("this file system keeps no birth time");
+
+    QVERIFY(tree.remove("TOP"));
+    QVERIFY(tree.makeFile("TOP/unseen", 10));
+    if (tree.inode("TOP") != before)
+        QSKIP("this file system did not reuse the inode number");
+
+    ScriptedMessageService messages;
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters, listed), RemoveResult::Failed);
+    QCOMPARE(tree.names("TOP"), QByteArrayList {"unseen"});
+    QVERIFY(!zv::RemoveEmptyDirectory(place("TOP"), files, listed));
+    QVERIFY(tree.exists("TOP"));
+}
+
+void TestDeleteTree::fileChangedWhileAsked_data()
+{
+    // What happens to TOP/ro while its question is open, answered Yes.
+    QTest::addColumn<QByteArray>("change");
+    QTest::newRow("replaced by a new file of the same name") << "replace"_ba;
+    QTest::newRow("written to") << "grow"_ba;
+    QTest::newRow("its directory moved out of the tree") << "move"_ba;
+}
+
+// This used to delete the new file: the question was about the old one.
+void TestDeleteTree::fileChangedWhileAsked()
+{
+    QFETCH(QByteArray, change);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("TOP/SUB/ro", 10, -1, 0444));
+    FileServices files(tree.drives());
+    ScriptedMessageService messages;
+    messages.queue(MsgAnswer::Yes);
+    messages.setWhileAsked([&](const zv::Message &) {
+        if (change == "replace") {
+            QVERIFY(tree.remove("TOP/SUB/ro"));
+            QVERIFY(tree.makeFile("TOP/SUB/ro", 20, -1, 0444));
+        } else if (change == "grow") {
+            QVERIFY(tree.setMode("TOP/SUB/ro", 0644));
+            QVERIFY(tree.makeFile("TOP/SUB/ro", 30, -1, 0444));
+        } else {
+            QVERIFY(tree.rename("TOP/SUB", "AWAY"));
+        }
+    });
+
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    QCOMPARE(messages.pendingAnswers(), std::size_t(0));
+    const QByteArray where = change == "move" ? "AWAY/ro" : "TOP/SUB/ro";
+    QVERIFY(tree.exists(where));
+    QVERIFY(!ownerCanWrite(tree, where)); // not even its read-only bit was touched
+    QCOMPARE(counters.files, std::int64_t(0));
+    QCOMPARE(counters.bytes, std::int64_t(0));
+    QVERIFY(!counters.DeleteCancelled);
+}
+
+void TestDeleteTree::savingsCountFreedBytes_data()
+{
+    // Files of 1000 bytes in TOP, and further names of them.
+    QTest::addColumn<QByteArrayList>("links"); // "NEW=OLD": NEW is another name of OLD
+    QTest::addColumn<std::int64_t>("files");
+    QTest::addColumn<std::int64_t>("bytes");
+    QTest::newRow("plain files") << QByteArrayList {} << std::int64_t(2) << std::int64_t(2000);
+    QTest::newRow("a file with a name outside the tree frees nothing")
+        << QByteArrayList {"KEEP=TOP/a"} << std::int64_t(2) << std::int64_t(1000);
+    QTest::newRow("two names inside the tree free the data once")
+        << QByteArrayList {"TOP/SUB/a2=TOP/a"} << std::int64_t(3) << std::int64_t(2000);
+}
+
+void TestDeleteTree::savingsCountFreedBytes()
+{
+    QFETCH(QByteArrayList, links);
+    QFETCH(std::int64_t, files);
+    QFETCH(std::int64_t, bytes);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("TOP/a", 1000));
+    QVERIFY(tree.makeFile("TOP/SUB/b", 1000));
+    for (const QByteArray &link : links)
+        QVERIFY(tree.makeHardLink(link.split('=').at(0), link.split('=').at(1)));
+    FileServices services(tree.drives());
+    ScriptedMessageService messages;
+
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), services, messages, counters), RemoveResult::Removed);
+    QCOMPARE(counters.files, files);
+    QCOMPARE(counters.bytes, bytes);
 }
 
 void TestDeleteTree::undeletable_data()

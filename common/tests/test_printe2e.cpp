@@ -19,9 +19,10 @@ namespace
 class NoteMessages : public MessageService
 {
 public:
-    MsgAnswer ask(MsgKind, MsgButtons, const QString &text) override
+    using MessageService::ask;
+    MsgAnswer ask(const Message &message) override
     {
-        texts << text;
+        texts << message.text;
         return MsgAnswer::Ok;
     }
     QStringList texts;

@@ -2,7 +2,11 @@
 
 #include "platform/fileservices.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +43,8 @@ private Q_SLOTS:
     void mountInfo_data();
     void mountInfo();
     void systemTableTakesTheEnvironment();
+    void oneDirectoryUnderTwoLetters_data();
+    void oneDirectoryUnderTwoLetters();
 };
 
 void TestDriveTable::driveSpec_data()
@@ -189,6 +195,54 @@ void TestDriveTable::systemTableTakesTheEnvironment()
 
     if (wasSet)
         qputenv("ZORVANE_DRIVES", saved);
+}
+
+void TestDriveTable::oneDirectoryUnderTwoLetters_data()
+{
+    // How D: names a directory, given that C: is TMP/data.
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the same path") << u"data"_s << true;
+    QTest::newRow("the same path, written otherwise") << u"data/./"_s << true;
+    QTest::newRow("a link to it") << u"link"_s << true;
+    QTest::newRow("a bind mount of it") << u"bound"_s << true;
+    QTest::newRow("a directory inside it") << u"data/inner"_s << false;
+    QTest::newRow("another directory") << u"other"_s << false;
+    QTest::newRow("a drive that is not ready") << u"missing"_s << false;
+}
+
+// Two letters for one directory would list every file as its own duplicate, and
+// deleting "one copy" would delete the only copy.
+void TestDriveTable::oneDirectoryUnderTwoLetters()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, refused);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QDir dir(tmp.path());
+    QVERIFY(dir.mkpath(u"data/inner"_s) && dir.mkpath(u"other"_s) && dir.mkpath(u"bound"_s));
+    QVERIFY(QFile::link(dir.filePath(u"data"_s), dir.filePath(u"link"_s)));
+    bool mounted = false;
+    if (second == u"bound"_s) {
+        mounted = QProcess::execute(u"mount"_s, {u"--bind"_s, dir.filePath(u"data"_s), dir.filePath(u"bound"_s)}) == 0;
+        if (!mounted)
+            QSKIP("mount --bind is not allowed here");
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute(u"umount"_s, {dir.filePath(u"bound"_s)});
+    });
+
+    const std::vector<zv::Drive> drives {{'C', QFile::encodeName(dir.filePath(u"data"_s))},
+        {'D', QFile::encodeName(tmp.path() + u'/' + second)}};
+    try {
+        zv::checkDistinctRoots(drives);
+        QVERIFY2(!refused, "two letters for one directory were taken");
+    } catch (const zv::DriveTableError &e) {
+        QVERIFY2(refused, e.what());
+        const QString message = QString::fromUtf8(e.what());
+        QVERIFY2(message.startsWith(u"Drives C: and D: are one directory ("_s), e.what());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDriveTable)

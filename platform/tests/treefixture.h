@@ -77,6 +77,19 @@ public:
         return makeParent(relative) && ::symlink(target.constData(), path(relative).constData()) == 0;
     }
 
+    // A second name for an existing file.
+    bool makeHardLink(const QByteArray &relative, const QByteArray &existing)
+    {
+        return makeParent(relative) && ::link(path(existing).constData(), path(relative).constData()) == 0;
+    }
+
+    // The inode number of an entry, 0 when it does not exist.
+    ino_t inode(const QByteArray &relative) const
+    {
+        struct stat st;
+        return ::lstat(path(relative).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+
     bool makeFifo(const QByteArray &relative)
     {
         return makeParent(relative) && ::mkfifo(path(relative).constData(), 0644) == 0;
