@@ -279,6 +279,23 @@ void LineList::remove(std::size_t index)
     ++m_removals;
 }
 
+void LineList::removeRows(const std::vector<std::size_t> &rows)
+{
+    ensureSorted();
+    std::size_t kept = 0, next = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            continue;
+        }
+        m_items[kept++] = m_items[i];
+    }
+    m_store->liveLines -= m_items.size() - kept;
+    m_items.resize(kept);
+    m_sortedCount = m_items.size();
+    ++m_removals;
+}
+
 void LineList::clear()
 {
     m_store->liveLines -= m_items.size();

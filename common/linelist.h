@@ -72,6 +72,8 @@ public:
     std::size_t longestText() const { return m_longest; } // bytes, for the list's width
 
     void remove(std::size_t index);
+    // Removes the lines at these indexes (ascending, no repeats) in one pass.
+    void removeRows(const std::vector<std::size_t> &rows);
     void clear();
     // Counts remove() and clear() calls, so a view can tell that lines were only appended.
     std::uint64_t removalCount() const { return m_removals; }

@@ -218,6 +218,24 @@ void LineListModel::removeLine(std::size_t index)
     endRemoveRows();
 }
 
+void LineListModel::removeLines(const std::vector<std::size_t> &rows)
+{
+    flush();
+    // A few lines go one by one, so the view keeps its place and selection; many at
+    // once in one pass.
+    constexpr std::size_t oneByOne = 64;
+    if (rows.size() <= oneByOne) {
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            removeLine(*row);
+        return;
+    }
+    beginResetModel();
+    m_lines.removeRows(rows);
+    m_shown = int(std::min<std::size_t>(m_lines.count(), std::numeric_limits<int>::max()));
+    m_removalsShown = m_lines.removalCount();
+    endResetModel();
+}
+
 TTabListBox::TTabListBox(QWidget *parent, LineList::Order order)
     : QListView(parent)
     , m_model(new LineListModel(order, this))
@@ -267,6 +285,11 @@ void TTabListBox::clear()
 void TTabListBox::deleteLine(std::size_t index)
 {
     m_model->removeLine(index);
+}
+
+void TTabListBox::deleteLines(const std::vector<std::size_t> &rows)
+{
+    m_model->removeLines(rows);
 }
 
 bool TTabListBox::isSelected(std::size_t index) const

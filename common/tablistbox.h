@@ -38,6 +38,8 @@ public:
     // Removes one line and announces it at once, so a view keeps its selection and its
     // place in the list.
     void removeLine(std::size_t index);
+    // Removes the lines at these indexes (ascending, no repeats), announced at once.
+    void removeLines(const std::vector<std::size_t> &rows);
 
 private:
     LineList m_lines;
@@ -71,6 +73,7 @@ public:
     void addText(const QString &text);
     void clear();
     void deleteLine(std::size_t index);
+    void deleteLines(const std::vector<std::size_t> &rows); // ascending, no repeats
     void changed() { m_model->changed(); } // after working on lines() directly
 
     bool isSelected(std::size_t index) const;

@@ -2,6 +2,7 @@
 
 #include "common/deletetree.h"
 #include "common/printlist.h"
+#include "dirhog/dirhogdelete.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -360,13 +361,14 @@ void TfrmDirHog::btDeleteClick()
 
     MessageService &messages = m_messages;
     FileServices &files = m_services.files;
-    if (messages.ask(MsgKind::Confirmation, MsgButtons::YesNo, deleteQuestion(pathOfLine(lines.text(row))))
-        != MsgAnswer::Yes)
+    const QString details = directoryDetails(lines, row, files);
+    if (!messages.confirm(deleteQuestion(pathOfLine(lines.text(row))), details))
         return;
 
     // The line's real place, not its lower-cased text, names the directory; and it is
     // deleted only while it is still the directory the walk listed.
-    const std::optional<DosPath> dir = files.dosPathOfHost(lines.hostPath(row));
+    const QByteArray hostDir = lines.hostPath(row);
+    const std::optional<DosPath> dir = files.dosPathOfHost(hostDir);
     const FileIdentity listed = lines.identity(row);
     const std::optional<FileIdentity> expected
         = listed == FileIdentity {} ? std::nullopt : std::optional<FileIdentity>(listed);
@@ -375,7 +377,7 @@ void TfrmDirHog::btDeleteClick()
         return;
     }
 
-    if (messages.ask(MsgKind::Warning, MsgButtons::YesNoCancel, notEmptyQuestion()) != MsgAnswer::Yes)
+    if (messages.ask(MsgKind::Warning, MsgButtons::YesNoCancel, notEmptyQuestion(), details) != MsgAnswer::Yes)
         return;
     DeleteCounters counters;
     RemoveResult result = RemoveResult::Failed;
@@ -384,10 +386,17 @@ void TfrmDirHog::btDeleteClick()
     else if (dir)
         result = DeleteTree(*dir, files, messages, counters, expected);
 
-    QString note;
+    // The directory's line goes with it, and so do the lines of the directories inside
+    // it that are gone now (all of them when the whole tree went).
+    std::vector<std::size_t> gone;
+    if (dir && !dir->isRoot())
+        gone = linesOfDeletedDirectories(lines, hostDir, files);
     if (result == RemoveResult::Removed)
-        lb->deleteLine(row);
-    else
+        gone.insert(std::lower_bound(gone.begin(), gone.end(), row), row);
+    lb->deleteLines(gone);
+
+    QString note;
+    if (result != RemoveResult::Removed)
         note = result == RemoveResult::Declined ? cancelledNote() : failedNote();
     messages.notice(QStringLiteral("Deleted ") + QString::number(counters.files)
         + QStringLiteral(" files for a savings of ") + QString::number(counters.bytes) + QStringLiteral(" bytes.")

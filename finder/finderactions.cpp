@@ -6,25 +6,6 @@
 namespace zv
 {
 
-DeleteOutcome deleteLineFile(
-    const LineList &lines, std::size_t index, FileServices &files, MessageService &messages, DeletionTotals &totals)
-{
-    if (index >= lines.count() || !lines.hasEntry(index))
-        return DeleteOutcome::NoFile;
-    const QByteArray hostPath = lines.hostPath(index);
-    const FileIdentity identity = lines.identity(index);
-    // The identity was read when the file was listed; deleting succeeds only while the
-    // file is still that one, so its size is the size that is saved.
-    if (files.deleteFileChecked(hostPath, identity)) {
-        ++totals.deletedCount;
-        totals.savedBytes += identity.size;
-        return DeleteOutcome::Deleted;
-    }
-    const std::optional<DosPath> dos = files.dosPathOfHost(hostPath);
-    messages.error(QStringLiteral("Couldn't delete file - ") + (dos ? dos->text() : displayName(hostPath)));
-    return DeleteOutcome::Failed;
-}
-
 QString deleteQuestion(std::size_t count)
 {
     return QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "

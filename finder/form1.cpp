@@ -474,15 +474,20 @@ void TForm1::lbFilesDblClick()
 
 void TForm1::DeleteAllFiles()
 {
-    const int selected = lbFiles->selCount();
-    if (cbVerify->isChecked() && !m_messages.confirm(deleteQuestion(std::size_t(selected))))
+    const int count = lbFiles->selCount();
+    std::vector<std::size_t> selected;
+    for (std::size_t i = 0; i < lbFiles->count(); ++i) {
+        if (lbFiles->isSelected(i))
+            selected.push_back(i);
+    }
+    if (cbVerify->isChecked()
+        && !m_messages.confirm(
+            deleteQuestion(std::size_t(count)), deletionDetails(lbFiles->lines(), selected, m_services.files)))
         return;
     // From the last line up, so the numbers of the lines still to visit stay valid.
     m_quietSelection = true;
-    for (std::size_t i = lbFiles->count(); i-- > 0;) {
-        if (lbFiles->isSelected(i))
-            deleteOneFile(i);
-    }
+    for (auto i = selected.rbegin(); i != selected.rend(); ++i)
+        deleteOneFile(*i);
     m_quietSelection = false;
 }
 

@@ -245,8 +245,7 @@ void TfrmMods::FormShow()
     dtStart->setText(today);
     dtEnd->setText(today);
     FillDrivePanel(this, cbDrive);
-    DeletedCount = 0;
-    SavedBytes = 0;
+    m_deleted = DeletionTotals {};
     lbFiles->SetTabStops({60, 95, 150, 180});
     placeHeaders();
     btOK->setEnabled(true);
@@ -527,8 +526,8 @@ void TfrmMods::done(int result)
 
 void TfrmMods::FormClose()
 {
-    if (DeletedCount > 0)
-        m_messages.notice(deletionSummary(DeletedCount, SavedBytes));
+    if (m_deleted.deletedCount > 0)
+        m_messages.notice(deletionSummary(m_deleted.deletedCount, m_deleted.savedBytes));
 }
 
 QString TfrmMods::deletionSummary(std::int64_t count, std::int64_t bytes)
@@ -561,35 +560,26 @@ void TfrmMods::DeleteAllFiles()
 {
     if (lbFiles->selCount() == 0)
         return;
-    if (cbVerify->isChecked() && !m_messages.confirm(deleteQuestion()))
-        return;
-    // Neither status text follows a deletion.
-    m_quietSelection = true;
-    for (std::size_t i = lbFiles->count(); i-- > 0;) {
+    std::vector<std::size_t> selected;
+    for (std::size_t i = 0; i < lbFiles->count(); ++i) {
         if (lbFiles->isSelected(i))
-            deleteOneFile(i);
+            selected.push_back(i);
     }
+    if (cbVerify->isChecked()
+        && !m_messages.confirm(deleteQuestion(), deletionDetails(lbFiles->lines(), selected, m_services.files)))
+        return;
+    // Neither status text follows a deletion; from the last line up, so the numbers of
+    // the lines still to visit stay valid.
+    m_quietSelection = true;
+    for (auto i = selected.rbegin(); i != selected.rend(); ++i)
+        deleteOneFile(*i);
     m_quietSelection = false;
 }
 
 void TfrmMods::deleteOneFile(std::size_t index)
 {
-    const LineList &lines = lbFiles->lines();
-    if (index >= lines.count() || !lines.hasEntry(index))
-        return; // the abort line stands for no file
-    const QByteArray hostPath = lines.hostPath(index);
-    const FileIdentity identity = lines.identity(index);
-    FileServices &files = m_services.files;
-    // The file is deleted only while it is still the one listed, so its size is the
-    // size saved.
-    if (files.deleteFileChecked(hostPath, identity)) {
-        ++DeletedCount;
-        SavedBytes += identity.size;
+    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted)
         lbFiles->deleteLine(index);
-        return;
-    }
-    const std::optional<DosPath> dos = files.dosPathOfHost(hostPath);
-    m_messages.error(tr("Couldn't delete file - ") + (dos ? dos->text() : displayName(hostPath)));
 }
 
 void TfrmMods::btClipClick()

@@ -3,6 +3,7 @@
 // between two dates, both included, typed or picked from the calendar; the listed
 // files can be deleted, and the list printed or copied to the clipboard.
 
+#include "common/deletefiles.h"
 #include "common/drivepanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
@@ -66,8 +67,7 @@ public:
     QLabel *pnlSel;
 
     bool AbortScan = false;
-    std::int64_t DeletedCount = 0;
-    std::int64_t SavedBytes = 0;
+    const DeletionTotals &deletionTotals() const { return m_deleted; }
 
     void popStartDateClick();
     void popEndDateClick();
@@ -111,6 +111,7 @@ private:
 
     std::function<QDate()> m_today = &QDate::currentDate;
     std::unique_ptr<FoundLines> m_found; // lines found since they last reached lbFiles
+    DeletionTotals m_deleted; // files deleted since the window was shown, and the bytes freed
     bool m_scanning = false;
     bool m_scanFailed = false;
     bool m_quietSelection = false; // selection changes made by the window, not the user

@@ -1080,10 +1080,8 @@ bool FileServices::isCurrentDirInPlace()
     return true;
 }
 
-bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdentity &expected, std::int64_t *freedBytes)
+std::shared_ptr<DirHandle> FileServices::openParentOfHost(const QByteArray &hostPath, QByteArray &leaf)
 {
-    if (freedBytes)
-        *freedBytes = 0;
     // The drive with the longest root that holds the path.
     DriveState *drive = nullptr;
     qsizetype rootLength = -1;
@@ -1097,20 +1095,46 @@ bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdent
             rootLength = root.size();
         }
     }
-    if (!drive)
-        return fail(ENOENT);
+    if (!drive) {
+        fail(ENOENT);
+        return {};
+    }
     const QByteArray below = drive->drive.root == "/" ? hostPath : hostPath.mid(rootLength);
     QByteArrayList parts = below.split('/');
     parts.removeAll(QByteArray());
-    if (parts.isEmpty())
-        return fail(EISDIR);
-
+    if (parts.isEmpty()) {
+        fail(EISDIR);
+        return {};
+    }
     auto dir = openRootFresh(*drive);
     for (qsizetype i = 0; dir && i + 1 < parts.size(); ++i)
         dir = enter(*dir, parts.at(i));
+    leaf = parts.last();
+    return dir;
+}
+
+bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdentity &expected, std::int64_t *freedBytes)
+{
+    if (freedBytes)
+        *freedBytes = 0;
+    QByteArray leaf;
+    const auto dir = openParentOfHost(hostPath, leaf);
     if (!dir)
         return false;
-    return unlinkAt(*dir, parts.last(), &expected, freedBytes);
+    return unlinkAt(*dir, leaf, &expected, freedBytes);
+}
+
+std::optional<FileIdentity> FileServices::identityOfHost(const QByteArray &hostPath)
+{
+    QByteArray leaf;
+    const auto dir = openParentOfHost(hostPath, leaf);
+    HostStat st;
+    if (!dir || !isValidName(leaf) || isDots(leaf) || !statAt(dir->fd, leaf.constData(), 0, st)) {
+        if (dir)
+            fail(errno);
+        return std::nullopt;
+    }
+    return identityOf(st);
 }
 
 std::optional<DiskSpace> FileServices::diskFreeSpace(int driveNumber)

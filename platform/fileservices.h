@@ -155,6 +155,10 @@ public:
     bool deleteFileChecked(
         const QByteArray &hostPath, const FileIdentity &expected, std::int64_t *freedBytes = nullptr);
 
+    // The identity of the entry at a host path now, reached without following links;
+    // empty when there is none.
+    std::optional<FileIdentity> identityOfHost(const QByteArray &hostPath);
+
     // Whether the current directory's path, followed anew from its drive's root, still
     // leads to the directory the walk stands in (ESTALE when it was moved or replaced).
     bool isCurrentDirInPlace();
@@ -193,6 +197,7 @@ private:
     bool removeDirChecked(const QByteArray &name, const FileIdentity *expected);
     bool unlinkChecked(const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
     bool unlinkAt(const DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
+    std::shared_ptr<DirHandle> openParentOfHost(const QByteArray &hostPath, QByteArray &leaf);
     bool changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected);
     std::shared_ptr<const std::vector<char>> listingOf(DirHandle &dir);
 

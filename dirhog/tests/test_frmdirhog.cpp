@@ -137,7 +137,9 @@ private Q_SLOTS:
     void deleteLine_data();
     void deleteLine();
     void abortLineIsNeverDeleted();
-    void deletingKeepsTheLinesBelow();
+    void deletingTakesTheLinesBelow_data();
+    void deletingTakesTheLinesBelow();
+    void questionsNameTheDirectory();
     void deleteGoesByTheRealPath();
     void deleteRefusesAReplacedDirectory();
     void clipboardAndPrint();
@@ -438,24 +440,68 @@ void TestFrmDirHog::abortLineIsNeverDeleted()
     QVERIFY(!tree.exists("A"));
 }
 
-void TestFrmDirHog::deletingKeepsTheLinesBelow()
+void TestFrmDirHog::deletingTakesTheLinesBelow_data()
 {
+    QTest::addColumn<bool>("refuse"); // the question about TOP/keep/ro
+    QTest::newRow("the whole tree goes: so do the lines inside it") << false;
+    QTest::newRow("a refused file keeps its directories and their lines") << true;
+}
+
+// The lines of directories inside a deleted tree used to stay, naming nothing.
+void TestFrmDirHog::deletingTakesTheLinesBelow()
+{
+    QFETCH(bool, refuse);
     TreeFixture tree;
     QVERIFY(zv::test::makeFiles(tree, "TOP", 1, 5000));
     QVERIFY(zv::test::makeFiles(tree, "TOP/SUB", 1, 1000));
+    QVERIFY(tree.makeFile("TOP/keep/ro", 500, -1, 0444));
     Window w(tree);
     w.scan(false);
-    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    QCOMPARE(w.lines().size(), 4);
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes, refuse ? MsgAnswer::No : MsgAnswer::Yes});
     // A double-click on the line works as the Delete button.
     const QModelIndex index = w.form.lb->model()->index(w.rowOf(u"c:\\top"_s), 0);
     const QPoint at = w.form.lb->visualRect(index).center();
     // The view takes a double-click on the line it was pressed on.
     QTest::mouseClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
-    QVERIFY(!tree.exists("TOP"));
-    QCOMPARE(w.messages.texts().last(), u"Deleted 2 files for a savings of 6000 bytes."_s);
-    QCOMPARE(w.lines().size(), 2);
-    QVERIFY(w.rowOf(u"c:\\top\\sub"_s) >= 0);
+    QCOMPARE(w.messages.texts().last().endsWith(TfrmDirHog::cancelledNote()), refuse);
+    QCOMPARE(tree.exists("TOP"), refuse);
+
+    // A directory keeps its line exactly while it is still there; the order in which
+    // the deletion met the refusal is the file system's.
+    QStringList expected {u"c:\\"_s};
+    for (const char *dir : {"TOP", "TOP/SUB", "TOP/keep"}) {
+        if (tree.exists(dir))
+            expected << u"c:\\"_s + QString::fromLatin1(dir).toLower().replace(u'/', u'\\');
+    }
+    QStringList paths;
+    for (const QString &line : w.lines())
+        paths << line.section(u'\t', 4);
+    paths.sort();
+    expected.sort();
+    QCOMPARE(paths, expected);
+}
+
+void TestFrmDirHog::questionsNameTheDirectory()
+{
+    // Both questions say what they will delete, in the directory's real letter case,
+    // and every box is the window's own.
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "Old/Logs", 3, 3000));
+    Window w(tree);
+    w.scan(true);
+    w.messages.clear();
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::No});
+    w.deleteRow(w.rowOf(u"c:\\old"_s));
+    QCOMPARE(w.messages.asked().size(), std::size_t(2));
+    const QString details = u"C:\\Old\nListed with 2 K (%1%) in 3 files and 1 sub-directories"_s.arg(
+        zv::percent_text(zv::DiskSizeBytes(3, w.files), 3000));
+    for (const zv::Message &m : w.messages.asked()) {
+        QCOMPARE(m.informative, details);
+        QCOMPARE(m.owner, &w.form);
+    }
+    QVERIFY(tree.exists("Old/Logs"));
 }
 
 void TestFrmDirHog::deleteGoesByTheRealPath()

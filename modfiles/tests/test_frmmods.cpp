@@ -488,7 +488,7 @@ void TestFrmMods::abortLineIsNeverCountedNorDeleted()
     w.messages.queue(MsgAnswer::Yes);
     QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
     QCOMPARE(w.lines().size(), 1);
-    QCOMPARE(w.frm.DeletedCount, 2);
+    QCOMPARE(w.frm.deletionTotals().deletedCount, std::int64_t(2));
 }
 
 void TestFrmMods::deletesByTheRealPath()
@@ -544,7 +544,7 @@ void TestFrmMods::worksOnTheListWhileTheWalkRuns()
     QVERIFY(deleted && selected);
     QVERIFY(!tree.exists("c/D/E/DOOMED.TXT"));
     QCOMPARE(w.names(), (QStringList {u"ALPHA.TXT"_s, u"BETA.TXT"_s, u"MIDDLE.TXT"_s, u"ZULU.TXT"_s}));
-    QCOMPARE(w.frm.DeletedCount, 1);
+    QCOMPARE(w.frm.deletionTotals().deletedCount, std::int64_t(1));
     // The lines that arrived after the selection did not move it off its line.
     const QModelIndexList rows = w.frm.lbFiles->selectionModel()->selectedRows();
     QCOMPARE(rows.size(), 1);
