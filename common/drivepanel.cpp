@@ -48,7 +48,9 @@ DrivePanel::DrivePanel(QWidget *parent)
 {
     setObjectName(QStringLiteral("pnlDrives"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setFocusPolicy(Qt::NoFocus);
+    // Focus given to the panel (by a label's mnemonic) goes on to its first box; Tab
+    // passes over the panel itself, to the boxes.
+    setFocusPolicy(Qt::TabFocus);
     for (int number = 1; number <= boxCount; ++number) {
         auto *b = new QCheckBox(QStringLiteral("%1:").arg(QLatin1Char('A' + number - 1)), this);
         b->setObjectName(boxName(number));
@@ -94,6 +96,10 @@ void FillDrivePanel(QWidget *window, DriveSource *cbDrive)
         // the window's handler as a click would.
         if (i == cbDrive->currentIndex())
             b->setChecked(true);
+    }
+    if (shown > 0 && boxes[0]) {
+        if (auto *panel = qobject_cast<DrivePanel *>(boxes[0]->parentWidget()))
+            panel->setFocusProxy(boxes[0]);
     }
 }
 

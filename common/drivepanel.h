@@ -24,6 +24,8 @@ public:
 };
 
 // pnlDrives: the panel with cb1 to cb25; each box's tooltip names its host directory.
+// A label whose buddy is the panel focuses its first box shown, and ticks nothing: a
+// label's mnemonic clicks a buddy that is a button, which would toggle the drive.
 class DrivePanel : public QFrame
 {
     Q_OBJECT
@@ -45,8 +47,8 @@ public:
 };
 
 // Hides every box, then captions and shows one box per entry of the source (at most
-// 25) and ticks the source's selected drive. Ticking runs the box's handler when the
-// box was not ticked yet; no box is unticked.
+// 25) and ticks the source's selected drive; the panel's focus goes to its first box. Ticking runs the box's handler
+// when the box was not ticked yet; no box is unticked.
 void FillDrivePanel(QWidget *window, DriveSource *cbDrive);
 
 // True when the drive exists and can be read now. Throws EConvertError("Not a valid

@@ -82,6 +82,11 @@ public:
     // list; -1 when none.
     int itemIndex() const;
 
+protected:
+    // No type-to-search: a typed key (Space among them) would move the selection to
+    // another line, and the next Delete would delete that line's file.
+    void keyboardSearch(const QString &) override { }
+
 private:
     class Delegate;
 

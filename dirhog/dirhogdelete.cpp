@@ -19,7 +19,8 @@ QString directoryDetails(const LineList &lines, std::size_t row, const FileServi
               .arg(fields.at(0).trimmed(), fields.at(1), fields.at(2), fields.at(3));
 }
 
-std::vector<std::size_t> linesOfDeletedDirectories(const LineList &lines, const QByteArray &hostDir, FileServices &files)
+std::vector<std::size_t> linesOfDeletedDirectories(
+    const LineList &lines, const QByteArray &hostDir, FileServices &files)
 {
     QByteArray inside = hostDir;
     if (!inside.endsWith('/'))

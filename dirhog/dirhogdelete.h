@@ -21,6 +21,7 @@ QString directoryDetails(const LineList &lines, std::size_t row, const FileServi
 // The lines (ascending) of directories inside `hostDir` that are gone, or are another
 // directory by now: after a tree deletion they no longer name anything. The directory
 // itself is not among them; its own line is the caller's.
-std::vector<std::size_t> linesOfDeletedDirectories(const LineList &lines, const QByteArray &hostDir, FileServices &files);
+std::vector<std::size_t> linesOfDeletedDirectories(
+    const LineList &lines, const QByteArray &hostDir, FileServices &files);
 
 } // namespace zv

@@ -90,6 +90,7 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     pnlDrives = new DrivePanel(Panel1);
     pnlDrives->move(404, 22);
     pnlDrives->connectBoxes(this, &TfrmDirHog::cb1Click);
+    Label4->setBuddy(pnlDrives);
     cbDrive = new DriveSource(services.files, this);
 
     // The column headers stand in a strip at the bottom of Panel1, over the list's columns.
@@ -129,11 +130,8 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     lb->lines().shareStoreWith(lb2->lines());
     lb2->lines().setCapacity(collectionCapacity);
 
-    pnlScan = new QLabel(this);
-    pnlScan->setObjectName(QStringLiteral("pnlScan"));
+    pnlScan = new StatusPanel(this, QStringLiteral("pnlScan"));
     pnlScan->setFixedHeight(20);
-    pnlScan->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlScan->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -187,13 +185,6 @@ void TfrmDirHog::FormShow()
     btClip->hide();
     btDelete->hide();
     FillDrivePanel(this, cbDrive);
-    // The label's mnemonic leads into the drive panel: to its first box shown.
-    for (QCheckBox *box : pnlDrives->boxes()) {
-        if (box->isVisibleTo(pnlDrives)) {
-            Label4->setBuddy(box);
-            break;
-        }
-    }
     btTop->setFocus();
     btDelete->move(btAbort->pos());
     lb->SetTabStops({40});

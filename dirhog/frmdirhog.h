@@ -5,6 +5,7 @@
 // of a listed directory, prints the list and copies it to the clipboard.
 
 #include "common/drivepanel.h"
+#include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
 #include "dirhog/dirhogwalk.h"
@@ -40,7 +41,7 @@ public:
     QFrame *Panel2;
     TTabListBox *lb; // what the user sees, prints, copies and deletes from
     TTabListBox *lb2; // hidden: the walks' sorted collection
-    QLabel *pnlScan;
+    StatusPanel *pnlScan;
 
     // Most lines the sorted collection takes before the resource-limit stop.
     static constexpr std::size_t collectionCapacity = 10'000'000;

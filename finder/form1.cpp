@@ -63,15 +63,6 @@ QFrame *makeStrip(QWidget *parent, const char *name, const std::vector<std::pair
     return strip;
 }
 
-QLabel *makeStatusPanel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
 } // namespace
 
 ArrowSpinBox::ArrowSpinBox(QWidget *parent)
@@ -189,8 +180,8 @@ TForm1::TForm1(Services &services, QWidget *launcher)
 
     pnlBase = new QFrame(this);
     pnlBase->setObjectName(QStringLiteral("pnlBase"));
-    pnlSel = makeStatusPanel(pnlBase, "pnlSel");
-    pnlScan = makeStatusPanel(pnlBase, "pnlScan");
+    pnlSel = new StatusPanel(pnlBase, QStringLiteral("pnlSel"));
+    pnlScan = new StatusPanel(pnlBase, QStringLiteral("pnlScan"));
     auto *baseLayout = new QHBoxLayout(pnlBase);
     baseLayout->setContentsMargins(2, 2, 2, 2);
     baseLayout->setSpacing(2);
@@ -249,13 +240,6 @@ void TForm1::FormShow()
     m_deleted = DeletionTotals {};
 
     FillDrivePanel(this, cbDrive);
-    // The drives label's mnemonic goes to the first drive box.
-    for (QCheckBox *b : pnlDrives->boxes()) {
-        if (!b->isHidden()) {
-            pnlDrives->setFocusProxy(b);
-            break;
-        }
-    }
     WildCard = QStringLiteral("*.*");
 
     btAbort->hide();
@@ -493,8 +477,7 @@ void TForm1::DeleteAllFiles()
 
 void TForm1::deleteOneFile(std::size_t index)
 {
-    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted)
-        == DeleteOutcome::Deleted) {
+    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted) {
         const bool quiet = m_quietSelection;
         m_quietSelection = true;
         lbFiles->deleteLine(index);

@@ -4,6 +4,7 @@
 // before each show.
 
 #include "common/drivepanel.h"
+#include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
 #include "finder/finderactions.h"
@@ -78,8 +79,8 @@ public:
     TTabListBox *lbFiles;
     TTabListBox *lbList;
     QFrame *pnlBase;
-    QLabel *pnlSel;
-    QLabel *pnlScan;
+    StatusPanel *pnlSel;
+    StatusPanel *pnlScan;
 
     void scan(bool exactMatch);
     void ScanAllDrives(int threshold);

@@ -64,16 +64,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint
     return l;
 }
 
-QLabel *makeStatus(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    l->setMinimumWidth(1);
-    return l;
-}
-
 // Takes the next mouse press of the application, then does nothing more.
 class PressSwallower : public QObject
 {
@@ -134,7 +124,6 @@ TfrmMods::TfrmMods(Services &services, QWidget *launcher)
     pnlDrives = new DrivePanel(Panel1);
     pnlDrives->move(408, 26);
     pnlDrives->connectBoxes(this, &TfrmMods::cb1Click);
-    pnlDrives->setFocusProxy(pnlDrives->box(1));
     Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), {408, 6});
     Label4->setBuddy(pnlDrives);
     cbDrive = new DriveSource(services.files, this);
@@ -188,8 +177,8 @@ TfrmMods::TfrmMods(Services &services, QWidget *launcher)
     pnlBase = new QFrame(this);
     pnlBase->setObjectName(QStringLiteral("pnlBase"));
     pnlBase->setFixedHeight(24);
-    pnlScan = makeStatus(pnlBase, "pnlScan");
-    pnlSel = makeStatus(pnlBase, "pnlSel");
+    pnlScan = new StatusPanel(pnlBase, QStringLiteral("pnlScan"));
+    pnlSel = new StatusPanel(pnlBase, QStringLiteral("pnlSel"));
     auto *baseLayout = new QHBoxLayout(pnlBase);
     baseLayout->setContentsMargins(0, 0, 0, 0);
     baseLayout->setSpacing(2);

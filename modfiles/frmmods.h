@@ -5,6 +5,7 @@
 
 #include "common/deletefiles.h"
 #include "common/drivepanel.h"
+#include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
 
@@ -63,8 +64,8 @@ public:
     QFrame *Panel2;
     TTabListBox *lbFiles;
     QFrame *pnlBase;
-    QLabel *pnlScan;
-    QLabel *pnlSel;
+    StatusPanel *pnlScan;
+    StatusPanel *pnlSel;
 
     bool AbortScan = false;
     const DeletionTotals &deletionTotals() const { return m_deleted; }

@@ -965,8 +965,7 @@ bool FileServices::removeDirChecked(const QByteArray &name, const FileIdentity *
     const bool found = statAt(top->fd, name.constData(), 0, st);
     if (expected && (!found || !S_ISDIR(st.mode) || !isSameDirectory(*expected, identityOf(st))))
         return fail(found ? ESTALE : errno);
-    if (found && S_ISDIR(st.mode)
-        && (st.device != top->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
+    if (found && S_ISDIR(st.mode) && (st.device != top->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
         return fail(EBUSY);
     if (::unlinkat(top->fd, name.constData(), AT_REMOVEDIR) != 0)
         return fail(errno);

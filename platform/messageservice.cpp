@@ -1,7 +1,7 @@
 #include "platform/messageservice.h"
 
-#include <QWidget>
 #include <QMessageBox>
+#include <QWidget>
 #include <QtGlobal>
 
 namespace zv

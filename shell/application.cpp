@@ -30,8 +30,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
             const auto *widget = qobject_cast<QWidget *>(receiver);
             m_messages->ask(Message {MsgKind::Error, MsgButtons::Ok, QString::fromUtf8(e.what()), QString(),
                 widget ? widget->window() : nullptr});
-        }
-        else
+        } else
             std::fprintf(stderr, "zorvane: %s\n", e.what());
         return false;
     }
@@ -50,6 +49,10 @@ ZorvaneWindows::ZorvaneWindows(FileServices &files,
     , m_frmDirHog(std::make_unique<TfrmDirHog>(*m_services, m_frmMain.get()))
 {
     m_frmMain->setToolWindows(m_form1.get(), m_frmMods.get(), m_frmDirHog.get());
+    // The run ends when the launcher closes, and only then: a tool window or a box that
+    // closes while the launcher is hidden is never the last window of the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(m_frmMain.get(), &TfrmMain::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 ZorvaneWindows::~ZorvaneWindows() = default;
@@ -64,9 +67,6 @@ int runZorvane(int argc, char **argv)
         icon.addPixmap(TfrmAbout::programPixmap(size));
     Application::setWindowIcon(icon);
 
-    // The program ends when the launcher closes, and only then: a tool window or a box
-    // closing while the launcher is hidden is never the end of the run.
-    Application::setQuitOnLastWindowClosed(false);
     QtMessageService messages;
     app.setErrorReport(&messages);
 
@@ -88,7 +88,6 @@ int runZorvane(int argc, char **argv)
         [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump);
 
     messages.setFallbackOwner(&windows.frmMain());
-    QObject::connect(&windows.frmMain(), &TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.frmMain().show();
     Application::exec();
     return 0;

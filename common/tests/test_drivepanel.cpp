@@ -1,10 +1,15 @@
 #include "common/drivepanel.h"
 
+#include "common/statuspanel.h"
 #include "platform/fileservices.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using zv::DrivePanel;
 using zv::DriveSource;
@@ -78,6 +83,8 @@ private Q_SLOTS:
     void letterThatIsNoLetter_data();
     void letterThatIsNoLetter();
     void diskSize();
+    void labelMnemonicFocusesFirstBox();
+    void longStatusTextNeverWidensTheWindow();
 };
 
 void TestDrivePanel::boxPositions_data()
@@ -236,6 +243,48 @@ void TestDrivePanel::diskSize()
     QVERIFY(zv::DiskSizeBytes(3, files) > 0);
     QCOMPARE(zv::DiskSizeBytes(2, files), std::int64_t(-1));
     QCOMPARE(zv::DiskSizeBytes(26, files), std::int64_t(-1));
+}
+
+// The drives label's mnemonic used to toggle the first drive (a label clicks a buddy
+// that is a button) or to do nothing (a panel takes no focus).
+void TestDrivePanel::labelMnemonicFocusesFirstBox()
+{
+    DriveFixture drives(QStringLiteral("CD"));
+    FileServices files(drives.drives);
+    PanelWindow window(files);
+    auto *label = new QLabel(QStringLiteral("D&rives:"), &window);
+    label->setBuddy(window.pnlDrives);
+    auto *other = new QPushButton(QStringLiteral("&Other"), &window);
+    other->move(0, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FillDrivePanel(&window, window.cbDrive);
+    other->setFocus();
+    const bool ticked = window.pnlDrives->box(1)->isChecked();
+    const int clicks = window.clicks;
+
+    QTest::keyClick(&window, Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), window.pnlDrives->box(1));
+    QCOMPARE(window.pnlDrives->box(1)->isChecked(), ticked);
+    QCOMPARE(window.clicks, clicks);
+}
+
+void TestDrivePanel::longStatusTextNeverWidensTheWindow()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *status = new zv::StatusPanel(&window, QStringLiteral("pnlScan"));
+    layout->addWidget(status);
+    window.resize(400, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString deep = QStringLiteral("C:\\") + QStringLiteral("directory\\").repeated(300) + QStringLiteral("last");
+    status->setText(deep);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 400);
+    QVERIFY(window.minimumSizeHint().width() < 400);
+    QCOMPARE(status->text(), deep);
+    QCOMPARE(status->toolTip(), deep);
 }
 
 QTEST_MAIN(TestDrivePanel)

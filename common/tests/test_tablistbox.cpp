@@ -57,6 +57,9 @@ private Q_SLOTS:
     void appendedLinesKeepSelection();
     void extendedSelection();
     void singleSelection();
+    void typingNeverMovesTheSelection_data();
+    void typingNeverMovesTheSelection();
+    void removeManyLines();
 };
 
 void TestTabListBox::singleStopRepeats()
@@ -226,6 +229,61 @@ void TestTabListBox::singleSelection()
     QCOMPARE(box.selCount(), 1);
     QVERIFY(box.isSelected(3));
     QCOMPARE(box.itemIndex(), 3);
+}
+
+void TestTabListBox::typingNeverMovesTheSelection_data()
+{
+    QTest::addColumn<QString>("keys");
+    // Space used to jump to the first line beginning with a blank, and a Delete after it
+    // deleted that line's file instead of the one selected.
+    QTest::newRow("Space") << QStringLiteral(" ");
+    QTest::newRow("a letter that begins another line") << QStringLiteral("r");
+    QTest::newRow("digits") << QStringLiteral("30");
+}
+
+void TestTabListBox::typingNeverMovesTheSelection()
+{
+    QFETCH(QString, keys);
+    TTabListBox box;
+    box.setMultiSelect(true);
+    box.resize(300, 300);
+    for (const char *line : {"  302 K\tfirst", "  302 K\tsecond", "report.doc\tthird", "  120 K\tfourth"})
+        box.addText(QString::fromLatin1(line));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTRY_COMPARE(box.model()->rowCount(), 4);
+    click(box, 3);
+    QTest::keyClicks(&box, keys);
+    QCOMPARE(box.itemIndex(), 3);
+    QCOMPARE(box.selCount(), 1);
+    QVERIFY(box.isSelected(3));
+
+    // The usual keys still move it.
+    QTest::keyClick(&box, Qt::Key_Up);
+    QCOMPARE(box.itemIndex(), 2);
+    QTest::keyClick(&box, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(box.selCount(), 3);
+}
+
+void TestTabListBox::removeManyLines()
+{
+    // Lines of a deleted tree go in one pass; a few go one by one, keeping the view's place.
+    for (const std::size_t removed : {std::size_t(3), std::size_t(200)}) {
+        TTabListBox box;
+        for (int i = 0; i < 1000; ++i)
+            box.addText(QString::number(i));
+        box.lineModel()->flush();
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < removed; ++i)
+            rows.push_back(i * 4 + 1);
+        box.deleteLines(rows);
+        QCOMPARE(box.count(), std::size_t(1000 - removed));
+        QCOMPARE(box.model()->rowCount(), int(1000 - removed));
+        QCOMPARE(box.line(0), QStringLiteral("0"));
+        QCOMPARE(box.line(1), QStringLiteral("2"));
+        QCOMPARE(box.line(3), QStringLiteral("4"));
+        QCOMPARE(box.line(box.count() - 1), QStringLiteral("999"));
+    }
 }
 
 QTEST_MAIN(TestTabListBox)

@@ -114,6 +114,7 @@ private Q_SLOTS:
     void deletionFailuresKeepTheLine();
     void awkwardNamesDeleteTheirOwnFile_data();
     void awkwardNamesDeleteTheirOwnFile();
+    void questionNamesTenFilesAndSavingsCountFreedBytes();
     void printTitleFromCurrentSettings();
     void clipboardHoldsEveryLine();
 };
@@ -474,6 +475,10 @@ void TestForm1::deleteSelected()
             QStringList {u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
                          u"Zorvane cannot determine if these files are necessary for operating your system.  "
                          u"If in doubt, do NOT delete these file(s).   Really delete 3 files?"_s});
+        // It names what it will delete, and is the window's own box.
+        QCOMPARE(m.messages.asked().front().informative,
+            u"C:\\huge.img\nC:\\mid.bin\nC:\\small.bin\n3 files, %1 bytes"_s.arg((qint64(3) << 30) + 7000));
+        QCOMPARE(m.messages.asked().front().owner, &f);
     }
     QCOMPARE(tree.exists("huge.img"), !deleted);
     QCOMPARE(tree.exists("mid.bin"), !deleted);
@@ -488,6 +493,8 @@ void TestForm1::deleteSelected()
     const qint64 saved = (qint64(3) << 30) + 5000 + 2000;
     QCOMPARE(m.messages.texts(),
         deleted ? QStringList {u"3 files deleted  for a savings of %1 bytes"_s.arg(saved)} : QStringList {});
+    for (const zv::Message &asked : m.messages.asked())
+        QCOMPARE(asked.owner, &f); // not a box without a parent while the launcher is hidden
     QVERIFY(!f.isVisible());
     // The next show starts counting again.
     m.messages.clear();
@@ -587,6 +594,33 @@ void TestForm1::awkwardNamesDeleteTheirOwnFile()
     // Lines of the same text as the deleted one still stand for their own files.
     for (std::size_t i = 0; i < f.lbFiles->count(); ++i)
         QVERIFY(tree.exists(f.lbFiles->lines().hostPath(i).mid(tree.root().size() + 1)));
+}
+
+void TestForm1::questionNamesTenFilesAndSavingsCountFreedBytes()
+{
+    // Twelve files, and a second name of the first one: thirteen lines.
+    Tree tree;
+    for (int i = 1; i <= 12; ++i)
+        tree.file(QByteArray("f") + QByteArray::number(i).rightJustified(2, '0'), 2000);
+    tree.dir("links");
+    QVERIFY(::link(tree.path("f01").constData(), tree.path("links/f01").constData()) == 0);
+    Machine m(tree);
+    m.show(false);
+    zv::TForm1 &f = m.form;
+    f.SpinEdit1->setValue(0);
+    f.btScan->click();
+    QCOMPARE(m.lines().size(), 13);
+    m.selectAll();
+    m.messages.queue(MsgAnswer::Yes);
+    f.btDelete->click();
+    const QStringList details = m.messages.asked().front().informative.split(u'\n');
+    QCOMPARE(details.size(), 12);
+    QVERIFY2(details.first().startsWith(u"C:\\"_s), qPrintable(details.first()));
+    QCOMPARE(details.mid(10), (QStringList {u"and 3 more"_s, u"13 files, 26000 bytes"_s}));
+    QCOMPARE(m.lines().size(), 0);
+    // Deleting one of two names frees nothing; the data goes with the second.
+    QCOMPARE(f.deletionTotals().deletedCount, 13);
+    QCOMPARE(f.deletionTotals().savedBytes, 24000);
 }
 
 void TestForm1::printTitleFromCurrentSettings()

@@ -322,6 +322,8 @@ void TestFrmMods::invalidDates()
     QCOMPARE(edit->text(), text);
     QCOMPARE(w.frm.dtEnd->text(), field == u"end" ? text : u"3/7/96"_s);
     QVERIFY(!calendarShown);
+    for (const zv::Message &asked : w.messages.asked())
+        QCOMPARE(asked.owner, &w.frm); // a box right after the calendar too
     QVERIFY(w.idle());
     QVERIFY(w.lines().isEmpty());
     QCOMPARE(w.frm.pnlScan->text(), scanned ? u"Found : 0"_s : QString());
@@ -438,6 +440,10 @@ void TestFrmMods::deletion()
     QCOMPARE(w.messages.texts(), messages);
     if (messages.size() > 1)
         QCOMPARE(w.messages.asked().back().kind, zv::MsgKind::Notice);
+    if (verify) // the question names the files it deletes
+        QCOMPARE(w.messages.asked().front().informative, u"C:\\A.TXT\nC:\\W\\B.TXT\nC:\\W\\C.TXT\n3 files, 60 bytes"_s);
+    for (const zv::Message &asked : w.messages.asked())
+        QCOMPARE(asked.owner, &w.frm);
 }
 
 void TestFrmMods::vanishedFileKeepsItsLine()

@@ -233,8 +233,8 @@ void TestDriveTable::oneDirectoryUnderTwoLetters()
             QProcess::execute(u"umount"_s, {dir.filePath(u"bound"_s)});
     });
 
-    const std::vector<zv::Drive> drives {{'C', QFile::encodeName(dir.filePath(u"data"_s))},
-        {'D', QFile::encodeName(tmp.path() + u'/' + second)}};
+    const std::vector<zv::Drive> drives {
+        {'C', QFile::encodeName(dir.filePath(u"data"_s))}, {'D', QFile::encodeName(tmp.path() + u'/' + second)}};
     try {
         zv::checkDistinctRoots(drives);
         QVERIFY2(!refused, "two letters for one directory were taken");

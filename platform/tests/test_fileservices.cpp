@@ -92,6 +92,10 @@ private Q_SLOTS:
     void swappedDirectoryIsNotFollowed();
     void deleteFileCheckedRefusesAnotherFile_data();
     void deleteFileCheckedRefusesAnotherFile();
+    void freedBytesLeaveOtherNames_data();
+    void freedBytesLeaveOtherNames();
+    void directoryMadeAnewIsAnotherDirectory();
+    void currentDirInPlace();
     void listingFollowsChanges_data();
     void listingFollowsChanges();
     void sizesAndStamps_data();
@@ -483,10 +487,14 @@ void TestFileServices::deleteFileCheckedRefusesAnotherFile_data()
 {
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<int>("error");
-    QTest::newRow("replaced by another file of the same name") << "replace"_ba << ESTALE;
-    QTest::newRow("grown since it was listed") << "grow"_ba << ESTALE;
-    QTest::newRow("made read-only since") << "readonly"_ba << EACCES;
-    QTest::newRow("removed since") << "remove"_ba << ENOENT;
+    QTest::addColumn<bool>("byName"); // deleteFile(name, identity) in the current directory
+    for (const bool byName : {false, true}) {
+        const char *how = byName ? ", by name" : ", by host path";
+        QTest::addRow("replaced by another file of the same name%s", how) << "replace"_ba << ESTALE << byName;
+        QTest::addRow("grown since it was listed%s", how) << "grow"_ba << ESTALE << byName;
+        QTest::addRow("made read-only since%s", how) << "readonly"_ba << EACCES << byName;
+        QTest::addRow("removed since%s", how) << "remove"_ba << ENOENT << byName;
+    }
 }
 
 void TestFileServices::deleteFileCheckedRefusesAnotherFile()
@@ -511,9 +519,94 @@ void TestFileServices::deleteFileCheckedRefusesAnotherFile()
     } else {
         QVERIFY(tree.remove("dir/file.txt"));
     }
-    QVERIFY(!fs.deleteFileChecked(hostPath, identity));
+    QFETCH(bool, byName);
+    if (byName) {
+        QVERIFY(fs.changeDir(u"C:\\dir"_s));
+        // Its read-only bit is not changed either, unless it is still the same file.
+        QCOMPARE(fs.setAttributes("file.txt", zv::faReadOnly, identity), change == "readonly");
+        QVERIFY(!fs.deleteFile("file.txt", identity));
+    } else {
+        QVERIFY(!fs.deleteFileChecked(hostPath, identity));
+    }
     QCOMPARE(fs.lastError(), error);
     QCOMPARE(tree.exists("dir/file.txt"), change != "remove");
+}
+
+void TestFileServices::freedBytesLeaveOtherNames_data()
+{
+    QTest::addColumn<bool>("secondName");
+    QTest::addColumn<qint64>("freed");
+    QTest::newRow("the only name") << false << qint64(4096);
+    QTest::newRow("one of two names") << true << qint64(0);
+}
+
+void TestFileServices::freedBytesLeaveOtherNames()
+{
+    QFETCH(bool, secondName);
+    QFETCH(qint64, freed);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("dir/a", 4096));
+    QVERIFY(tree.makeFile("dir/b", 4096));
+    if (secondName) {
+        QVERIFY(tree.makeHardLink("other/a", "dir/a"));
+        QVERIFY(tree.makeHardLink("other/b", "dir/b"));
+    }
+    FileServices fs(tree.drives());
+    DirEntry a, b;
+    QVERIFY(fs.findFirst(u"C:\\dir\\a"_s, zv::maskAnyEntry, a));
+    QVERIFY(fs.findFirst(u"C:\\dir\\b"_s, zv::maskAnyEntry, b));
+    std::int64_t bytes = -1;
+    QVERIFY(fs.deleteFileChecked(a.hostPath(), a.identity(), &bytes));
+    QCOMPARE(bytes, freed);
+    QVERIFY(fs.changeDir(u"C:\\dir"_s));
+    bytes = -1;
+    QVERIFY(fs.deleteFile("b", b.identity(), &bytes));
+    QCOMPARE(bytes, freed);
+}
+
+// ext4 hands a deleted directory's inode number to the next one made: device and inode
+// alone took the new directory for the listed one.
+void TestFileServices::directoryMadeAnewIsAnotherDirectory()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("top/dir"));
+    FileServices fs(tree.drives());
+    QVERIFY(fs.changeDir(u"C:\\top"_s));
+    DirEntry e;
+    QVERIFY(fs.findFirst("dir", zv::maskAnyEntry, e));
+    const zv::FileIdentity listed = e.identity();
+    if (listed.btimeNs == 0)
+        QSKIP("this file system keeps no birth time");
+    const ino_t inode = tree.inode("top/dir");
+    QVERIFY(tree.remove("top/dir"));
+    QVERIFY(tree.makeDir("top/dir"));
+    if (tree.inode("top/dir") != inode)
+        QSKIP("this file system did not reuse the inode number");
+    const std::optional<zv::FileIdentity> now = fs.identityOfHost(tree.path("top/dir"));
+    QVERIFY(now);
+    QCOMPARE(now->inode, listed.inode);
+    QVERIFY(!zv::isSameDirectory(listed, *now));
+    QVERIFY(!fs.removeDir("dir", listed));
+    QCOMPARE(fs.lastError(), ESTALE);
+    QVERIFY(fs.removeDir("dir", *now));
+    QVERIFY(!fs.identityOfHost(tree.path("top/dir")));
+}
+
+void TestFileServices::currentDirInPlace()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("top/sub"));
+    FileServices fs(tree.drives());
+    QVERIFY(fs.changeDir(u"C:\\top\\sub"_s));
+    QVERIFY(fs.isCurrentDirInPlace());
+    QVERIFY(tree.rename("top", "moved")); // an ancestor moved: the path leads nowhere
+    QVERIFY(!fs.isCurrentDirInPlace());
+    QVERIFY(tree.makeDir("top/sub")); // another directory now stands at the path
+    QVERIFY(!fs.isCurrentDirInPlace());
+    QCOMPARE(fs.lastError(), ESTALE);
+    QVERIFY(tree.remove("top"));
+    QVERIFY(tree.rename("moved", "top"));
+    QVERIFY(fs.isCurrentDirInPlace());
 }
 
 void TestFileServices::listingFollowsChanges_data()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void uncaughtErrorIsReported();
     void onlyTheLauncherEndsTheProgram();
     void hiddenLauncherOutlivesAToolWindow();
+    void boxesNeverEndTheProgram();
 
 private:
     QTemporaryDir m_dir;
@@ -388,6 +390,51 @@ void TestLauncher::hiddenLauncherOutlivesAToolWindow()
     });
     QApplication::exec();
     QCOMPARE(steps, (QStringList {"launcher hidden", "still running"}));
+}
+
+void TestLauncher::boxesNeverEndTheProgram()
+{
+    // Real message boxes, one after the other, over a tool window while the launcher is
+    // hidden. Right after the first closes no window is active; a second box without a
+    // parent then counted as the last window, and closing it ended the program.
+    TfrmMain &launcher = m_windows->frmMain();
+    TfrmDirHog &tool = m_windows->frmDirHog();
+    QtMessageService shown; // no fallback owner: only the asking window can own a box
+    WindowMessages messages(shown, &tool);
+    QTimer closer;
+    QList<QWidget *> owners;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            owners << box->parentWidget();
+            box->defaultButton()->click();
+        }
+    });
+    closer.start(5);
+    QObject context;
+    QStringList steps;
+    const auto post = [&](std::function<void()> step) {
+        QMetaObject::invokeMethod(&context, std::move(step), Qt::QueuedConnection);
+    };
+    post([&] {
+        post([&] {
+            messages.notice(QStringLiteral("first"));
+            messages.confirm(QStringLiteral("second"), QStringLiteral("what it is about"));
+            messages.error(QStringLiteral("third"));
+            post([&] {
+                steps << (tool.isVisible() ? QStringLiteral("tool window open") : QStringLiteral("tool window gone"));
+                tool.btClose->click();
+                post([&] {
+                    steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("no launcher"));
+                    launcher.btClose->click();
+                });
+            });
+        });
+        launcher.btDirHogs->click();
+    });
+    const int exitCode = QApplication::exec();
+    QCOMPARE(steps, (QStringList {"tool window open", "launcher back"}));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(owners, (QList<QWidget *> {&tool, &tool, &tool}));
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,56 @@
+#include "common/statuspanel.h"
+
+#include <QPainter>
+
+namespace zv
+{
+
+namespace
+{
+
+constexpr int textMargin = 3; // pixels between the frame and the text
+
+} // namespace
+
+StatusPanel::StatusPanel(QWidget *parent, const QString &name)
+    : QFrame(parent)
+{
+    setObjectName(name);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setAccessibleName(name);
+}
+
+void StatusPanel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setToolTip(text);
+    setAccessibleDescription(text);
+    update();
+}
+
+QSize StatusPanel::sizeHint() const
+{
+    return QSize(8 * fontMetrics().averageCharWidth(), fontMetrics().height() + 2 * (frameWidth() + 1));
+}
+
+QSize StatusPanel::minimumSizeHint() const
+{
+    return QSize(2 * (frameWidth() + textMargin), sizeHint().height());
+}
+
+void StatusPanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (m_text.isEmpty())
+        return;
+    QPainter painter(this);
+    const QRect room = contentsRect().adjusted(textMargin, 0, -textMargin, 0);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        fontMetrics().elidedText(m_text, Qt::ElideMiddle, room.width()));
+}
+
+} // namespace zv
