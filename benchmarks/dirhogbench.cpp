@@ -32,7 +32,7 @@ Result runWalk(zv::FileServices &files, zv::EventPump &pump, bool mainDirs)
     bool abortScan = false;
     zv::DirHogWalk walk(files, messages, pump, lb2, abortScan);
     long long shown = 0; // what the status line would be told, so the calls are not free
-    walk.setProgress([&shown](const QString &text) { shown += text.size(); });
+    walk.setProgress([&shown](const zv::DirPlace &dir) { shown += qsizetype(dir.depth()); });
 
     QElapsedTimer timer;
     timer.start();
