@@ -36,6 +36,15 @@ struct DirPlace::Level {
 namespace
 {
 
+bool isAscii(const QByteArray &name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // The levels from the root down to `deepest`.
 template <typename Level>
 std::vector<const Level *> levelsDown(const Level *deepest)
@@ -88,7 +97,11 @@ QString DirPlace::text() const
     for (const Level *level : levelsDown(m_level.get())) {
         if (!first)
             out += QLatin1Char('\\');
-        out += displayName(level->name);
+        // An ASCII name reads the same as its UTF-8, without a text of its own per level.
+        if (isAscii(level->name))
+            out += QLatin1StringView(level->name);
+        else
+            out += displayName(level->name);
         first = false;
     }
     return out;
