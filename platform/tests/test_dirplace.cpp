@@ -27,8 +27,8 @@ void TestDirPlace::readsAsItsPath_data()
 
     QTest::newRow("a root") << QByteArrayList {} << u"D:\\"_s << "/srv/d"_ba;
     QTest::newRow("plain names") << QByteArrayList {"Dir", "Sub"} << u"D:\\Dir\\Sub"_s << "/srv/d/Dir/Sub"_ba;
-    QTest::newRow("UTF-8 between ASCII")
-        << QByteArrayList {"a", "\xc3\xa9t\xc3\xa9", "b"} << u"D:\\a\\\u00e9t\u00e9\\b"_s << "/srv/d/a/\xc3\xa9t\xc3\xa9/b"_ba;
+    QTest::newRow("UTF-8 between ASCII") << QByteArrayList {"a", "\xc3\xa9t\xc3\xa9", "b"}
+                                         << u"D:\\a\\\u00e9t\u00e9\\b"_s << "/srv/d/a/\xc3\xa9t\xc3\xa9/b"_ba;
     QTest::newRow("invalid UTF-8 replaced in the text, kept in the host path")
         << QByteArrayList {"bad\xff", "cut\xc3"} << u"D:\\bad\ufffd\\cut\ufffd"_s << "/srv/d/bad\xff/cut\xc3"_ba;
     QTest::newRow("a backslash and a tab stay inside their name")
