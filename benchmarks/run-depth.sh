@@ -17,8 +17,6 @@ depths=("$@")
 [ ${#depths[@]} -gt 0 ] || depths=(1000 2000 4000 30000)
 bench=$build/benchmarks/zv_depthbench
 trees=${ZV_DEPTH_TREES:-/tmp}
-files=0 # bench-lib.sh's own tree is not used here
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 now() { date +%s.%N; }
@@ -57,7 +55,7 @@ for asked in "${depths[@]}"; do
     du -s "$tree" >/dev/null
     "$bench" "$tree" dirhog-main >/dev/null
 
-    du_times=()
+    du_times=() rm_times=()
     declare -A times=() peaks=() lines=()
     for ((i = 0; i < runs; i++)); do
         for tool in "${tools[@]}"; do
@@ -80,6 +78,11 @@ for asked in "${depths[@]}"; do
         t0=$(now)
         du -s "$tree" >/dev/null
         du_times+=("$(since "$t0")")
+        # The peer of the deletion: rm -rf of a fresh chain made the same way.
+        make_chain "$tree-rm" "$depth"
+        t0=$(now)
+        rm -rf "$tree-rm"
+        rm_times+=("$(since "$t0")")
     done
     du=$(printf '%s\n' "${du_times[@]}" | median)
     for tool in "${tools[@]}"; do
@@ -87,7 +90,9 @@ for asked in "${depths[@]}"; do
         printf '%-7s %-12s %10.3f %10.1f %10.3f %8s %12s\n' "$depth" "$tool" "$t" \
             "$(awk -v k="${peaks[$tool]}" 'BEGIN { print k / 1024 }')" "$du" "$(ratio "$t" "$du")" "${lines[$tool]}"
     done
+    rm=$(printf '%s\n' "${rm_times[@]}" | median)
+    printf '%-7s %-12s %10.3f %10s %10.3f %8s\n' "$depth" 'rm -rf' "$rm" - "$du" "$(ratio "$rm" "$du")"
     unset times peaks lines
 done
-echo "seconds: median of $runs runs of the tool's work in its process (start-up not counted); du -s: the whole command"
+echo "seconds: median of $runs runs of the tool's work in its process (start-up not counted); du -s, rm -rf: the whole command"
 echo "peak MB: the largest resident set of the tool's process; lines: result lines (delete: files deleted)"
