@@ -49,6 +49,7 @@ bench: build
 	$(BUILD)/benchmarks/zv_finderbench $${ZV_BENCH_TREE:-/tmp/zorvane-bench-1000000} 3
 	benchmarks/run-dirhog.sh $(BUILD)
 	benchmarks/run-mods.sh $(BUILD)
+	benchmarks/run-depth.sh $(BUILD)
 
 clean:
 	rm -rf build

@@ -31,8 +31,8 @@ Result runWalk(zv::FileServices &files, zv::EventPump &pump, bool mainDirs)
     zv::LineList lb(zv::LineList::Order::Insertion, lb2);
     bool abortScan = false;
     zv::DirHogWalk walk(files, messages, pump, lb2, abortScan);
-    long long shown = 0; // what the status line would be told, so the calls are not free
-    walk.setProgress([&shown](const QString &text) { shown += text.size(); });
+    long long shown = 0; // what the status line is told; the window builds its text only when shown
+    walk.setProgress([&shown](const zv::DirPlace &dir) { shown += qsizetype(dir.depth()); });
 
     QElapsedTimer timer;
     timer.start();

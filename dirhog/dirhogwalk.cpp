@@ -127,10 +127,10 @@ QString DirHogWalk::resourceLimitMessage()
     return QStringLiteral("Resource limit reached ... cannot process any more files.");
 }
 
-void DirHogWalk::show(const QString &text)
+void DirHogWalk::show(const DirPlace &dir)
 {
     if (m_showScan)
-        m_showScan(text);
+        m_showScan(dir);
 }
 
 void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileIdentity &self)
@@ -169,11 +169,11 @@ void DirHogWalk::scan_dir()
 void DirHogWalk::scanDir(const FileIdentity &self)
 {
     if (m_abort) {
-        show(QString());
+        show(DirPlace());
         return;
     }
-    const QString path = m_files.currentDir();
-    show(path);
+    const DirPlace here = m_files.currentPlace();
+    show(here);
 
     DirEntry entry;
     if (!m_files.findFirst(allNames, maskDirectories, entry))
@@ -189,22 +189,22 @@ void DirHogWalk::scanDir(const FileIdentity &self)
         }
     } while (m_files.findNext(entry));
     m_files.findClose(entry);
-    scanfiles(path, self);
+    scanfiles(here, self);
 }
 
-void DirHogWalk::scanfiles(const QString &path, const FileIdentity &self)
+void DirHogWalk::scanfiles(const DirPlace &dir, const FileIdentity &self)
 {
     if (m_abort) {
-        show(QString());
+        show(DirPlace());
         return;
     }
-    show(path);
+    show(dir);
 
     Totals totals;
     if (!countEntries(totals, true))
         return;
     // A pass stopped by Abort still lists the directory with what it counted.
-    addLine(path, totals, self);
+    addLine(dir.text(), totals, self);
 }
 
 // ---------------------------------------------------------------------------------
@@ -213,11 +213,12 @@ void DirHogWalk::scanfiles(const QString &path, const FileIdentity &self)
 void DirHogWalk::top_dir()
 {
     if (m_abort) {
-        show(QString());
+        show(DirPlace());
         return;
     }
-    const QString rootPath = m_files.currentDir();
-    show(rootPath);
+    const DirPlace root = m_files.currentPlace();
+    show(root);
+    const QString rootPath = root.text();
 
     DirEntry entry;
     if (!m_files.findFirst(allNames, maskDirectories, entry))
@@ -246,11 +247,12 @@ void DirHogWalk::td_print_dir(const QString &rootPath, const QByteArray &name, c
 void DirHogWalk::td_scan_dir(Totals &totals)
 {
     if (m_abort) {
-        show(QString());
+        show(DirPlace());
         return;
     }
-    const QString path = m_files.currentDir();
-    show(path);
+    // The place, not its text: these directories get no line of their own.
+    const DirPlace here = m_files.currentPlace();
+    show(here);
 
     DirEntry entry;
     if (m_files.findFirst(allNames, maskDirectories, entry)) {
@@ -268,16 +270,16 @@ void DirHogWalk::td_scan_dir(Totals &totals)
         } while (m_files.findNext(entry));
         m_files.findClose(entry);
     }
-    td_scanfiles(path, totals);
+    td_scanfiles(here, totals);
 }
 
-void DirHogWalk::td_scanfiles(const QString &path, Totals &totals)
+void DirHogWalk::td_scanfiles(const DirPlace &dir, Totals &totals)
 {
     if (m_abort) {
-        show(QString());
+        show(DirPlace());
         return;
     }
-    show(path);
+    show(dir);
 
     countEntries(totals, false);
 }

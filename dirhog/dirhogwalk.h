@@ -14,6 +14,7 @@
 // text; copyReversed() drops the keys and puts the biggest directory first.
 
 #include "common/linelist.h"
+#include "platform/dirplace.h"
 #include "platform/dostypes.h"
 
 #include <QByteArray>
@@ -63,9 +64,11 @@ public:
     void setDiskCapacity(std::int64_t capacity) { m_capacity = capacity; }
     // The decimal separator of the percent field; "." when the locale gives none.
     void setDecimalSeparator(QChar separator);
-    // Told what the status line shows: the directory being read, or an empty text when
-    // the walk finds the abort flag set.
-    void setProgress(std::function<void(const QString &)> showScan) { m_showScan = std::move(showScan); }
+    // Told what the status line shows: the place of the directory being read, or a null
+    // place (empty text) when the walk finds the abort flag set. A place costs nothing to
+    // hand over at any depth; its text is built only by a receiver that asks for it (a
+    // callback taking a QString gets the text).
+    void setProgress(std::function<void(const DirPlace &)> showScan) { m_showScan = std::move(showScan); }
 
     // The all-directories walk of the current directory's subtree; returns with the
     // same current directory.
@@ -85,16 +88,16 @@ private:
     };
 
     void scanDir(const FileIdentity &self);
-    void scanfiles(const QString &path, const FileIdentity &self);
+    void scanfiles(const DirPlace &dir, const FileIdentity &self);
     void td_print_dir(const QString &rootPath, const QByteArray &name, const FileIdentity &self);
     void td_scan_dir(Totals &totals);
-    void td_scanfiles(const QString &path, Totals &totals);
+    void td_scanfiles(const DirPlace &dir, Totals &totals);
     // One pass over every entry of the current directory, adding its files and their
     // bytes (and, when asked, its sub-directories) to `totals`; events run after every
     // entry but the first, and Abort ends the pass. False when the directory listed nothing.
     bool countEntries(Totals &totals, bool countDirs);
     void addLine(const QString &path, const Totals &totals, const FileIdentity &self);
-    void show(const QString &text);
+    void show(const DirPlace &dir);
 
     FileServices &m_files;
     MessageService &m_messages;
@@ -103,7 +106,7 @@ private:
     bool &m_abort;
     std::int64_t m_capacity = -1;
     QByteArray m_separator = QByteArrayLiteral(".");
-    std::function<void(const QString &)> m_showScan;
+    std::function<void(const DirPlace &)> m_showScan;
     QByteArray m_line; // the line being built, reused for every directory
 };
 

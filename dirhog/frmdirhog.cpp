@@ -141,7 +141,7 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     layout->addWidget(pnlScan);
 
     m_walk = std::make_unique<DirHogWalk>(services.files, m_messages, services.pump, lb2->lines(), AbortScan);
-    m_walk->setProgress([this](const QString &text) { showScan(text); });
+    m_walk->setProgress([this](const DirPlace &dir) { showScan(dir); });
 
     connect(btTop, &QPushButton::clicked, this, &TfrmDirHog::btTopClick);
     connect(btAll, &QPushButton::clicked, this, &TfrmDirHog::btAllClick);
@@ -313,13 +313,14 @@ void TfrmDirHog::copylb2tolb()
     lb->lineModel()->flush();
 }
 
-void TfrmDirHog::showScan(const QString &text)
+void TfrmDirHog::showScan(const DirPlace &dir)
 {
     // A walk reads thousands of directories a second; the status line follows at a
-    // pace the eye can read, and empties at once.
-    if (!text.isEmpty() && m_sinceShown.isValid() && m_sinceShown.elapsed() < 40)
+    // pace the eye can read, and empties at once (a null place). The text is built
+    // only when it is shown.
+    if (!dir.isNull() && m_sinceShown.isValid() && m_sinceShown.elapsed() < 40)
         return;
-    pnlScan->setText(text);
+    pnlScan->setText(dir.text());
     m_sinceShown.start();
 }
 

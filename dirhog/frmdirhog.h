@@ -65,7 +65,7 @@ private:
     void btPrintClick();
     void btCloseClick();
 
-    void showScan(const QString &text);
+    void showScan(const DirPlace &dir);
     void placeHeaders();
 
     bool AbortScan = false;

@@ -180,10 +180,10 @@ QString FinderWalk::capacityMessage()
                           "Try increasing the file size limits or file match and re-scan.");
 }
 
-void FinderWalk::showDirectory(const QString &dirText)
+void FinderWalk::showDirectory(const DirPlace &dir)
 {
     if (m_progress.showDirectory)
-        m_progress.showDirectory(dirText);
+        m_progress.showDirectory(dir);
 }
 
 void FinderWalk::clearScanPanel()
@@ -198,8 +198,10 @@ void FinderWalk::scanDir(qint64 threshold)
         clearScanPanel();
         return;
     }
-    const QString dirText = m_files.currentDir();
-    showDirectory(dirText);
+    // The place, not its text: a directory that lists nothing needs no text, and one
+    // level deeper costs the same as any other.
+    const DirPlace here = m_files.currentPlace();
+    showDirectory(here);
 
     DirEntry entry;
     const auto treat = [&] {
@@ -220,16 +222,16 @@ void FinderWalk::scanDir(qint64 threshold)
             m_pump.pump();
         }
     }
-    scanFiles(dirText, threshold);
+    scanFiles(here, threshold);
 }
 
-void FinderWalk::scanFiles(const QString &dirText, qint64 threshold)
+void FinderWalk::scanFiles(const DirPlace &dir, qint64 threshold)
 {
     if (m_abort) {
         clearScanPanel();
         return;
     }
-    showDirectory(dirText);
+    showDirectory(dir);
 
     DirEntry entry;
     if (!m_files.findFirst(m_settings.wildCard, maskAnyEntry, entry))
@@ -245,6 +247,7 @@ void FinderWalk::scanFiles(const QString &dirText, qint64 threshold)
         if (entry.isDirectory() || entry.size() <= limit)
             return;
         if (!prepared) {
+            const QString dirText = dir.text();
             appendLineText(location.text, QByteArrayView(dirText.toUtf8()), LetterCase::Lower);
             if (location.text.empty() || location.text.back() != '\\')
                 location.text += '\\';
@@ -263,7 +266,7 @@ void FinderWalk::scanFiles(const QString &dirText, qint64 threshold)
 
     treat();
     for (;;) {
-        showDirectory(dirText);
+        showDirectory(dir);
         if (m_abort)
             return;
         if (!m_files.findNext(entry))

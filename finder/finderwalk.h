@@ -5,6 +5,7 @@
 // the order the grouping and ordering steps need afterwards.
 
 #include "common/linelist.h"
+#include "platform/dirplace.h"
 #include "platform/regionalsettings.h"
 
 #include <QByteArray>
@@ -40,9 +41,11 @@ QString kbText(qint64 value);
 void appendKbText(std::string &out, qint64 value);
 
 // What the walk reports while it runs: the directory being read (for pnlSel) and the
-// emptied scan panel when the walk finds the abort flag set (for pnlScan).
+// emptied scan panel when the walk finds the abort flag set (for pnlScan). The directory
+// comes as its place, which costs nothing to hand over at any depth; its text is built
+// only by a receiver that asks for it (a callback taking a QString gets the text).
 struct WalkProgress {
-    std::function<void(const QString &dosDir)> showDirectory;
+    std::function<void(const DirPlace &dir)> showDirectory;
     std::function<void()> clearScanPanel;
 };
 
@@ -75,9 +78,9 @@ public:
     // current directory. Threshold in kilobytes: a file qualifies when it has more than
     // threshold x 1024 bytes.
     void scanDir(qint64 threshold);
-    // Collects the qualifying files of the current directory, `dirText` being its DOS
-    // path as scanDir read it.
-    void scanFiles(const QString &dirText, qint64 threshold);
+    // Collects the qualifying files of the current directory, `dir` being its place as
+    // scanDir read it.
+    void scanFiles(const DirPlace &dir, qint64 threshold);
 
     // The capacity handler's warning.
     static QString capacityMessage();
@@ -90,7 +93,7 @@ private:
         std::uint32_t dirId = 0;
     };
 
-    void showDirectory(const QString &dirText);
+    void showDirectory(const DirPlace &dir);
     void clearScanPanel();
     void buildLine(const DirEntry &entry, const Location &location);
     void writeStamp(LineWriter &w, std::uint32_t stamp) const;

@@ -211,7 +211,7 @@ TForm1::TForm1(Services &services, QWidget *launcher)
 
     m_walk = std::make_unique<FinderWalk>(
         services.files, m_messages, services.pump, services.searchPath, lbList->lines(), AbortScan);
-    m_walk->setProgress({[this](const QString &dir) { pnlSel->setText(dir); }, [this] { pnlScan->clear(); }});
+    m_walk->setProgress({[this](const DirPlace &dir) { m_dirShown.show(dir); }, [this] { pnlScan->clear(); }});
 }
 
 void TForm1::setCollectionCapacity(std::size_t lines)
@@ -383,6 +383,7 @@ void TForm1::scan(bool exactMatch)
 
 void TForm1::ScanAllDrives(int threshold)
 {
+    const auto following = m_dirShown.follow(m_services.pump, pnlSel);
     for (QCheckBox *box : pnlDrives->boxes()) {
         if (box->isHidden() || !box->isChecked())
             continue;

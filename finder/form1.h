@@ -7,6 +7,7 @@
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
+#include "common/walkstatus.h"
 #include "finder/finderactions.h"
 #include "finder/finderwalk.h"
 
@@ -116,6 +117,7 @@ private:
     bool m_scanning = false; // the window cannot close while a walk lets events run
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
     std::unique_ptr<FinderWalk> m_walk; // made once the collection exists
+    WalkStatus m_dirShown; // pnlSel while a walk runs
 };
 
 } // namespace zv

@@ -411,11 +411,12 @@ void TfrmMods::ScanAllDrives()
     ModWalk walk(files, m_messages, m_services.pump, m_found->found(), AbortScan);
     walk.setRegional(RegionalSettings::active());
     walk.setRange([this] { return DateRange {readField(dtStart), readField(dtEnd)}; });
-    walk.setProgress({[this](const QString &dir) { pnlScan->setText(dir); }, [this] { pnlScan->clear(); }});
+    walk.setProgress({[this](const DirPlace &dir) { m_dirShown.show(dir); }, [this] { m_dirShown.clear(); }});
     walk.setYield([this] { walkYield(); });
     m_found->clear();
 
     try {
+        const auto following = m_dirShown.follow(m_services.pump, pnlScan);
         for (QCheckBox *box : pnlDrives->boxes()) {
             if (box->isHidden() || !box->isChecked())
                 continue;

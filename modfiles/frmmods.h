@@ -8,6 +8,7 @@
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
+#include "common/walkstatus.h"
 
 #include <QDate>
 #include <functional>
@@ -117,6 +118,7 @@ private:
     bool m_scanFailed = false;
     bool m_quietSelection = false; // selection changes made by the window, not the user
     QLabel *m_headers[4];
+    WalkStatus m_dirShown; // pnlScan while a walk runs
 };
 
 } // namespace zv

@@ -109,10 +109,10 @@ const QByteArray &ModWalk::timeText(std::uint32_t stamp)
     return t;
 }
 
-void ModWalk::showDirectory(const QString &dirText)
+void ModWalk::showDirectory(const DirPlace &dir)
 {
     if (m_progress.showDirectory)
-        m_progress.showDirectory(dirText);
+        m_progress.showDirectory(dir);
 }
 
 void ModWalk::clearScanPanel()
@@ -135,8 +135,10 @@ void ModWalk::scan_dir()
         clearScanPanel();
         return;
     }
-    const QString dirText = m_files.currentDir();
-    showDirectory(dirText);
+    // The place, not its text: a directory that lists nothing needs no text, and one
+    // level deeper costs the same as any other.
+    const DirPlace here = m_files.currentPlace();
+    showDirectory(here);
 
     DirEntry entry;
     const auto treat = [&] {
@@ -157,16 +159,16 @@ void ModWalk::scan_dir()
             yield();
         }
     }
-    scanfiles(dirText);
+    scanfiles(here);
 }
 
-void ModWalk::scanfiles(const QString &dirText)
+void ModWalk::scanfiles(const DirPlace &dir)
 {
     if (m_abort) {
         clearScanPanel();
         return;
     }
-    showDirectory(dirText);
+    showDirectory(dir);
 
     DirEntry entry;
     if (!m_files.findFirst(QByteArrayLiteral("*.*"), maskAnyEntry, entry))
@@ -175,18 +177,18 @@ void ModWalk::scanfiles(const QString &dirText)
     // file is listed.
     std::uint32_t dirId = 0;
     QByteArray dirShown;
-    testEntry(entry, dirText, dirId, dirShown);
+    testEntry(entry, dir, dirId, dirShown);
     for (;;) {
         if (m_abort)
             return;
         if (!m_files.findNext(entry))
             return;
-        testEntry(entry, dirText, dirId, dirShown);
+        testEntry(entry, dir, dirId, dirShown);
         yield();
     }
 }
 
-void ModWalk::testEntry(const DirEntry &entry, const QString &dirText, std::uint32_t &dirId, QByteArray &dirShown)
+void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_t &dirId, QByteArray &dirShown)
 {
     // The range is read at the first entry of the walk, whatever its kind, so dates that
     // do not read fail the walk there.
@@ -215,7 +217,7 @@ void ModWalk::testEntry(const DirEntry &entry, const QString &dirText, std::uint
         return;
 
     if (dirShown.isEmpty()) {
-        appendLineText(dirShown, dirText.toUtf8());
+        appendLineText(dirShown, dir.text().toUtf8());
         dirId = m_list.addDirectory(m_files.currentHostDir());
     }
     m_line.clear();

@@ -8,6 +8,7 @@
 // list the lines run by name, then by the date taken as text.
 
 #include "common/linelist.h"
+#include "platform/dirplace.h"
 #include "platform/regionalsettings.h"
 
 #include <QByteArray>
@@ -43,9 +44,11 @@ struct DateRange {
 };
 
 // What the walk reports while it runs: the directory being read, and the emptied scan
-// panel when it finds the abort flag set.
+// panel when it finds the abort flag set. The directory comes as its place, which costs
+// nothing to hand over at any depth; its text is built only by a receiver that asks for
+// it (a callback taking a QString gets the text).
 struct ModWalkProgress {
-    std::function<void(const QString &dosDir)> showDirectory;
+    std::function<void(const DirPlace &dir)> showDirectory;
     std::function<void()> clearScanPanel;
 };
 
@@ -78,9 +81,9 @@ public:
     // returns with the same current directory. A sub-directory that cannot be entered
     // is passed over; hidden and system ones are not entered.
     void scan_dir();
-    // Lists the matching files held directly in the current directory, `dirText` being
-    // its DOS path as scan_dir read it.
-    void scanfiles(const QString &dirText);
+    // Lists the matching files held directly in the current directory, `dir` being its
+    // place as scan_dir read it.
+    void scanfiles(const DirPlace &dir);
 
     // True when the stamp's date is neither before the starting date nor after the
     // ending date; the time of day plays no part.
@@ -101,8 +104,8 @@ private:
     const DateRange &range();
     const DateTexts &dateTexts(std::uint32_t stamp);
     const QByteArray &timeText(std::uint32_t stamp);
-    void testEntry(const DirEntry &entry, const QString &dirText, std::uint32_t &dirId, QByteArray &dirShown);
-    void showDirectory(const QString &dirText);
+    void testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_t &dirId, QByteArray &dirShown);
+    void showDirectory(const DirPlace &dir);
     void clearScanPanel();
     void yield();
 

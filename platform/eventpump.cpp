@@ -19,6 +19,8 @@ void EventPump::pump()
 
 void EventPump::force()
 {
+    if (m_before)
+        m_before();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     m_sinceLast.start();

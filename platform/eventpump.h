@@ -4,6 +4,7 @@
 // millions of entries is not slowed down by it.
 
 #include <QElapsedTimer>
+#include <functional>
 
 namespace zv
 {
@@ -14,8 +15,12 @@ public:
     explicit EventPump(int intervalMs = 10);
     void pump(); // runs pending events unless it did so less than the interval ago
     void force(); // runs pending events now
+    // Runs right before each turn of pending events while set (an empty one: nothing).
+    // What a walk shows is brought up to date there: only then can it be seen.
+    void setBeforeEvents(std::function<void()> before) { m_before = std::move(before); }
 
 private:
+    std::function<void()> m_before;
     QElapsedTimer m_sinceLast;
     int m_intervalMs;
 };

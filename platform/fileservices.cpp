@@ -55,12 +55,14 @@ public:
 
 // One find: the directory's listing, taken in one go at find-first, and where it was
 // taken. The handle is shared with the current directory's stack, so a find holds no
-// descriptor of its own and a walk of any depth holds one descriptor per level.
+// descriptor of its own and a walk of any depth holds one descriptor per level; the
+// place shares its levels with the current directory too, so a find-first costs the
+// same at any depth.
 class FindState
 {
 public:
     std::shared_ptr<DirHandle> dir;
-    DosPath where;
+    DirPlace where;
     QByteArray root; // the drive's host root
     QByteArray pattern;
     bool matchAll = false;
@@ -72,14 +74,8 @@ public:
 
     const QByteArray &hostDirectory() const
     {
-        if (hostDir.isEmpty()) {
-            hostDir = root;
-            for (const QByteArray &name : where.names) {
-                if (!hostDir.endsWith('/'))
-                    hostDir += '/';
-                hostDir += name;
-            }
-        }
+        if (hostDir.isEmpty())
+            hostDir = where.hostPath(root);
         return hostDir;
     }
 };
@@ -404,10 +400,12 @@ DosPath DirEntry::dosPath() const
     if (!m_search)
         return DosPath {};
     if (m_name == ".")
-        return m_search->where;
+        return m_search->where.path();
     if (m_name == "..")
-        return m_search->where.parent();
-    return m_search->where.child(m_name);
+        return m_search->where.parent().path();
+    DosPath path = m_search->where.path();
+    path.names.append(m_name);
+    return path;
 }
 
 // ---------------------------------------------------------------------------------
@@ -416,7 +414,7 @@ DosPath DirEntry::dosPath() const
 struct FileServices::DriveState {
     Drive drive;
     Levels levels; // open handles from the root down; empty until the root is first opened
-    QByteArrayList names; // one per level below the root
+    DirPlace place; // where the last handle is: one level per handle below the root
     bool rootKnown = false;
     std::uint64_t rootDevice = 0;
     std::uint64_t rootInode = 0;
@@ -437,6 +435,7 @@ FileServices::FileServices(std::vector<Drive> drives)
         m_drives.push_back(d);
         auto st = std::make_unique<DriveState>();
         st->drive = d;
+        st->place = DirPlace(d.letter);
         struct stat rootStat;
         if (::stat(d.root.constData(), &rootStat) == 0 && S_ISDIR(rootStat.st_mode)) {
             st->rootKnown = true;
@@ -524,7 +523,7 @@ std::shared_ptr<DirHandle> FileServices::currentHandle(DriveState &d)
         if (!root)
             return {};
         d.levels.push_back(std::move(root));
-        d.names.clear();
+        d.place = DirPlace(d.drive.letter);
     }
     return d.levels.back();
 }
@@ -572,21 +571,24 @@ std::shared_ptr<DirHandle> FileServices::openPath(const DosPath &path)
 
 QString FileServices::currentDir() const
 {
-    return currentPath().text();
+    return currentPlace().text();
 }
 
 DosPath FileServices::currentPath() const
 {
-    DosPath path;
-    path.drive = m_current;
-    if (const DriveState *d = state(m_current))
-        path.names = d->names;
-    return path;
+    return currentPlace().path();
 }
 
 QByteArray FileServices::currentHostDir() const
 {
-    return hostPathOf(currentPath());
+    const DriveState *d = state(m_current);
+    return d ? d->place.hostPath(d->drive.root) : QByteArray();
+}
+
+DirPlace FileServices::currentPlace() const
+{
+    const DriveState *d = state(m_current);
+    return d ? d->place : DirPlace(m_current);
 }
 
 bool FileServices::changeDirName(const QByteArray &name)
@@ -600,18 +602,18 @@ bool FileServices::changeDirName(const QByteArray &name)
     if (name == ".")
         return true;
     if (name == "..") {
-        if (d->names.isEmpty())
+        if (d->place.isRoot())
             return fail(ENOENT); // a root has no parent
         // Back to exactly the directory the walk came from, whatever became of its name.
         d->levels.pop_back();
-        d->names.removeLast();
+        d->place = d->place.parent();
         return true;
     }
     auto dir = enter(*top, name);
     if (!dir)
         return false;
     d->levels.push_back(std::move(dir));
-    d->names.append(name);
+    d->place = d->place.child(name);
     return true;
 }
 
@@ -621,7 +623,7 @@ bool FileServices::changeTo(char letter, bool absolute, const QByteArrayList &pa
     if (!d)
         return fail(ENODEV);
     Levels levels;
-    QByteArrayList names;
+    DirPlace place(d->drive.letter);
     if (absolute) {
         auto root = openRootFresh(*d);
         if (!root)
@@ -631,26 +633,26 @@ bool FileServices::changeTo(char letter, bool absolute, const QByteArrayList &pa
         if (!currentHandle(*d))
             return false;
         levels = d->levels;
-        names = d->names;
+        place = d->place;
     }
     for (const QByteArray &part : parts) {
         if (part == ".")
             continue;
         if (part == "..") {
-            if (names.isEmpty())
+            if (place.isRoot())
                 return fail(ENOENT);
             levels.pop_back();
-            names.removeLast();
+            place = place.parent();
             continue;
         }
         auto dir = enter(*levels.back(), part);
         if (!dir)
             return false; // nothing changed yet
         levels.push_back(std::move(dir));
-        names.append(part);
+        place = place.child(part);
     }
     d->levels = std::move(levels);
-    d->names = std::move(names);
+    d->place = std::move(place);
     m_current = d->drive.letter;
     return true;
 }
@@ -682,7 +684,7 @@ bool FileServices::findFirst(const QByteArray &pattern, std::uint8_t mask, DirEn
         entry.m_search.reset();
         return false;
     }
-    return startFind(std::move(dir), currentPath(), pattern, mask, entry);
+    return startFind(std::move(dir), d->place, pattern, mask, entry);
 }
 
 bool FileServices::findFirst(const DosPath &dir, const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
@@ -692,17 +694,22 @@ bool FileServices::findFirst(const DosPath &dir, const QByteArray &pattern, std:
         entry.m_search.reset();
         return fail(ENODEV);
     }
+    DosPath named = dir;
+    named.drive = d->drive.letter;
     std::shared_ptr<DirHandle> handle;
-    if (!d->levels.empty() && d->names == dir.names)
-        handle = d->levels.back(); // the drive's current directory: list what the walk stands in
-    else
-        handle = openPath(dir);
+    DirPlace where;
+    if (!d->levels.empty() && d->place.is(named)) {
+        // The drive's current directory: list what the walk stands in.
+        handle = d->levels.back();
+        where = d->place;
+    } else {
+        handle = openPath(named);
+        where = DirPlace::of(named);
+    }
     if (!handle) {
         entry.m_search.reset();
         return false;
     }
-    DosPath where = dir;
-    where.drive = d->drive.letter;
     return startFind(std::move(handle), where, pattern, mask, entry);
 }
 
@@ -726,7 +733,7 @@ bool FileServices::findFirst(const QString &dosPattern, std::uint8_t mask, DirEn
     DosPath where;
     where.drive = target.drive;
     if (!target.absolute)
-        where.names = d->names;
+        where.names = d->place.path().names;
     for (const QByteArray &part : target.parts) {
         if (part == ".")
             continue;
@@ -751,8 +758,11 @@ bool FileServices::findFirst(const char *dosPattern, std::uint8_t mask, DirEntry
     return findFirst(pattern, mask, entry); // a name pattern in the current directory
 }
 
-bool FileServices::startFind(
-    std::shared_ptr<DirHandle> dir, const DosPath &where, const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
+bool FileServices::startFind(std::shared_ptr<DirHandle> dir,
+    const DirPlace &where,
+    const QByteArray &pattern,
+    std::uint8_t mask,
+    DirEntry &entry)
 {
     // Reuse the entry's previous find (and its buffer) when nothing else holds it.
     std::shared_ptr<FindState> s;
@@ -764,7 +774,7 @@ bool FileServices::startFind(
 
     s->dir = std::move(dir);
     s->where = where;
-    s->root = state(where.drive)->drive.root;
+    s->root = state(where.drive())->drive.root;
     s->hostDir.clear();
     s->pattern = pattern;
     s->matchAll = pattern == "*" || pattern == "*.*";

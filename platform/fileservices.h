@@ -9,6 +9,7 @@
 // between a listing and its use is never entered. Mount points inside a drive, and
 // the roots of other drives of the table, are not reported: each drive is one tree.
 
+#include "platform/dirplace.h"
 #include "platform/dostypes.h"
 
 #include <QByteArray>
@@ -109,10 +110,13 @@ public:
     const Drive *drive(char letter) const; // null when the table has no such drive
     char currentDrive() const { return m_current; }
 
-    // The current directory of the current drive, "C:\" or "C:\DIR\SUB".
+    // The current directory of the current drive, "C:\" or "C:\DIR\SUB". The text,
+    // the path and the host path are built from the root down each time; the place
+    // costs the same at any depth, and builds them when asked.
     QString currentDir() const;
     DosPath currentPath() const;
     QByteArray currentHostDir() const;
+    DirPlace currentPlace() const;
 
     // Enters the entry of the current directory with exactly this name ("." and ".."
     // too). Fails, leaving the current directory as it was, when the entry is missing,
@@ -188,7 +192,7 @@ private:
     bool changeTo(char letter, bool absolute, const QByteArrayList &parts);
     bool isDriveRoot(std::uint64_t device, std::uint64_t inode) const;
     bool startFind(std::shared_ptr<DirHandle> dir,
-        const DosPath &where,
+        const DirPlace &where,
         const QByteArray &pattern,
         std::uint8_t mask,
         DirEntry &entry);

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void emptyResults_data();
     void emptyResults();
     void lineKeepsRealPathAndIdentity();
+    void deepChain_data();
+    void deepChain();
 };
 
 void TestDirHogWalk::sizeText_data()
@@ -371,6 +373,50 @@ void TestDirHogWalk::lineKeepsRealPathAndIdentity()
     QVERIFY(run.files.findFirst("Mixed*", zv::maskAnyEntry, entry));
     QCOMPARE(lb.identity(0).inode, entry.identity().inode);
     QCOMPARE(lb.identity(0).device, entry.identity().device);
+}
+
+void TestDirHogWalk::deepChain_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::newRow("all directories") << Mode::All;
+    QTest::newRow("main directories") << Mode::Main;
+}
+
+void TestDirHogWalk::deepChain()
+{
+    // A chain of 600 directories with a file halfway and one at the bottom: every line
+    // names its own level, and the walk comes back to the root.
+    QFETCH(Mode, mode);
+    constexpr int depth = 600;
+    TreeFixture tree;
+    QByteArrayList names(depth, "D"_ba);
+    QVERIFY(tree.makeFile(names.mid(0, depth / 2).join('/') + "/half", 2048));
+    QVERIFY(tree.makeFile(names.join('/') + "/bottom", 1024));
+    const auto pathOf = [](int levels) { return u"c:\\"_s + QStringList(levels, u"d"_s).join(u'\\'); };
+
+    WalkRun run(tree);
+    const QStringList lines = run.run(mode, -1);
+    QCOMPARE(run.files.currentDir(), u"C:\\"_s);
+    zv::LineList lb(zv::LineList::Order::Insertion, run.lb2);
+    zv::copyReversed(run.lb2, lb);
+    if (mode == Mode::Main) {
+        QCOMPARE(lines, QStringList {line("     3", "???", 2, depth - 1, pathOf(1))});
+        QCOMPARE(lb.hostPath(0), tree.path("D"));
+        return;
+    }
+    QCOMPARE(lines.size(), depth + 1);
+    QCOMPARE(lines.at(0), line("     2", "???", 1, 1, pathOf(depth / 2)));
+    QCOMPARE(lb.hostPath(0), tree.path(names.mid(0, depth / 2).join('/')));
+    QCOMPARE(lines.at(1), line("     1", "???", 1, 0, pathOf(depth)));
+    QCOMPARE(lb.hostPath(1), tree.path(names.join('/')));
+    // The empty levels, deepest first (the reverse of their text order), the root last.
+    QStringList empty;
+    for (int level = depth - 1; level >= 0; --level) {
+        if (level != depth / 2)
+            empty << line("     0", "???", 0, 1, pathOf(level));
+    }
+    QCOMPARE(lines.mid(2), empty);
+    QCOMPARE(lb.hostPath(std::size_t(depth)), tree.root());
 }
 
 QTEST_GUILESS_MAIN(TestDirHogWalk)

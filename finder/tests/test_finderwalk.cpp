@@ -136,6 +136,13 @@ void TestFinderWalk::lineLayouts_data()
                                              << u"150000 K\t"_s + reportStamp + u"\tc:\\d\\big.iso"_s;
     QTest::newRow("3 GiB is 3 GiB") << "d/huge.img"_ba << (qint64(3) << 30) << LineLayout::Hogs
                                     << u"3145728 K\t"_s + reportStamp + u"\tc:\\d\\huge.img"_s;
+    // Far below the root, the line still names the whole way down.
+    const QByteArray deep = QByteArray("Dir/").repeated(500) + "Deep.TXT";
+    const QString deepDir = u"c:\\"_s + QString(u"dir\\"_s).repeated(500);
+    QTest::newRow("hogs, 500 levels deep")
+        << deep << qint64(2048) << LineLayout::Hogs << u"    2 K\t"_s + reportStamp + u'\t' + deepDir + u"deep.txt"_s;
+    QTest::newRow("duplicates, 500 levels deep") << deep << qint64(2048) << LineLayout::Duplicates
+                                                 << u"deep.txt      \t    2 K\t"_s + reportStamp + u'\t' + deepDir;
 }
 
 void TestFinderWalk::lineLayouts()

@@ -141,6 +141,10 @@ void TestModWalk::lineLayout_data()
     QTest::newRow("letter case kept, long name unfilled")
         << "Dos/a very long file name.text"_ba << false
         << u"a very long file name.text\t3/7/96 2:05:08 pm\tThu\tC:\\Dos"_s;
+    // Far below the root, the line still names the whole way down.
+    QTest::newRow("500 levels deep") << QByteArray("Dir/").repeated(500) + "REPORT.DOC" << true
+                                     << u"REPORT.DOC    \t3/7/96 14:05:08\tThu\tC:\\"_s
+            + QStringList(500, u"Dir"_s).join(u'\\');
 }
 
 void TestModWalk::lineLayout()

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void hostAndDosPaths_data();
     void hostAndDosPaths();
     void currentDriveHoldsTheWorkingDirectory();
+    void deepChainKeepsEveryPlace();
 };
 
 void TestFileServices::masks_data()
@@ -733,6 +734,76 @@ void TestFileServices::currentDriveHoldsTheWorkingDirectory()
     // Outside every drive: the first drive.
     const FileServices outside({zv::Drive {'F', tree.path("c")}, zv::Drive {'E', tree.path("d")}});
     QCOMPARE(outside.currentDrive(), 'E');
+}
+
+void TestFileServices::deepChainKeepsEveryPlace()
+{
+    // A walk a thousand levels down and back: every text, path and find on the way is
+    // that of the level it stands in, and ".." goes back exactly one level each time.
+    constexpr int depth = 1000;
+    TreeFixture tree;
+    QByteArrayList names;
+    for (int level = 0; level < depth; ++level)
+        names.append(level % 2 ? "\xc3\xa9"_ba : "d"_ba);
+    const QByteArray below = names.join('/');
+    QVERIFY(tree.makeFile(below + "/bottom.txt", 10));
+    QVERIFY(tree.makeFile(names.mid(0, depth / 2).join('/') + "/half.txt", 20));
+    const auto textOf = [&](int levels) {
+        QString text = u"C:\\"_s;
+        for (int i = 0; i < levels; ++i)
+            text += (i ? u"\\"_s : QString()) + QString::fromUtf8(names.at(i));
+        return text;
+    };
+
+    FileServices fs(tree.drives());
+    QVERIFY(fs.changeDir(u"C:\\"_s));
+    DirEntry halfway; // a find kept open while the walk goes deeper, as the walks keep theirs
+    for (int level = 0; level < depth; ++level) {
+        if (level == depth / 2)
+            QVERIFY(fs.findFirst("half.txt", zv::maskAnyEntry, halfway));
+        QVERIFY2(fs.changeDirName(names.at(level)), QByteArray::number(level).constData());
+    }
+    QCOMPARE(fs.currentDir(), textOf(depth));
+    QCOMPARE(fs.currentPath(), (DosPath {'C', names}));
+    QCOMPARE(fs.currentHostDir(), tree.path(below));
+    QCOMPARE(fs.currentPlace().depth(), std::size_t(depth));
+
+    DirEntry e;
+    QVERIFY(fs.findFirst("*.*", zv::maskAnyEntry, e));
+    QCOMPARE(e.name(), "."_ba);
+    QCOMPARE(e.dosPath(), (DosPath {'C', names}));
+    QVERIFY(fs.findNext(e));
+    QCOMPARE(e.dosPath(), (DosPath {'C', names.mid(0, depth - 1)}));
+    QVERIFY(fs.findNext(e));
+    QCOMPARE(e.name(), "bottom.txt"_ba);
+    QCOMPARE(e.hostPath(), tree.path(below + "/bottom.txt"));
+    QCOMPARE(e.dosPath(), (DosPath {'C', names + QByteArrayList {"bottom.txt"}}));
+    QCOMPARE(e.size(), 10);
+    // The find kept halfway still lists its own directory.
+    QCOMPARE(halfway.hostPath(), tree.path(names.mid(0, depth / 2).join('/') + "/half.txt"));
+    QCOMPARE(halfway.size(), 20);
+
+    // Finds by a full or a relative path from down there.
+    QVERIFY(fs.findFirst(DosPath {'C', names}, "bottom.*", zv::maskAnyEntry, e));
+    QCOMPARE(e.hostPath(), tree.path(below + "/bottom.txt"));
+    QVERIFY(fs.findFirst(u"..\\"_s + QString::fromUtf8(names.last()), zv::maskAnyEntry, e));
+    QCOMPARE(e.dosPath(), (DosPath {'C', names}));
+    QVERIFY(fs.changeDir(u"..\\.."_s));
+    QCOMPARE(fs.currentDir(), textOf(depth - 2));
+    QVERIFY(fs.changeDir(QString::fromUtf8(names.at(depth - 2) + '\\' + names.at(depth - 1))));
+    QCOMPARE(fs.currentHostDir(), tree.path(below));
+
+    for (int level = depth; level > 0; --level) {
+        QVERIFY(fs.changeDirName(".."));
+        if (level % 250 == 1)
+            QCOMPARE(fs.currentDir(), textOf(level - 1));
+    }
+    QCOMPARE(fs.currentDir(), u"C:\\"_s);
+    QCOMPARE(fs.currentHostDir(), tree.root());
+    QVERIFY(!fs.changeDirName(".."));
+    QVERIFY(fs.findFirst("*.*", zv::maskDirectories, e));
+    QCOMPARE(e.name(), names.first()); // a root reports no dot entries
+    QCOMPARE(e.hostPath(), tree.path(names.first()));
 }
 
 QTEST_GUILESS_MAIN(TestFileServices)
