@@ -24,19 +24,6 @@ RemoveResult worse(RemoveResult a, RemoveResult b)
     return RemoveResult::Removed;
 }
 
-// The identity of the current directory, read from its own "." entry (a root has none).
-std::optional<FileIdentity> currentIdentity(FileServices &files)
-{
-    DirEntry self;
-    if (!files.findFirst(QByteArrayLiteral("."), maskAnyEntry, self) || self.name() != ".")
-        return std::nullopt;
-    const FileIdentity identity = self.identity();
-    files.findClose(self);
-    if (identity == FileIdentity {})
-        return std::nullopt;
-    return identity;
-}
-
 class TreeDeletion
 {
 public:
@@ -55,7 +42,7 @@ public:
     {
         if (!m_files.changeDirName(name))
             return RemoveResult::Failed;
-        const std::optional<FileIdentity> entered = currentIdentity(m_files);
+        const std::optional<FileIdentity> entered = m_files.currentDirIdentity();
         const bool same = entered && (!listed || isSameDirectory(*listed, *entered));
         const RemoveResult result = same ? emptyCurrentDirectory() : RemoveResult::Failed;
         // Leaving always returns to the directory the walk came from: its handle is kept.
@@ -198,7 +185,7 @@ bool RemoveEmptyDirectory(const DosPath &dir, FileServices &files, const std::op
 {
     if (dir.isRoot() || !files.changeDir(dir))
         return false;
-    const std::optional<FileIdentity> entered = currentIdentity(files);
+    const std::optional<FileIdentity> entered = files.currentDirIdentity();
     files.changeDirName(parentName);
     if (!entered || (expected && !isSameDirectory(*expected, *entered)))
         return false;

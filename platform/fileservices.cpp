@@ -1072,6 +1072,23 @@ bool FileServices::changeAttributes(const QByteArray &name, std::uint8_t attr, c
     return rc == 0 ? true : fail(err);
 }
 
+std::optional<FileIdentity> FileServices::currentDirIdentity()
+{
+    DriveState *d = state(m_current);
+    if (!d) {
+        fail(ENODEV);
+        return std::nullopt;
+    }
+    const auto top = currentHandle(*d);
+    HostStat st;
+    if (!top || !statAt(top->fd, "", AT_EMPTY_PATH, st)) {
+        if (top)
+            fail(errno);
+        return std::nullopt;
+    }
+    return identityOf(st);
+}
+
 bool FileServices::isCurrentDirInPlace()
 {
     // The current directory's path, opened anew from the root, must still lead to the

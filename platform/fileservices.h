@@ -163,6 +163,9 @@ public:
     // empty when there is none.
     std::optional<FileIdentity> identityOfHost(const QByteArray &hostPath);
 
+    // The identity of the directory the current directory's handle holds.
+    std::optional<FileIdentity> currentDirIdentity();
+
     // Whether the current directory's path, followed anew from its drive's root, still
     // leads to the directory the walk stands in (ESTALE when it was moved or replaced).
     bool isCurrentDirInPlace();
