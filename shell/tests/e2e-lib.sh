@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # work, program and shots come from e2e.sh
 # Helpers of the end-to-end suite (sourced by e2e.sh): a private X server, the program
 # started on it, windows found by title, keys typed into them, and the clipboard read
 # back. Keys go through the XTEST extension to the window that has the input focus, as
@@ -45,7 +46,8 @@ start_x()
         fi
         sleep 0.05
     done
-    export DISPLAY=":$(cat "$number_file")"
+    DISPLAY=":$(cat "$number_file")"
+    export DISPLAY
 }
 
 stop_x()
@@ -119,6 +121,7 @@ shown_titles()
     for id in $ids; do
         titles+="\"$(xdotool getwindowname "$id" 2>/dev/null)\" "
     done
+    titles=${titles% }
     echo "${titles:-none}"
 }
 
@@ -180,11 +183,12 @@ answer()
     wait_gone "$id" || fail "the \"$1\" box stayed open after $2"
 }
 
-# Puts a marker text on the clipboard (xclip serves it until another program takes the
-# clipboard over, or the X server ends).
+# Puts a marker text on the clipboard. xclip stays to serve it until another program
+# takes the clipboard over, or the X server ends; it keeps none of the caller's output
+# open, which a $(...) around the caller would wait for.
 clip_mark()
 {
-    printf 'e2e-marker' | xclip -selection clipboard -i 2>/dev/null
+    printf 'e2e-marker' | xclip -selection clipboard -i >/dev/null 2>&1
 }
 
 clip_text()
@@ -227,14 +231,14 @@ box_text()
 # focus, so the keys are typed a second time if need be.
 list_text()
 {
-    local id keys=${2:-alt+l} attempt
+    local id keys=${2:-alt+l} wait
     id=$(wait_window "$1") || return
     clip_mark
-    for attempt in 1 2; do
+    for wait in 0.6 2; do
         xdotool windowfocus --sync "$id" 2>/dev/null
         # shellcheck disable=SC2086 # the keys are words
         xdotool key --delay 40 $keys
-        clip_wait 1 && return
+        clip_wait "$wait" && return
     done
     return 1
 }

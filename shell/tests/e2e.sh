@@ -7,6 +7,7 @@
 # Each case makes its own drive tree under one scratch folder and starts the program on
 # it; the program, the X server and the scratch folder go on every way out. A failing
 # case names what it saw and leaves a screenshot in BUILD_DIR/e2e-failures/.
+# shellcheck source-path=SCRIPTDIR
 set -uo pipefail
 
 usage="usage: e2e.sh BUILD_DIR [CASE...]"
@@ -52,6 +53,12 @@ settle()
     sleep 0.4
 }
 
+# on_disk DIR: the names in DIR, sorted, on one line.
+on_disk()
+{
+    find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | paste -sd ' '
+}
+
 # open_tool KEY TITLE: opens a tool window from the launcher.
 open_tool()
 {
@@ -74,7 +81,7 @@ still_open()
     [ -n "$(find_window "$1")" ] || fail "\"$1\" is no longer shown after $2"
 }
 
-# dirhog_tree TREE: opens directory hogs on a drive made of TREE, lists its main
+# dirhog_select_doomed TREE: opens directory hogs on a drive made of TREE, lists its main
 # directories and selects the line of TREE/doomed.
 dirhog_select_doomed()
 {
@@ -86,7 +93,7 @@ dirhog_select_doomed()
     row=$(grep -n 'c:\\doomed$' <<<"$list" | cut -d: -f1)
     [ -n "$row" ] || fail "the list does not show c:\\doomed: $(tr '\n' '|' <<<"$list")" || return
     # The list has the focus after a scan; End and Home select whatever line was current.
-    local downs=()
+    local downs=() i
     for ((i = 1; i < row; i++)); do downs+=(Down); done
     press "$dirhogs" End Home "${downs[@]}"
 }
@@ -96,10 +103,11 @@ dirhog_select_doomed()
 case_dirhog_delete_tree()
 {
     local c=$case_dir/c
-    mkdir -p "$c/doomed/sub" "$c/keep"
+    mkdir -p "$c/doomed/sub" "$c/keep" "$c/more"
     truncate -s 100K "$c/doomed/sub/big"
     echo small >"$c/doomed/small"
     echo kept >"$c/keep/file"
+    echo kept >"$c/more/file"
     dirhog_select_doomed "$c" || return
     press "$dirhogs" alt+d || return
     local text
@@ -147,8 +155,7 @@ case_finder_failed_deletion()
     expect_text "the close summary" "$text" '^1 files deleted  for a savings of 307200 bytes$' || return
     answer Zorvane Return || return
     still_open "$launcher" "the close summary was answered" || return
-    [ -e "$c/d/locked" ] && [ ! -e "$c/d/loose" ] ||
-        fail "on disk afterwards: $(ls "$c/d" | tr '\n' ' ')(expected only locked)"
+    [ "$(on_disk "$c/d")" = "locked" ] || fail "on disk afterwards: $(on_disk "$c/d") (expected: locked)"
 }
 
 # Directory hogs: No to the second question keeps the directory and the window.
@@ -191,7 +198,7 @@ same_directory_row()
     text=$(box_text Error) || fail "no Error box to read" || return
     expect_text "the error with $drives" "$text" 'C:' || return
     expect_text "the error with $drives" "$text" 'D:' || return
-    [ "$(shown_titles)" = '"Error" ' ] || fail "with $drives more than the error is shown" || return
+    [ "$(shown_titles)" = '"Error"' ] || fail "with $drives more than the error is shown" || return
     answer Error Return || return
     wait_exit || fail "with $drives the program runs on after the error" || return
     [ "$app_rc" -ne 0 ] || fail "with $drives the program ended with exit code 0 after the error"
@@ -249,8 +256,8 @@ case_finder_space_keeps_selection()
     expect_text "the question" "$text" 'Really delete 1 files\?' || return
     answer Confirm y || return
     settle
-    [ ! -e "$c/d/third" ] && [ -e "$c/d/first" ] && [ -e "$c/d/second" ] ||
-        fail "Space then Delete on the third line left on disk: $(ls "$c/d" | tr '\n' ' ')(expected first second)"
+    [ "$(on_disk "$c/d")" = "first second" ] ||
+        fail "Space then Delete on the third line left on disk: $(on_disk "$c/d") (expected: first second)"
 }
 
 # The drives label's mnemonic in each tool window: it focuses the first drive box and
