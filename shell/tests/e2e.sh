@@ -343,7 +343,7 @@ for name in "${cases[@]}"; do
         exit 2
     fi
     current_case=$name
-    rm -f "$shots/$name.png"
+    rm -f "$shots/$name.png" "$shots/$name".*.png
     mkdir -p "$work/$name"
     case_started=$SECONDS
     case_dir=$work/$name
