@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     util-linux
     cups printer-driver-cups-pdf poppler-utils
+    xvfb xauth xdotool xclip imagemagick
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "shell/frmabout.h"
 #include "shell/frmmain.h"
 
+#include "platform/messageboxcopy.h"
 #include "platform/qtprinterchannel.h"
 
 #include <QIcon>
@@ -69,6 +70,7 @@ int runZorvane(int argc, char **argv)
 
     QtMessageService messages;
     app.setErrorReport(&messages);
+    installMessageBoxCopy(app);
 
     std::vector<Drive> drives;
     try {

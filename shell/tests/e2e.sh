@@ -1,0 +1,360 @@
+#!/usr/bin/env bash
+# End-to-end cases: the real zorvane program on a private X server, driven by keys only,
+# its results read back from the clipboard and from the files on disk.
+#
+# Usage: e2e.sh BUILD_DIR [CASE...]   (no CASE: all of them, in the table's order)
+#
+# Each case makes its own drive tree under one scratch folder and starts the program on
+# it; the program, the X server and the scratch folder go on every way out. A failing
+# case names what it saw and leaves a screenshot in BUILD_DIR/e2e-failures/.
+# shellcheck source-path=SCRIPTDIR
+set -uo pipefail
+
+usage="usage: e2e.sh BUILD_DIR [CASE...]"
+build=$(cd "${1:?$usage}" && pwd) || exit 2
+shift
+program=$build/shell/zorvane
+shots=$build/e2e-failures
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e-lib.sh
+source "$here/e2e-lib.sh"
+
+for tool in Xvfb xdotool xclip import; do
+    command -v "$tool" >/dev/null || {
+        echo "e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2
+        exit 2
+    }
+done
+[ -x "$program" ] || {
+    echo "e2e: no program at $program" >&2
+    exit 2
+}
+
+work=$(mktemp -d /tmp/zv-e2e.XXXXXX)
+cleanup()
+{
+    stop_app
+    stop_x
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+launcher='Zorvane 1.5 from Brisbel'
+dirhogs='Directory Hogs'
+hogs='Find and delete file hogs'
+
+# Time for the program to do what follows an answer (close a window, quit) before the
+# case looks at what is left.
+settle()
+{
+    sleep 0.4
+}
+
+# on_disk DIR: the names in DIR, sorted, on one line.
+on_disk()
+{
+    find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | paste -sd ' '
+}
+
+# open_tool KEY TITLE: opens a tool window from the launcher.
+open_tool()
+{
+    wait_window "$launcher" >/dev/null || fail "the launcher is not shown" || return
+    press "$launcher" "$1" || return
+    wait_window "$2" >/dev/null || fail "\"$2\" did not open"
+}
+
+# expect_text WHAT TEXT PATTERN: fails unless TEXT holds the extended regular expression.
+expect_text()
+{
+    grep -Eq -- "$3" <<<"$2" || fail "$1 does not match /$3/; it reads: $(tr '\n' '|' <<<"$2")"
+}
+
+# still_open TITLE AFTER: fails unless the program still runs with that window shown.
+still_open()
+{
+    settle
+    app_running || fail "the program ended after $2" || return
+    [ -n "$(find_window "$1")" ] || fail "\"$1\" is no longer shown after $2"
+}
+
+# dirhog_select_doomed TREE: opens directory hogs on a drive made of TREE, lists its main
+# directories and selects the line of TREE/doomed.
+dirhog_select_doomed()
+{
+    start_app "C=$1"
+    open_tool alt+i "$dirhogs" || return
+    press "$dirhogs" alt+m || return
+    local list row
+    list=$(list_text "$dirhogs") || fail "the list could not be copied" || return
+    row=$(grep -n 'c:\\doomed$' <<<"$list" | cut -d: -f1)
+    [ -n "$row" ] || fail "the list does not show c:\\doomed: $(tr '\n' '|' <<<"$list")" || return
+    # The list has the focus after a scan; End and Home select whatever line was current.
+    local downs=() i
+    for ((i = 1; i < row; i++)); do downs+=(Down); done
+    press "$dirhogs" End Home "${downs[@]}"
+}
+
+# Directory hogs: a tree deleted through all its questions; the window stays, with a
+# list that scans again.
+case_dirhog_delete_tree()
+{
+    local c=$case_dir/c
+    mkdir -p "$c/doomed/sub" "$c/keep" "$c/more"
+    truncate -s 100K "$c/doomed/sub/big"
+    echo small >"$c/doomed/small"
+    echo kept >"$c/keep/file"
+    echo kept >"$c/more/file"
+    dirhog_select_doomed "$c" || return
+    press "$dirhogs" alt+d || return
+    local text
+    text=$(box_text Confirm) || fail "no Confirm box to read" || return
+    expect_text "the first question" "$text" 'Really delete the directory c:\\doomed \?' || return
+    answer Confirm y || return
+    text=$(box_text Warning) || fail "no Warning box to read" || return
+    expect_text "the second question" "$text" '^Directory is not empty \.\.\.' || return
+    answer Warning y || return
+    text=$(box_text Zorvane) || fail "no summary box (Zorvane) to read" || return
+    expect_text "the summary" "$text" "Deleted 2 files for a savings of 102406 bytes\.$" || return
+    answer Zorvane Return || return
+    still_open "$dirhogs" "the summary was answered" || return
+    [ ! -e "$c/doomed" ] || fail "c/doomed is still on disk" || return
+    press "$dirhogs" alt+m || return
+    text=$(list_text "$dirhogs") || fail "the second scan's list could not be copied" || return
+    expect_text "the second scan's list" "$text" 'c:\\keep$' || return
+    ! grep -q doomed <<<"$text" || fail "the second scan still lists c:\\doomed: $(tr '\n' '|' <<<"$text")"
+}
+
+# Finder: of two selected files one is read-only and stays; closing the window sums up
+# the one deleted and the launcher comes back.
+case_finder_failed_deletion()
+{
+    local c=$case_dir/c
+    mkdir -p "$c/d"
+    truncate -s 500K "$c/d/locked"
+    truncate -s 300K "$c/d/loose"
+    chmod a-w "$c/d/locked"
+    start_app "C=$c"
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s || return
+    # The list has the focus after a scan.
+    press "$hogs" ctrl+a alt+d || return
+    local text
+    text=$(box_text Confirm) || fail "no Confirm box to read" || return
+    expect_text "the question" "$text" 'Really delete 2 files\?' || return
+    answer Confirm y || return
+    text=$(box_text Error) || fail "no Error box to read" || return
+    expect_text "the error" "$text" "Couldn't delete file - [cC]:\\\\d\\\\locked\$" || return
+    answer Error Return || return
+    still_open "$hogs" "the error box was answered" || return
+    press "$hogs" alt+c || return
+    text=$(box_text Zorvane) || fail "no summary box (Zorvane) to read" || return
+    expect_text "the close summary" "$text" '^1 files deleted  for a savings of 307200 bytes$' || return
+    answer Zorvane Return || return
+    still_open "$launcher" "the close summary was answered" || return
+    [ "$(on_disk "$c/d")" = "locked" ] || fail "on disk afterwards: $(on_disk "$c/d") (expected: locked)"
+}
+
+# Directory hogs: No to the second question keeps the directory and the window.
+case_dirhog_second_no()
+{
+    local c=$case_dir/c
+    mkdir -p "$c/doomed" "$c/keep"
+    echo data >"$c/doomed/file"
+    echo kept >"$c/keep/file"
+    dirhog_select_doomed "$c" || return
+    press "$dirhogs" alt+d || return
+    answer Confirm y || return
+    box_text Warning >/dev/null || fail "no Warning box" || return
+    answer Warning n || return
+    still_open "$dirhogs" "No to the second question" || return
+    [ -e "$c/doomed/file" ] || fail "c/doomed/file is gone from disk"
+}
+
+# Two drive letters on one directory (by its path, or through a link) stop the start-up
+# with an error naming both; nothing else opens.
+case_same_directory_drives()
+{
+    local d=$case_dir/d drives row=0 failed=0
+    mkdir -p "$d"
+    ln -s "$d" "$case_dir/link"
+    for drives in "C=$d;D=$d" "C=$d;D=$case_dir/link"; do
+        current_case=same_directory_drives.$((row += 1))
+        same_directory_row "$drives" || failed=1
+        stop_app
+    done
+    return $failed
+}
+
+same_directory_row()
+{
+    local drives=$1 text id
+    start_app "$drives"
+    id=$(wait_window "Error|$launcher") || fail "with $drives no window opened" || return
+    [ "$(xdotool getwindowname "$id")" = Error ] || fail "with $drives the program started without an error" || return
+    text=$(box_text Error) || fail "no Error box to read" || return
+    expect_text "the error with $drives" "$text" 'C:' || return
+    expect_text "the error with $drives" "$text" 'D:' || return
+    [ "$(shown_titles)" = '"Error"' ] || fail "with $drives more than the error is shown" || return
+    answer Error Return || return
+    wait_exit || fail "with $drives the program runs on after the error" || return
+    [ "$app_rc" -ne 0 ] || fail "with $drives the program ended with exit code 0 after the error"
+}
+
+# Directory hogs: a read-only file replaced by another while its question is open is not
+# deleted by the Yes given for the first one.
+case_dirhog_replaced_readonly()
+{
+    local c=$case_dir/c
+    mkdir -p "$c/doomed" "$c/keep"
+    echo old >"$c/doomed/locked"
+    chmod a-w "$c/doomed/locked"
+    echo kept >"$c/keep/file"
+    dirhog_select_doomed "$c" || return
+    press "$dirhogs" alt+d || return
+    answer Confirm y || return
+    answer Warning y || return
+    local text
+    text=$(box_text Confirm) || fail "no Confirm box to read" || return
+    expect_text "the read-only question" "$text" \
+        '[cC]:\\doomed\\locked is read-only, delete this file and continue deleting other files\?' || return
+    rm -f "$c/doomed/locked"
+    echo "new content" >"$c/doomed/locked"
+    answer Confirm y || return
+    # What follows is the summary; any other box is answered with Escape.
+    local id
+    if id=$(wait_window 'Zorvane|Warning|Error|Information|Confirm' 2); then
+        answer "$(xdotool getwindowname "$id")" Escape || return
+    fi
+    [ "$(cat "$c/doomed/locked" 2>/dev/null)" = "new content" ] ||
+        fail "the file put in place of the read-only one is gone from disk" || return
+    still_open "$dirhogs" "the deletion"
+}
+
+# File hogs: Space in the result list does not move the selection; Delete deletes the
+# third line's file, the one selected.
+case_finder_space_keeps_selection()
+{
+    local c=$case_dir/c
+    mkdir -p "$c/d"
+    truncate -s 500K "$c/d/first"
+    truncate -s 400K "$c/d/second"
+    truncate -s 300K "$c/d/third"
+    start_app "C=$c"
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s || return
+    local text
+    text=$(list_text "$hogs" 'alt+l space') || fail "the list could not be copied" || return
+    expect_text "the third line" "$(sed -n 3p <<<"$text")" '^  300 K.*c:\\d\\third$' || return
+    # Copying moved the focus; a scan leaves it on the list. Home, then two lines down.
+    press "$hogs" alt+s || return
+    press "$hogs" Home Down Down space alt+d || return
+    text=$(box_text Confirm) || fail "no Confirm box to read" || return
+    expect_text "the question" "$text" 'Really delete 1 files\?' || return
+    answer Confirm y || return
+    settle
+    [ "$(on_disk "$c/d")" = "first second" ] ||
+        fail "Space then Delete on the third line left on disk: $(on_disk "$c/d") (expected: first second)"
+}
+
+# The drives label's mnemonic in each tool window: it focuses the first drive box and
+# changes no tick. Rows: name, launcher key, window title, scan key, keys that copy the
+# list. The duplicate finder stands for the finder: in the file-hog finder "So&rt by
+# age?" shares the mnemonic.
+drive_label_rows=(
+    "finder|alt+d|Find and delete duplicate files|alt+s|alt+l space"
+    "modified|alt+m|Files Modified|alt+s|alt+l"
+    "dirhogs|alt+i|Directory Hogs|alt+m|alt+l"
+)
+case_drives_label_mnemonic()
+{
+    local c=$case_dir/c row failed=0
+    mkdir -p "$c/a" "$c/b"
+    truncate -s 300K "$c/a/twin" "$c/b/twin"
+    for row in "${drive_label_rows[@]}"; do
+        current_case=drives_label_mnemonic.${row%%|*}
+        start_app "C=$c"
+        drive_label_row "$row" || failed=1
+        stop_app
+    done
+    return $failed
+}
+
+drive_label_row()
+{
+    local name key title scan copy
+    IFS='|' read -r name key title scan copy <<<"$1"
+    # The tick stays: a scan after Alt+R finds the files.
+    open_tool "$key" "$title" || return
+    press "$title" alt+r || return
+    press "$title" "$scan" || return
+    list_text "$title" "$copy" >/dev/null ||
+        fail "in \"$title\" a scan after Alt+R listed nothing: the first drive box lost its tick" || return
+    press "$title" alt+c || return
+    # The focus is on the first box: Space unticks it and the scan cannot start.
+    open_tool "$key" "$title" || return
+    press "$title" alt+r || return
+    press "$title" space "$scan" || return
+    [ -z "$(find_window 'Information|Error')" ] ||
+        fail "in \"$title\" a box came after Alt+R, Space and the scan key" || return
+    clip_mark
+    # shellcheck disable=SC2086 # the keys are words
+    press "$title" $copy || return
+    ! clip_wait 0.5 >/dev/null ||
+        fail "in \"$title\" a scan ran after Alt+R and Space: the Space did not untick the first drive box" || return
+    # Alt+R and Space again tick it again.
+    press "$title" alt+r || return
+    press "$title" space "$scan" || return
+    list_text "$title" "$copy" >/dev/null ||
+        fail "in \"$title\" Alt+R and Space did not tick the unticked first drive box again" || return
+    press "$title" alt+c
+}
+
+# Close on the launcher ends the program with exit code 0.
+case_launcher_close()
+{
+    start_app "C=$case_dir"
+    press "$launcher" alt+c || return
+    wait_exit || fail "the program runs on after Close" || return
+    [ "$app_rc" -eq 0 ] || fail "the program ended with exit code $app_rc after Close"
+}
+
+cases=(
+    dirhog_delete_tree
+    finder_failed_deletion
+    dirhog_second_no
+    same_directory_drives
+    dirhog_replaced_readonly
+    finder_space_keeps_selection
+    drives_label_mnemonic
+    launcher_close
+)
+[ $# -eq 0 ] || cases=("$@")
+
+start_x || exit 1
+failed=()
+started=$SECONDS
+for name in "${cases[@]}"; do
+    if ! declare -F "case_$name" >/dev/null; then
+        echo "e2e: no case $name; the cases are: ${cases[*]}" >&2
+        exit 2
+    fi
+    current_case=$name
+    rm -f "$shots/$name.png" "$shots/$name".*.png
+    mkdir -p "$work/$name"
+    case_started=$SECONDS
+    case_dir=$work/$name
+    if "case_$name"; then
+        echo "PASS $name ($((SECONDS - case_started)) s)"
+    else
+        failed+=("$name")
+        [ ! -s "$work/app.log" ] || sed 's/^/    program: /' "$work/app.log" | tail -n 5
+    fi
+    stop_app
+    : >"$work/app.log"
+done
+echo "e2e: ${#failed[@]} of ${#cases[@]} cases failed in $((SECONDS - started)) s${failed:+: ${failed[*]}}"
+[ ${#failed[@]} -eq 0 ]
