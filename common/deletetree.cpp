@@ -122,6 +122,7 @@ RemoveResult DeleteFileChecked(
     // file at once, so bits cleared by earlier answers stay cleared.
     std::uint8_t attr = entry.attr();
     bool refused = false;
+    bool kept = false; // changed or moved away while asked
     QString path; // made for the first question only
     for (const std::uint8_t bit : {faReadOnly, faHidden, faSysFile}) {
         if (!(attr & bit))
@@ -134,24 +135,29 @@ RemoveResult DeleteFileChecked(
         }
         const bool yes = messages.ask(MsgKind::Confirmation, MsgButtons::YesNoCancel, attributeQuestion(path, bit))
             == MsgAnswer::Yes;
+        refused = refused || !yes;
         // An answer can take minutes: the directory may have been moved away meanwhile,
-        // or the file replaced.
+        // or the file replaced. Then nothing more is done to it, but a No still stops
+        // the whole deletion.
         if (!files.isCurrentDirInPlace()) {
             counters.movedAway = true;
-            return RemoveResult::Failed;
+            kept = true;
+            break;
         }
-        if (!yes) {
-            refused = true;
+        if (!yes)
             continue;
-        }
         attr &= std::uint8_t(~bit);
-        if (!files.setAttributes(entry.name(), attr, listed))
-            return RemoveResult::Failed; // not the file that was asked about any more
+        if (!files.setAttributes(entry.name(), attr, listed)) {
+            kept = true; // not the file that was asked about any more
+            break;
+        }
     }
     if (refused) {
         counters.DeleteCancelled = true;
         return RemoveResult::Declined;
     }
+    if (kept)
+        return RemoveResult::Failed;
 
     // Counting a file the system refused to delete would report a failure as success;
     // counting the bytes of a name whose data another name keeps would claim a saving

@@ -322,20 +322,25 @@ void TestDeleteTree::fileChangedWhileAsked_data()
 {
     // What happens to TOP/ro while its question is open, answered Yes.
     QTest::addColumn<QByteArray>("change");
-    QTest::newRow("replaced by a new file of the same name") << "replace"_ba;
-    QTest::newRow("written to") << "grow"_ba;
-    QTest::newRow("its directory moved out of the tree") << "move"_ba;
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::newRow("replaced by a new file of the same name") << "replace"_ba << MsgAnswer::Yes;
+    QTest::newRow("written to") << "grow"_ba << MsgAnswer::Yes;
+    QTest::newRow("its directory moved out of the tree") << "move"_ba << MsgAnswer::Yes;
+    // The user's No stops the deletion, whatever happened meanwhile.
+    QTest::newRow("replaced, answered No") << "replace"_ba << MsgAnswer::No;
+    QTest::newRow("its directory moved, answered No") << "move"_ba << MsgAnswer::No;
 }
 
 // This used to delete the new file: the question was about the old one.
 void TestDeleteTree::fileChangedWhileAsked()
 {
     QFETCH(QByteArray, change);
+    QFETCH(MsgAnswer, answer);
     TreeFixture tree;
     QVERIFY(tree.makeFile("TOP/SUB/ro", 10, -1, 0444));
     FileServices files(tree.drives());
     ScriptedMessageService messages;
-    messages.queue(MsgAnswer::Yes);
+    messages.queue(answer);
     messages.setWhileAsked([&](const zv::Message &) {
         if (change == "replace") {
             QVERIFY(tree.remove("TOP/SUB/ro"));
@@ -349,14 +354,16 @@ void TestDeleteTree::fileChangedWhileAsked()
     });
 
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    const bool no = answer == MsgAnswer::No;
+    QCOMPARE(
+        zv::DeleteTree(place("TOP"), files, messages, counters), no ? RemoveResult::Declined : RemoveResult::Failed);
     QCOMPARE(messages.pendingAnswers(), std::size_t(0));
     const QByteArray where = change == "move" ? "AWAY/ro" : "TOP/SUB/ro";
     QVERIFY(tree.exists(where));
     QVERIFY(!ownerCanWrite(tree, where)); // not even its read-only bit was touched
     QCOMPARE(counters.files, std::int64_t(0));
     QCOMPARE(counters.bytes, std::int64_t(0));
-    QVERIFY(!counters.DeleteCancelled);
+    QCOMPARE(counters.DeleteCancelled, no);
 }
 
 void TestDeleteTree::savingsCountFreedBytes_data()
