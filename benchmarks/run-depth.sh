@@ -5,10 +5,10 @@
 #   benchmarks/run-depth.sh BUILD_DIR [RUNS] [DEPTH...]
 # A chain is one directory "d" in the other, down to DEPTH levels, with a small file at
 # every 1,000th level and one at the bottom; it is made once in
-# $ZV_DEPTH_TREES/zorvane-depth-DEPTH (default /tmp). Every level holds one open
-# directory while a walk stands below it, so a depth beyond the hard limit of open files
-# (ulimit -Hn) cannot be walked: such a depth is measured at the deepest whole thousand
-# that fits, and the script says so.
+# $ZV_DEPTH_TREES/zorvane-depth-DEPTH (default /tmp). The file services keep a bounded
+# number of directories open at any depth, so every depth is measured as asked; a tool
+# that does not reach the bottom (fewer files, directories or deletions than the chain
+# holds) is named on standard error, and so is a deletion that leaves the chain behind.
 set -euo pipefail
 build=${1:-build/release}
 runs=${2:-5}
@@ -37,18 +37,20 @@ make_chain() {
 }
 remove_chain() { [ ! -e "$1" ] || rm -rf "$1"; }
 
-# Descriptors the process needs besides one per level: standard streams, Qt, the roots.
-limit=$(ulimit -Hn)
-deepest=$(((limit - 100) / 1000 * 1000))
+# The lines a tool gives when it reaches everything: the chain's files, for the
+# all-directories walk every directory, for the main-directories walk the one top.
+expected_lines() {
+    case $1 in
+    dirhog-all) echo $(($2 + 1)) ;;
+    dirhog-main) echo 1 ;;
+    delete) echo $((($2 - 1) / 1000 + 1)) ;; # its chain starts one level down
+    *) echo $(($2 / 1000 + 1)) ;;
+    esac
+}
 
 tools=(finder-dup finder-hog mods dirhog-all dirhog-main delete)
 printf '%-7s %-12s %10s %10s %10s %8s %12s\n' depth tool seconds 'peak MB' 'du -s s' ratio lines
-for asked in "${depths[@]}"; do
-    depth=$asked
-    if [ "$limit" != unlimited ] && [ "$depth" -gt "$deepest" ]; then
-        echo "# depth $asked needs $asked open directories, beyond the hard limit of $limit (ulimit -Hn): measured at $deepest" >&2
-        depth=$deepest
-    fi
+for depth in "${depths[@]}"; do
     tree=$trees/zorvane-depth-$depth
     [ -d "$tree" ] || { make_chain "$tree.tmp" "$depth" && mv "$tree.tmp" "$tree"; }
     # Warm the caches: every run then reads the same cached metadata.
@@ -71,6 +73,8 @@ for asked in "${depths[@]}"; do
                 out=$("$bench" "$tree" "$tool")
             fi
             read -r _ s kb n <<<"$out"
+            want=$(expected_lines "$tool" "$depth")
+            [ "$n" = "$want" ] || echo "# depth $depth: $tool gave $n lines, not the $want of the whole chain" >&2
             times[$tool]+="$s "
             peaks[$tool]=$(((${peaks[$tool]:-0} > kb) ? ${peaks[$tool]:-0} : kb))
             lines[$tool]=$n

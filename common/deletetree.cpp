@@ -5,6 +5,7 @@
 #include "platform/messageservice.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace zv
 {
@@ -38,55 +39,114 @@ public:
     // and removes it. A sub-directory that cannot be entered is passed over with its
     // whole subtree, and so stays. `listed` is the identity it was listed with; one
     // that is another directory by now is left alone.
+    //
+    // The levels below are kept on a stack of their own rather than the call stack:
+    // a chain tens of thousands of directories deep would otherwise run out of stack.
     RemoveResult removeSubDirectory(const QByteArray &name, const std::optional<FileIdentity> &listed)
+    {
+        if (const std::optional<RemoveResult> passed = enter(name, listed))
+            return *passed;
+        std::optional<RemoveResult> below; // the outcome of the level just left
+        for (;;) {
+            Level &level = m_levels.back();
+            std::optional<RemoveResult> emptied; // set once this level's emptying ends
+            if (below) {
+                level.result = worse(level.result, *below);
+                below.reset();
+                emptied = afterEntry(level);
+            } else if (!level.found || m_counters.DeleteCancelled) {
+                emptied = m_counters.DeleteCancelled ? RemoveResult::Declined : level.result;
+            } else {
+                switch (EntryKind(level.entry)) {
+                case ekFile:
+                    level.result = worse(level.result, DeleteFileChecked(level.entry, m_files, m_messages, m_counters));
+                    break;
+                case ekDirectory: {
+                    const QByteArray sub = level.entry.name();
+                    const std::optional<FileIdentity> identity = level.entry.identity();
+                    const std::optional<RemoveResult> passed = enter(sub, identity);
+                    if (!passed)
+                        continue; // one level down now
+                    level.result = worse(level.result, *passed);
+                    break;
+                }
+                default: // the dot entries are neither deleted nor counted
+                    break;
+                }
+                emptied = afterEntry(level);
+            }
+            if (!emptied) {
+                level.found = m_files.findNext(level.entry);
+                continue;
+            }
+            below = leave(*emptied);
+            if (m_levels.empty())
+                return *below;
+        }
+    }
+
+private:
+    // A directory being emptied: how it was entered, its find and its outcome so far.
+    struct Level {
+        QByteArray name;
+        std::optional<FileIdentity> listed;
+        FileIdentity entered;
+        DirEntry entry;
+        bool found = false;
+        RemoveResult result = RemoveResult::Removed;
+    };
+
+    // Enters `name` and starts listing it; the outcome instead when it is passed over.
+    std::optional<RemoveResult> enter(const QByteArray &name, const std::optional<FileIdentity> &listed)
     {
         if (!m_files.changeDirName(name))
             return RemoveResult::Failed;
         const std::optional<FileIdentity> entered = m_files.currentDirIdentity();
-        const bool same = entered && (!listed || isSameDirectory(*listed, *entered));
-        const RemoveResult result = same ? emptyCurrentDirectory() : RemoveResult::Failed;
-        // Leaving always returns to the directory the walk came from: its handle is kept.
-        m_files.changeDirName(parentName);
-        if (result != RemoveResult::Removed)
-            return result;
-        // Removed only while the name still holds the directory that was emptied; a
-        // mount point or an entry that appeared meanwhile keeps it non-empty.
-        return m_files.removeDir(name, listed ? *listed : *entered) ? RemoveResult::Removed : RemoveResult::Failed;
+        if (!entered || (listed && !isSameDirectory(*listed, *entered))) {
+            m_files.changeDirName(parentName);
+            return RemoveResult::Failed;
+        }
+        Level &level = m_levels.emplace_back();
+        level.name = name;
+        level.listed = listed;
+        level.entered = *entered;
+        level.found = m_files.findFirst(QByteArrayLiteral("*.*"), maskAnyEntry, level.entry);
+        return std::nullopt;
     }
 
-private:
-    RemoveResult emptyCurrentDirectory()
+    // After each entry: a directory moved away while a question was open is left
+    // alone, and each level unwinds until it stands in a directory still in place.
+    std::optional<RemoveResult> afterEntry(Level &level)
     {
-        RemoveResult result = RemoveResult::Removed;
-        DirEntry entry;
-        for (bool found = m_files.findFirst(QByteArrayLiteral("*.*"), maskAnyEntry, entry);
-             found && !m_counters.DeleteCancelled; found = m_files.findNext(entry)) {
-            switch (EntryKind(entry)) {
-            case ekFile:
-                result = worse(result, DeleteFileChecked(entry, m_files, m_messages, m_counters));
-                break;
-            case ekDirectory:
-                result = worse(result, removeSubDirectory(entry.name(), entry.identity()));
-                break;
-            default: // the dot entries are neither deleted nor counted
-                break;
-            }
-            if (m_counters.movedAway) {
-                // A directory moved away while a question was open is left alone: each
-                // level unwinds until it stands in a directory that is still in place.
-                if (!m_files.isCurrentDirInPlace())
-                    return RemoveResult::Failed;
-                m_counters.movedAway = false;
-                result = RemoveResult::Failed;
-            }
-        }
-        m_files.findClose(entry);
-        return m_counters.DeleteCancelled ? RemoveResult::Declined : result;
+        if (!m_counters.movedAway)
+            return std::nullopt;
+        if (!m_files.isCurrentDirInPlace())
+            return RemoveResult::Failed;
+        m_counters.movedAway = false;
+        level.result = RemoveResult::Failed;
+        return std::nullopt;
+    }
+
+    // Leaves the deepest level, emptied with the outcome `emptied`, and removes it.
+    RemoveResult leave(RemoveResult emptied)
+    {
+        Level level = std::move(m_levels.back());
+        m_levels.pop_back();
+        m_files.findClose(level.entry);
+        // Leaving always returns to the directory the walk came from: its handle is kept.
+        m_files.changeDirName(parentName);
+        if (emptied != RemoveResult::Removed)
+            return emptied;
+        // Removed only while the name still holds the directory that was emptied; a
+        // mount point or an entry that appeared meanwhile keeps it non-empty.
+        return m_files.removeDir(level.name, level.listed ? *level.listed : level.entered) ? RemoveResult::Removed
+                                                                                           : RemoveResult::Failed;
     }
 
     FileServices &m_files;
     MessageService &m_messages;
     DeleteCounters &m_counters;
+    std::vector<Level> m_levels; // from the directory named first down to the current one
 };
 
 } // namespace

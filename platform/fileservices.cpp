@@ -1,7 +1,9 @@
-// The DOS view of the host file system. Everything goes through open directory handles:
-// the current directory of each drive is a stack of handles from the drive's root, a
-// find lists the directory behind one of them, and every change, stat, delete and
-// remove is relative to a handle with links never followed.
+// The DOS view of the host file system. Everything goes through directory handles: the
+// current directory of each drive is a chain of handles from the drive's root, a find
+// lists the directory behind one of them, and every change, stat, delete and remove is
+// relative to a handle with links never followed. A pool keeps the open descriptors
+// within a budget at any depth; a handle whose descriptor was given back reopens it
+// from its parent by name, only as the very same directory.
 
 #include "platform/fileservices.h"
 
@@ -26,60 +28,6 @@
 namespace zv
 {
 
-// An open directory, with the device and inode it had when it was opened, and the last
-// listing read through it.
-class DirHandle
-{
-public:
-    DirHandle(int fd, std::uint64_t device, std::uint64_t inode)
-        : fd(fd)
-        , device(device)
-        , inode(inode)
-    {
-    }
-    ~DirHandle() { ::close(fd); }
-    DirHandle(const DirHandle &) = delete;
-    DirHandle &operator=(const DirHandle &) = delete;
-
-    const int fd;
-    const std::uint64_t device;
-    const std::uint64_t inode;
-
-    using Listing = std::shared_ptr<const std::vector<char>>;
-    Listing listing; // linux_dirent64 records
-    bool listingReusable = false; // the stamps below prove the listing is still current while they hold
-    struct timespec listedCtime = {};
-    struct timespec listedMtime = {};
-    bool atStart = true; // the read position is still at the first entry
-};
-
-// One find: the directory's listing, taken in one go at find-first, and where it was
-// taken. The handle is shared with the current directory's stack, so a find holds no
-// descriptor of its own and a walk of any depth holds one descriptor per level; the
-// place shares its levels with the current directory too, so a find-first costs the
-// same at any depth.
-class FindState
-{
-public:
-    std::shared_ptr<DirHandle> dir;
-    DirPlace where;
-    QByteArray root; // the drive's host root
-    QByteArray pattern;
-    bool matchAll = false;
-    std::uint8_t mask = 0;
-    int dotsLeft = 0; // "." and ".." still to report
-    DirHandle::Listing listing;
-    std::size_t pos = 0;
-    mutable QByteArray hostDir; // built when first asked for
-
-    const QByteArray &hostDirectory() const
-    {
-        if (hostDir.isEmpty())
-            hostDir = where.hostPath(root);
-        return hostDir;
-    }
-};
-
 namespace
 {
 
@@ -93,6 +41,8 @@ struct HostStat {
     std::int64_t btimeNs = 0; // 0 where the file system keeps no birth time
     std::uint32_t links = 1;
     bool mountRoot = false;
+    struct timespec changed = {}; // the change and modification stamps as fstat gives them
+    struct timespec modified = {};
 };
 
 // Nanoseconds since the epoch; stamps beyond what 64 bits reach (year 2262) saturate.
@@ -109,7 +59,8 @@ bool statAt(int dirFd, const char *name, int flags, HostStat &out)
 {
     struct statx sx;
     if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT,
-            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx)
+            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME,
+            &sx)
         != 0)
         return false;
     out.mode = sx.stx_mode;
@@ -118,6 +69,8 @@ bool statAt(int dirFd, const char *name, int flags, HostStat &out)
     out.size = std::int64_t(sx.stx_size);
     // Saturated stamps pack as "no valid stamp" anyway.
     out.mtimeNs = stampNs(sx.stx_mtime);
+    out.changed = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+    out.modified = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
     out.btimeNs = (sx.stx_mask & STATX_BTIME) ? stampNs(sx.stx_btime) : 0;
     if (out.btimeNs == 0 && (sx.stx_mask & STATX_BTIME))
         out.btimeNs = 1; // born at the epoch itself: still a known birth time
@@ -188,18 +141,25 @@ bool isValidName(const QByteArray &name)
     return !name.isEmpty() && !name.contains('/') && !name.contains('\0');
 }
 
-void raiseOpenFileLimit()
+// Raises the soft limit of open files to the hard one, once, and returns how many
+// directory descriptors the file services keep open at once: at most 1024, and at most
+// a quarter of the soft limit, leaving the rest to the program and its libraries.
+std::size_t openHandleBudget()
 {
-    // A deep tree holds one handle per level; the soft limit is often far below the hard one.
-    static const bool raised = [] {
+    static const std::size_t budget = [] {
         struct rlimit rl;
-        if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        if (::getrlimit(RLIMIT_NOFILE, &rl) != 0)
+            return std::size_t(256);
+        if (rl.rlim_cur < rl.rlim_max) {
             rl.rlim_cur = rl.rlim_max;
-            ::setrlimit(RLIMIT_NOFILE, &rl);
+            if (::setrlimit(RLIMIT_NOFILE, &rl) != 0)
+                ::getrlimit(RLIMIT_NOFILE, &rl);
         }
-        return true;
+        if (rl.rlim_cur == RLIM_INFINITY)
+            return std::size_t(1024);
+        return std::clamp<std::size_t>(std::size_t(rl.rlim_cur / 4), 1, 1024);
     }();
-    (void)raised;
+    return budget;
 }
 
 QByteArray trimmedRoot(QByteArray root)
@@ -285,6 +245,280 @@ bool wildMatch(const char *p, std::size_t pn, const char *s, std::size_t sn)
 
 } // namespace
 
+// ---------------------------------------------------------------------------------
+// Directory handles
+
+// A directory of a walk, with what identifies it (device, inode and, where the file
+// system keeps one, birth time) and how to reach it again: its parent handle and its
+// exact name there, or for a drive's root the root's host path. It holds an open
+// descriptor while the pool lets it; a descriptor given back is reopened from the
+// parent by name when next needed, and only if the very same directory is found there.
+class DirHandle
+{
+public:
+    DirHandle(std::shared_ptr<HandlePool> pool,
+        std::shared_ptr<DirHandle> parent,
+        const QByteArray &name,
+        int fd,
+        const HostStat &st)
+        : pool(std::move(pool))
+        , parent(std::move(parent))
+        , name(name)
+        , device(st.device)
+        , inode(st.inode)
+        , btimeNs(st.btimeNs)
+        , depth(this->parent ? this->parent->depth + 1 : 0)
+        , fd(fd)
+    {
+    }
+    ~DirHandle();
+    DirHandle(const DirHandle &) = delete;
+    DirHandle &operator=(const DirHandle &) = delete;
+
+    const std::shared_ptr<HandlePool> pool;
+    // Mutable only for the destructor's unlinking, as DirPlace's levels are.
+    std::shared_ptr<DirHandle> parent; // none for a drive's root
+    const QByteArray name; // in the parent; the host path for a drive's root
+    const std::uint64_t device;
+    const std::uint64_t inode;
+    const std::int64_t btimeNs; // 0 where the file system keeps no birth time
+    const std::size_t depth; // 0 for a drive's root
+
+    int fd; // -1 while given back
+    int pins = 0; // operations in progress that use the descriptor
+    bool anchor = false; // kept open before the others (see HandlePool)
+    DirHandle *newer = nullptr; // the pool's order of use, while open
+    DirHandle *older = nullptr;
+
+    using Listing = std::shared_ptr<const std::vector<char>>;
+    Listing listing; // linux_dirent64 records
+    bool listingReusable = false; // the stamps below prove the listing is still current while they hold
+    struct timespec listedCtime = {};
+    struct timespec listedMtime = {};
+    bool atStart = true; // the read position is still at the first entry
+    struct timespec reopenedCtime = {}; // the stamps when the descriptor was last reopened
+    struct timespec reopenedMtime = {};
+};
+
+// Keeps the number of open directory descriptors within a budget, whatever the depth
+// of a walk: past the budget, the least recently used handle that no operation is
+// using gives its descriptor back. Handles at every stride-th depth are anchors, given
+// back only after all others: reopening a handle opens every closed handle from the
+// nearest open ancestor down, so with anchors going back up a chain far deeper than
+// the budget reopens each level about once instead of from the root each time.
+class HandlePool
+{
+public:
+    explicit HandlePool(std::size_t budget) { setBudget(budget); }
+
+    void setBudget(std::size_t budget)
+    {
+        m_budget = std::max<std::size_t>(budget, 1);
+        m_stride = std::max<std::size_t>(m_budget / 8, 2);
+        trim(nullptr);
+    }
+
+    // A descriptor just opened for `h`: h becomes the most recently used, and others
+    // give theirs back if the budget is passed.
+    void opened(DirHandle &h)
+    {
+        h.anchor = h.depth % m_stride == 0;
+        link(h);
+        ++m_open;
+        trim(&h);
+    }
+
+    // Makes sure `h` has its descriptor, reopening it when it was given back; false,
+    // with the reason in errno, when the very same directory cannot be reached again.
+    bool ready(DirHandle &h)
+    {
+        if (h.fd < 0)
+            return reopen(h);
+        List &list = listOf(h);
+        if (list.newest != &h) {
+            unlink(h);
+            link(h);
+        }
+        return true;
+    }
+
+    // Closes the descriptor of a handle that goes away.
+    void release(DirHandle &h)
+    {
+        if (h.fd < 0)
+            return;
+        unlink(h);
+        --m_open;
+        ::close(h.fd);
+        h.fd = -1;
+    }
+
+private:
+    struct List {
+        DirHandle *newest = nullptr;
+        DirHandle *oldest = nullptr;
+    };
+
+    List &listOf(const DirHandle &h) { return h.anchor ? m_anchors : m_others; }
+
+    void link(DirHandle &h)
+    {
+        List &list = listOf(h);
+        h.older = list.newest;
+        h.newer = nullptr;
+        (list.newest ? list.newest->newer : list.oldest) = &h;
+        list.newest = &h;
+    }
+
+    void unlink(DirHandle &h)
+    {
+        List &list = listOf(h);
+        (h.newer ? h.newer->older : list.newest) = h.older;
+        (h.older ? h.older->newer : list.oldest) = h.newer;
+        h.newer = h.older = nullptr;
+    }
+
+    static DirHandle *oldestFree(const List &list, const DirHandle *keep)
+    {
+        DirHandle *h = list.oldest;
+        while (h && (h->pins > 0 || h == keep))
+            h = h->newer;
+        return h;
+    }
+
+    void trim(const DirHandle *keep)
+    {
+        while (m_open > m_budget) {
+            DirHandle *victim = oldestFree(m_others, keep);
+            if (!victim)
+                victim = oldestFree(m_anchors, keep);
+            if (!victim)
+                return; // every open handle is in use: the budget waits for them
+            release(*victim);
+        }
+    }
+
+    bool reopen(DirHandle &h);
+
+    List m_others;
+    List m_anchors;
+    std::size_t m_open = 0;
+    std::size_t m_budget = 1;
+    std::size_t m_stride = 2;
+};
+
+DirHandle::~DirHandle()
+{
+    pool->release(*this);
+    // Handles that nobody else holds go one after another, not by recursion: a chain
+    // tens of thousands deep would otherwise take as many stack frames.
+    std::shared_ptr<DirHandle> next = std::move(parent);
+    while (next && next.use_count() == 1)
+        next = std::move(next->parent);
+}
+
+namespace
+{
+
+// Holds a handle's descriptor for one operation: reopened first if it was given back,
+// and not given back again before the operation ends.
+class HandleUse
+{
+public:
+    explicit HandleUse(DirHandle &h)
+        : m_h(h)
+        , m_reopened(h.fd < 0)
+    {
+        ++h.pins;
+        m_ok = h.pool->ready(h);
+    }
+    ~HandleUse() { --m_h.pins; }
+    HandleUse(const HandleUse &) = delete;
+    HandleUse &operator=(const HandleUse &) = delete;
+
+    explicit operator bool() const { return m_ok; }
+    int fd() const { return m_h.fd; }
+    // Whether the descriptor was reopened for this use: its stamps were just read.
+    bool reopened() const { return m_reopened; }
+
+private:
+    DirHandle &m_h;
+    const bool m_reopened;
+    bool m_ok = false;
+};
+
+} // namespace
+
+bool HandlePool::reopen(DirHandle &h)
+{
+    // The handles without a descriptor from h up to the nearest one that has one (or
+    // up to the root), reopened from the top down, each from its parent by name.
+    std::vector<DirHandle *> closed;
+    for (DirHandle *p = &h; p && p->fd < 0; p = p->parent.get())
+        closed.push_back(p);
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+        DirHandle &c = **it;
+        int fd;
+        if (c.parent) {
+            HandleUse up(*c.parent); // opened just before, or open all along
+            if (!up)
+                return false;
+            fd = ::openat(up.fd(), c.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            fd = ::open(c.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            // A link or a file at the name: something else stands there now.
+            if (errno == ELOOP || errno == ENOTDIR)
+                errno = ESTALE;
+            return false;
+        }
+        HostStat st;
+        if (!statOpened(fd, st))
+            return false;
+        const FileIdentity held {c.device, c.inode, 0, 0, c.btimeNs};
+        if (!isSameDirectory(held, identityOf(st)) || (c.parent && st.mountRoot)) {
+            // Moved away, or replaced by another directory of the same name.
+            ::close(fd);
+            errno = ESTALE;
+            return false;
+        }
+        c.fd = fd;
+        c.atStart = true; // a new descriptor reads from the first entry
+        c.reopenedCtime = st.changed;
+        c.reopenedMtime = st.modified;
+        opened(c);
+    }
+    return true;
+}
+
+// One find: the directory's listing, taken in one go at find-first, and where it was
+// taken. The handle is shared with the current directory's stack, so a find holds no
+// descriptor of its own, and the pool bounds the descriptors of a walk of any depth;
+// the place shares its levels with the current directory too, so a find-first costs
+// the same at any depth.
+class FindState
+{
+public:
+    std::shared_ptr<DirHandle> dir;
+    DirPlace where;
+    QByteArray root; // the drive's host root
+    QByteArray pattern;
+    bool matchAll = false;
+    std::uint8_t mask = 0;
+    int dotsLeft = 0; // "." and ".." still to report
+    DirHandle::Listing listing;
+    std::size_t pos = 0;
+    mutable QByteArray hostDir; // built when first asked for
+
+    const QByteArray &hostDirectory() const
+    {
+        if (hostDir.isEmpty())
+            hostDir = where.hostPath(root);
+        return hostDir;
+    }
+};
+
 bool matchesPattern(const QByteArray &pattern, const QByteArray &name)
 {
     if (wildMatch(pattern.constData(), std::size_t(pattern.size()), name.constData(), std::size_t(name.size())))
@@ -341,9 +575,12 @@ void DirEntry::load() const
     if (m_loaded)
         return;
     HostStat st;
-    if (m_search && statAt(m_search->dir->fd, m_name.constData(), 0, st)) {
-        setStatus(st.mode, identityOf(st));
-        return;
+    if (m_search) {
+        HandleUse dir(*m_search->dir);
+        if (dir && statAt(dir.fd(), m_name.constData(), 0, st)) {
+            setStatus(st.mode, identityOf(st));
+            return;
+        }
     }
     // Gone since the listing: what the listing said, and no identity a deletion accepts.
     m_attr = m_listed;
@@ -413,7 +650,7 @@ DosPath DirEntry::dosPath() const
 
 struct FileServices::DriveState {
     Drive drive;
-    Levels levels; // open handles from the root down; empty until the root is first opened
+    Levels levels; // handles from the root down; empty until the root is first opened
     DirPlace place; // where the last handle is: one level per handle below the root
     bool rootKnown = false;
     std::uint64_t rootDevice = 0;
@@ -421,8 +658,8 @@ struct FileServices::DriveState {
 };
 
 FileServices::FileServices(std::vector<Drive> drives)
+    : m_pool(std::make_shared<HandlePool>(openHandleBudget()))
 {
-    raiseOpenFileLimit();
     std::fill(std::begin(m_index), std::end(m_index), static_cast<signed char>(-1));
     for (Drive &d : drives)
         d.letter = upperAscii(d.letter);
@@ -462,6 +699,11 @@ FileServices::FileServices(std::vector<Drive> drives)
 }
 
 FileServices::~FileServices() = default;
+
+void FileServices::setHandleBudget(std::size_t handles)
+{
+    m_pool->setBudget(handles);
+}
 
 FileServices::DriveState *FileServices::state(char letter)
 {
@@ -512,7 +754,9 @@ std::shared_ptr<DirHandle> FileServices::openRootFresh(DriveState &d)
     d.rootKnown = true;
     d.rootDevice = st.device;
     d.rootInode = st.inode;
-    return std::make_shared<DirHandle>(fd, st.device, st.inode);
+    auto root = std::make_shared<DirHandle>(m_pool, nullptr, d.drive.root, fd, st);
+    m_pool->opened(*root);
+    return root;
 }
 
 std::shared_ptr<DirHandle> FileServices::currentHandle(DriveState &d)
@@ -528,13 +772,18 @@ std::shared_ptr<DirHandle> FileServices::currentHandle(DriveState &d)
     return d.levels.back();
 }
 
-std::shared_ptr<DirHandle> FileServices::enter(const DirHandle &parent, const QByteArray &name)
+std::shared_ptr<DirHandle> FileServices::enter(const std::shared_ptr<DirHandle> &parent, const QByteArray &name)
 {
     if (!isValidName(name) || isDots(name)) {
         fail(ENOENT);
         return {};
     }
-    const int fd = ::openat(parent.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    HandleUse up(*parent);
+    if (!up) {
+        fail(errno);
+        return {};
+    }
+    const int fd = ::openat(up.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         fail(errno);
         return {};
@@ -545,12 +794,14 @@ std::shared_ptr<DirHandle> FileServices::enter(const DirHandle &parent, const QB
         return {};
     }
     // Each drive is one tree: no mount point inside it, and no other drive's root.
-    if (st.device != parent.device || st.mountRoot || isDriveRoot(st.device, st.inode)) {
+    if (st.device != parent->device || st.mountRoot || isDriveRoot(st.device, st.inode)) {
         fail(EXDEV);
         ::close(fd);
         return {};
     }
-    return std::make_shared<DirHandle>(fd, st.device, st.inode);
+    auto dir = std::make_shared<DirHandle>(m_pool, parent, name, fd, st);
+    m_pool->opened(*dir);
+    return dir;
 }
 
 std::shared_ptr<DirHandle> FileServices::openPath(const DosPath &path)
@@ -564,7 +815,7 @@ std::shared_ptr<DirHandle> FileServices::openPath(const DosPath &path)
     for (const QByteArray &name : path.names) {
         if (!dir)
             break;
-        dir = enter(*dir, name);
+        dir = enter(dir, name);
     }
     return dir;
 }
@@ -604,12 +855,15 @@ bool FileServices::changeDirName(const QByteArray &name)
     if (name == "..") {
         if (d->place.isRoot())
             return fail(ENOENT); // a root has no parent
-        // Back to exactly the directory the walk came from, whatever became of its name.
+        // Back to exactly the directory the walk came from, whatever became of its name
+        // while its handle stayed open. A handle that gave its descriptor back reopens it
+        // when next used, and only as that very directory: when it cannot, every
+        // operation there fails as in a directory that cannot be read.
         d->levels.pop_back();
         d->place = d->place.parent();
         return true;
     }
-    auto dir = enter(*top, name);
+    auto dir = enter(top, name);
     if (!dir)
         return false;
     d->levels.push_back(std::move(dir));
@@ -645,7 +899,7 @@ bool FileServices::changeTo(char letter, bool absolute, const QByteArrayList &pa
             place = place.parent();
             continue;
         }
-        auto dir = enter(*levels.back(), part);
+        auto dir = enter(levels.back(), part);
         if (!dir)
             return false; // nothing changed yet
         levels.push_back(std::move(dir));
@@ -815,15 +1069,27 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     // what they were. That holds only because the listing was taken well after the
     // last change: stamps come from a coarse clock, and a change within the same tick
     // as an earlier one could leave them as they were.
-    struct stat st;
-    const bool stamped = ::fstat(dir.fd, &st) == 0;
-    if (stamped && dir.listing && dir.listingReusable && sameStamp(st.st_ctim, dir.listedCtime)
-        && sameStamp(st.st_mtim, dir.listedMtime))
+    HandleUse use(dir);
+    if (!use) {
+        fail(errno);
+        return {};
+    }
+    // A descriptor reopened for this very use was stated just now.
+    struct timespec ctime = dir.reopenedCtime, mtime = dir.reopenedMtime;
+    bool stamped = use.reopened();
+    if (!stamped) {
+        struct stat st = {};
+        stamped = ::fstat(use.fd(), &st) == 0;
+        ctime = st.st_ctim;
+        mtime = st.st_mtim;
+    }
+    if (stamped && dir.listing && dir.listingReusable && sameStamp(ctime, dir.listedCtime)
+        && sameStamp(mtime, dir.listedMtime))
         return dir.listing;
 
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (!dir.atStart && ::lseek(dir.fd, 0, SEEK_SET) < 0) {
+    if (!dir.atStart && ::lseek(use.fd(), 0, SEEK_SET) < 0) {
         fail(errno);
         return {};
     }
@@ -834,7 +1100,7 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     for (;;) {
         if (m_scratch.size() - used < 32768)
             m_scratch.resize(m_scratch.size() * 2);
-        const ssize_t n = ::getdents64(dir.fd, m_scratch.data() + used, m_scratch.size() - used);
+        const ssize_t n = ::getdents64(use.fd(), m_scratch.data() + used, m_scratch.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -844,11 +1110,11 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     dir.listing = std::make_shared<const std::vector<char>>(m_scratch.data(), m_scratch.data() + used);
 
     constexpr std::int64_t settled = 100 * 1000 * 1000; // ns: many ticks of the coarse clock
-    const std::int64_t lastChange = stamped ? std::max(nanoseconds(st.st_ctim), nanoseconds(st.st_mtim)) : 0;
+    const std::int64_t lastChange = stamped ? std::max(nanoseconds(ctime), nanoseconds(mtime)) : 0;
     dir.listingReusable = stamped && nanoseconds(now) - lastChange > settled;
     if (stamped) {
-        dir.listedCtime = st.st_ctim;
-        dir.listedMtime = st.st_mtim;
+        dir.listedCtime = ctime;
+        dir.listedMtime = mtime;
     }
     return dir.listing;
 }
@@ -911,8 +1177,9 @@ bool FileServices::matchNext(DirEntry &entry)
         if (dots) {
             listed |= faDirectory;
         } else if (type == DT_DIR || type == DT_UNKNOWN) {
-            if (!statAt(s->dir->fd, name, 0, st))
-                continue; // gone since the listing
+            HandleUse dir(*s->dir);
+            if (!dir || !statAt(dir.fd(), name, 0, st))
+                continue; // gone since the listing, or the directory cannot be reached again
             stated = true;
             if (S_ISDIR(st.mode) && (st.device != s->dir->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
                 continue;
@@ -971,13 +1238,16 @@ bool FileServices::removeDirChecked(const QByteArray &name, const FileIdentity *
         return false;
     if (isDots(name))
         return fail(EINVAL);
+    HandleUse dir(*top);
+    if (!dir)
+        return fail(errno);
     HostStat st;
-    const bool found = statAt(top->fd, name.constData(), 0, st);
+    const bool found = statAt(dir.fd(), name.constData(), 0, st);
     if (expected && (!found || !S_ISDIR(st.mode) || !isSameDirectory(*expected, identityOf(st))))
         return fail(found ? ESTALE : errno);
     if (found && S_ISDIR(st.mode) && (st.device != top->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
         return fail(EBUSY);
-    if (::unlinkat(top->fd, name.constData(), AT_REMOVEDIR) != 0)
+    if (::unlinkat(dir.fd(), name.constData(), AT_REMOVEDIR) != 0)
         return fail(errno);
     return true;
 }
@@ -1003,12 +1273,15 @@ bool FileServices::unlinkChecked(const QByteArray &name, const FileIdentity *exp
 }
 
 bool FileServices::unlinkAt(
-    const DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes)
+    DirHandle &handle, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes)
 {
     if (!isValidName(name) || isDots(name))
         return fail(ENOENT);
+    HandleUse dir(handle);
+    if (!dir)
+        return fail(errno);
     HostStat st;
-    if (!statAt(dir.fd, name.constData(), 0, st))
+    if (!statAt(dir.fd(), name.constData(), 0, st))
         return fail(errno);
     if (expected && identityOf(st) != *expected)
         return fail(ESTALE); // no longer the file that was listed
@@ -1016,7 +1289,7 @@ bool FileServices::unlinkAt(
         return fail(EISDIR);
     if (isReadOnly(st.mode))
         return fail(EACCES);
-    if (::unlinkat(dir.fd, name.constData(), 0) != 0)
+    if (::unlinkat(dir.fd(), name.constData(), 0) != 0)
         return fail(errno);
     // Another name keeps the data: deleting one name of several frees nothing.
     if (freedBytes)
@@ -1039,8 +1312,11 @@ bool FileServices::changeAttributes(const QByteArray &name, std::uint8_t attr, c
     const auto top = handleForEntry(name);
     if (!top)
         return false;
+    HandleUse dir(*top);
+    if (!dir)
+        return fail(errno);
     HostStat st;
-    if (!statAt(top->fd, name.constData(), 0, st))
+    if (!statAt(dir.fd(), name.constData(), 0, st))
         return fail(errno);
     if (expected && identityOf(st) != *expected)
         return fail(ESTALE);
@@ -1050,18 +1326,18 @@ bool FileServices::changeAttributes(const QByteArray &name, std::uint8_t attr, c
     const mode_t wanted = (attr & faReadOnly) ? (now & ~mode_t(S_IWUSR)) : (now | S_IWUSR);
     if (wanted == now)
         return true;
-    if (::fchmodat(top->fd, name.constData(), wanted, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fchmodat(dir.fd(), name.constData(), wanted, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
     if (errno != EOPNOTSUPP)
         return fail(errno);
     // The C library answers EOPNOTSUPP for a link, and also when it has no /proc to
     // change a mode without following links; then change it through a handle of the
     // very file, opened without following links.
-    if (statAt(top->fd, name.constData(), 0, st) && S_ISLNK(st.mode))
+    if (statAt(dir.fd(), name.constData(), 0, st) && S_ISLNK(st.mode))
         return true;
     if (!S_ISREG(st.mode) && !S_ISDIR(st.mode))
         return fail(EOPNOTSUPP);
-    const int fd = ::openat(top->fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(dir.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
     HostStat opened;
@@ -1080,10 +1356,12 @@ std::optional<FileIdentity> FileServices::currentDirIdentity()
         return std::nullopt;
     }
     const auto top = currentHandle(*d);
+    if (!top)
+        return std::nullopt;
+    HandleUse dir(*top);
     HostStat st;
-    if (!top || !statAt(top->fd, "", AT_EMPTY_PATH, st)) {
-        if (top)
-            fail(errno);
+    if (!dir || !statAt(dir.fd(), "", AT_EMPTY_PATH, st)) {
+        fail(errno);
         return std::nullopt;
     }
     return identityOf(st);
@@ -1134,7 +1412,7 @@ std::shared_ptr<DirHandle> FileServices::openParentOfHost(const QByteArray &host
     }
     auto dir = openRootFresh(*drive);
     for (qsizetype i = 0; dir && i + 1 < parts.size(); ++i)
-        dir = enter(*dir, parts.at(i));
+        dir = enter(dir, parts.at(i));
     leaf = parts.last();
     return dir;
 }
@@ -1154,10 +1432,12 @@ std::optional<FileIdentity> FileServices::identityOfHost(const QByteArray &hostP
 {
     QByteArray leaf;
     const auto dir = openParentOfHost(hostPath, leaf);
+    if (!dir)
+        return std::nullopt;
+    HandleUse use(*dir);
     HostStat st;
-    if (!dir || !isValidName(leaf) || isDots(leaf) || !statAt(dir->fd, leaf.constData(), 0, st)) {
-        if (dir)
-            fail(errno);
+    if (!use || !isValidName(leaf) || isDots(leaf) || !statAt(use.fd(), leaf.constData(), 0, st)) {
+        fail(errno);
         return std::nullopt;
     }
     return identityOf(st);

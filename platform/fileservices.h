@@ -4,10 +4,13 @@
 // current drive with a current directory on each drive, find-first/find-next with a
 // pattern and an attribute mask, and the change, remove, delete and attribute calls.
 //
-// Every operation works relative to open directory handles (openat, fstatat,
-// unlinkat) and never follows a symbolic link, so a directory swapped for a link
-// between a listing and its use is never entered. Mount points inside a drive, and
-// the roots of other drives of the table, are not reported: each drive is one tree.
+// Every operation works relative to directory handles (openat, fstatat, unlinkat) and
+// never follows a symbolic link, so a directory swapped for a link between a listing
+// and its use is never entered. At most a budget of handles keep their descriptors
+// open, whatever the depth; the others reopen theirs from the parent by name when next
+// needed, and only as the very same directory (device, inode, birth time). Mount
+// points inside a drive, and the roots of other drives of the table, are not
+// reported: each drive is one tree.
 
 #include "platform/dirplace.h"
 #include "platform/dostypes.h"
@@ -23,6 +26,7 @@ namespace zv
 
 class DirHandle;
 class FindState;
+class HandlePool;
 
 // One drive of the table: its letter and the host directory that is its root.
 struct Drive {
@@ -121,6 +125,10 @@ public:
     // Enters the entry of the current directory with exactly this name ("." and ".."
     // too). Fails, leaving the current directory as it was, when the entry is missing,
     // is no directory (a link is none), is a mount point or cannot be opened.
+    // ".." goes back to exactly the directory the walk came from. When that directory's
+    // handle gave its descriptor back and the directory is no longer found under its
+    // name (moved, replaced or removed), every operation there fails (ESTALE or ENOENT)
+    // as in a directory that cannot be read.
     bool changeDirName(const QByteArray &name);
     // Changes to a place; a place on another drive also makes that drive current.
     bool changeDir(const DosPath &path);
@@ -182,6 +190,11 @@ public:
 
     int lastError() const { return m_lastError; }
 
+    // The most directory descriptors kept open at once (at least one); past it, handles
+    // not in use give theirs back and reopen them when next needed. The default fits a
+    // quarter of the open-file limit; tests set a small one to reach past it.
+    void setHandleBudget(std::size_t handles);
+
 private:
     struct DriveState;
     using Levels = std::vector<std::shared_ptr<DirHandle>>;
@@ -190,7 +203,7 @@ private:
     std::shared_ptr<DirHandle> handleForEntry(const QByteArray &name);
     std::shared_ptr<DirHandle> currentHandle(DriveState &d);
     std::shared_ptr<DirHandle> openRootFresh(DriveState &d);
-    std::shared_ptr<DirHandle> enter(const DirHandle &parent, const QByteArray &name);
+    std::shared_ptr<DirHandle> enter(const std::shared_ptr<DirHandle> &parent, const QByteArray &name);
     std::shared_ptr<DirHandle> openPath(const DosPath &path);
     bool changeTo(char letter, bool absolute, const QByteArrayList &parts);
     bool isDriveRoot(std::uint64_t device, std::uint64_t inode) const;
@@ -203,12 +216,13 @@ private:
     bool matchNext(DirEntry &entry);
     bool removeDirChecked(const QByteArray &name, const FileIdentity *expected);
     bool unlinkChecked(const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
-    bool unlinkAt(const DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
+    bool unlinkAt(DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
     std::shared_ptr<DirHandle> openParentOfHost(const QByteArray &hostPath, QByteArray &leaf);
     bool changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected);
     std::shared_ptr<const std::vector<char>> listingOf(DirHandle &dir);
 
     std::vector<Drive> m_drives;
+    std::shared_ptr<HandlePool> m_pool; // held by every handle too, so it outlives them
     std::vector<std::unique_ptr<DriveState>> m_states;
     signed char m_index[26]; // letter -> position in m_states, -1 when absent
     std::vector<char> m_scratch; // getdents64 buffer, reused by every find-first

@@ -64,6 +64,9 @@ private Q_SLOTS:
     void directorySwappedForLinkIsNotFollowed();
     void directoryNoLongerTheListedOne();
     void directoryMadeAnewUnderTheSameInode();
+    void chainDeeperThanTheHandleBudget();
+    void levelReplacedWhileAsked_data();
+    void levelReplacedWhileAsked();
     void fileChangedWhileAsked_data();
     void fileChangedWhileAsked();
     void savingsCountFreedBytes_data();
@@ -429,6 +432,92 @@ void TestDeleteTree::undeletable()
     QCOMPARE(tree.names("TOP"), QByteArrayList {dir.mid(4)});
     QVERIFY(tree.setMode(dir, 0755));
     QCOMPARE(tree.names(dir), QByteArrayList {"stuck"});
+}
+
+void TestDeleteTree::chainDeeperThanTheHandleBudget()
+{
+    // Sixty levels with eight directories open at most: the deletion empties the bottom
+    // and removes every level on its way back up.
+    constexpr int depth = 60, budget = 8;
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("TEMP/KEEP", 10));
+    QByteArray chain = "TEMP/TOP";
+    for (int level = 1; level <= depth; ++level, chain += "/d")
+        QVERIFY(tree.makeFile(chain + "/f" + QByteArray::number(level), 100));
+    QVERIFY(tree.makeFile(chain + "/.bottom", 1));
+    FileServices files(tree.drives());
+    files.setHandleBudget(budget);
+    const int before = zv::test::openDescriptorCount();
+    ScriptedMessageService messages;
+    messages.queue(MsgAnswer::Yes);
+    int openWhileAsked = 0;
+    messages.setWhileAsked([&](const zv::Message &) { openWhileAsked = zv::test::openDescriptorCount(); });
+
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TEMP/TOP"), files, messages, counters), RemoveResult::Removed);
+    QCOMPARE(messages.texts(),
+        QStringList {u"C:\\TEMP\\TOP"_s + u"\\d"_s.repeated(depth)
+            + u"\\.bottom is hidden, delete this file and continue deleting other files? "_s});
+    QVERIFY2(openWhileAsked <= before + budget, QByteArray::number(openWhileAsked - before).constData());
+    QCOMPARE(counters.files, std::int64_t(depth + 1));
+    QCOMPARE(counters.bytes, std::int64_t(100 * depth + 1));
+    QCOMPARE(tree.names("TEMP"), QByteArrayList {"KEEP"});
+    QCOMPARE(files.currentDir(), u"C:\\TEMP"_s);
+}
+
+void TestDeleteTree::levelReplacedWhileAsked_data()
+{
+    QTest::addColumn<bool>("madeAnew");
+    QTest::newRow("moved out of the drive") << false;
+    QTest::newRow("moved out, another made under its name") << true;
+}
+
+void TestDeleteTree::levelReplacedWhileAsked()
+{
+    // Thirty levels down with eight directories open, a question at the bottom; while it
+    // is open, level 2 (its descriptor given back long ago) is moved out of the drive and
+    // maybe another directory with the same names inside takes its place. The deletion
+    // keeps everything it can no longer check: nothing more goes in the moved levels, and
+    // nothing at all in the new directory.
+    QFETCH(bool, madeAnew);
+    constexpr int depth = 30, budget = 8;
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("OUTSIDE"));
+    QByteArray chain = "DRIVE/TOP";
+    for (int level = 1; level <= depth; ++level, chain += "/d")
+        QVERIFY(tree.makeFile(chain + "/f", 100));
+    QVERIFY(tree.makeFile(chain + "/.bottom", 1));
+    const QByteArray at = "DRIVE/TOP/d/d";
+    FileServices files(tree.drives('C', "DRIVE"));
+    files.setHandleBudget(budget);
+    ScriptedMessageService messages;
+    messages.queue(MsgAnswer::Yes);
+    QByteArrayList movedFiles; // what the moved levels still hold when the question is open
+    messages.setWhileAsked([&](const zv::Message &) {
+        QVERIFY(tree.rename(at, "OUTSIDE/MOVED"));
+        for (QByteArray level = "OUTSIDE/MOVED"; tree.exists(level); level += "/d") {
+            for (const QByteArray &name : tree.names(level))
+                if (name != "d")
+                    movedFiles.append(level + '/' + name);
+        }
+        if (madeAnew) {
+            QVERIFY(tree.makeFile(at + "/f", 5));
+            QVERIFY(tree.makeFile(at + "/d/f", 5));
+        }
+    });
+
+    DeleteCounters counters;
+    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    QCOMPARE(messages.asked().size(), std::size_t(1));
+    QVERIFY(movedFiles.contains("OUTSIDE/MOVED" + QByteArray("/d").repeated(depth - 2) + "/.bottom"));
+    for (const QByteArray &file : movedFiles)
+        QVERIFY2(tree.exists(file), file.constData());
+    if (madeAnew) {
+        QCOMPARE(tree.names(at), (QByteArrayList {"d", "f"}));
+        QCOMPARE(tree.names(at + "/d"), QByteArrayList {"f"});
+    }
+    // Above the moved level the tree stays: its directories were never emptied.
+    QVERIFY(tree.exists("DRIVE/TOP/d"));
 }
 
 QTEST_GUILESS_MAIN(TestDeleteTree)

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -105,6 +106,9 @@ private Q_SLOTS:
     void hostAndDosPaths();
     void currentDriveHoldsTheWorkingDirectory();
     void deepChainKeepsEveryPlace();
+    void chainDeeperThanTheHandleBudget();
+    void givenBackDirectoryMovedOrReplaced_data();
+    void givenBackDirectoryMovedOrReplaced();
 };
 
 void TestFileServices::masks_data()
@@ -804,6 +808,151 @@ void TestFileServices::deepChainKeepsEveryPlace()
     QVERIFY(fs.findFirst("*.*", zv::maskDirectories, e));
     QCOMPARE(e.name(), names.first()); // a root reports no dot entries
     QCOMPARE(e.hostPath(), tree.path(names.first()));
+}
+
+void TestFileServices::chainDeeperThanTheHandleBudget()
+{
+    // A hundred levels with eight directories open at most: the walk still reaches every
+    // level and comes back up through each, and a find kept open on the way down still
+    // reads its own directory once its descriptor was given back.
+    constexpr int depth = 100, budget = 8;
+    TreeFixture tree;
+    QByteArrayList names;
+    QStringList expected;
+    QString text = u"C:"_s;
+    for (int level = 1; level <= depth; ++level) {
+        names.append(level % 2 ? "\xc3\xa9"_ba : "d"_ba);
+        text += u'\\' + QString::fromUtf8(names.last());
+        if (level % 10 == 0) {
+            QVERIFY(tree.makeFile(names.join('/') + "/f" + QByteArray::number(level) + ".txt", level));
+            expected.append(text + u"\\f"_s + QString::number(level) + u".txt"_s);
+        }
+    }
+    FileServices fs(tree.drives());
+    fs.setHandleBudget(budget);
+    const int before = zv::test::openDescriptorCount();
+
+    QStringList lines;
+    walk(fs, lines);
+    lines.sort();
+    expected.sort();
+    QCOMPARE(lines, expected);
+    QCOMPARE(fs.currentDir(), u"C:\\"_s);
+
+    // By hand: each level's identity on the way down, and a find kept at level 30.
+    std::vector<zv::FileIdentity> entered {*fs.currentDirIdentity()};
+    DirEntry kept;
+    for (int level = 1; level <= depth; ++level) {
+        QVERIFY(fs.changeDirName(names.at(level - 1)));
+        entered.push_back(*fs.currentDirIdentity());
+        if (level == 30)
+            QVERIFY(fs.findFirst("*.txt", zv::maskAnyEntry, kept));
+        QVERIFY2(zv::test::openDescriptorCount() <= before + budget, QByteArray::number(level).constData());
+    }
+    QCOMPARE(fs.currentPlace().depth(), std::size_t(depth));
+    QCOMPARE(kept.name(), "f30.txt"_ba);
+    QCOMPARE(kept.size(), 30);
+    QCOMPARE(kept.hostPath(), tree.path(names.mid(0, 30).join('/') + "/f30.txt"));
+    DirEntry e;
+    QVERIFY(fs.findFirst("f100.txt", zv::maskAnyEntry, e));
+    QCOMPARE(e.size(), 100);
+
+    for (int level = depth; level > 0; --level) {
+        QVERIFY(fs.changeDirName(".."));
+        const std::optional<zv::FileIdentity> now = fs.currentDirIdentity();
+        QVERIFY(now);
+        QCOMPARE(now->inode, entered.at(std::size_t(level - 1)).inode);
+        QVERIFY(zv::isSameDirectory(entered.at(std::size_t(level - 1)), *now));
+        QVERIFY(zv::test::openDescriptorCount() <= before + budget);
+        if (level % 10 == 1 && level > 1) {
+            QVERIFY(fs.findFirst("*.txt", zv::maskAnyEntry, e));
+            QCOMPARE(e.name(), "f" + QByteArray::number(level - 1) + ".txt");
+        }
+    }
+    QCOMPARE(fs.currentDir(), u"C:\\"_s);
+}
+
+void TestFileServices::givenBackDirectoryMovedOrReplaced_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::newRow("moved out of the drive") << "move"_ba;
+    QTest::newRow("moved out, another made under its name") << "replace"_ba;
+    QTest::newRow("removed, another made under its name") << "remake"_ba;
+}
+
+void TestFileServices::givenBackDirectoryMovedOrReplaced()
+{
+    // Forty levels down with eight directories open, level 3 gave its descriptor back long
+    // ago; then it is moved out of the drive or another directory takes its name. Coming
+    // back up, no level at or below it is reached again through that name: nothing is read
+    // or changed in the directory standing there now, and every level ".." lands in is
+    // exactly the directory the walk came from, or one where every operation fails.
+    QFETCH(QByteArray, change);
+    constexpr int depth = 40, budget = 8, changed = 3;
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("outside"));
+    QByteArray chain = "drive";
+    for (int level = 1; level <= depth; ++level) {
+        chain += "/d";
+        QVERIFY(tree.makeFile(chain + "/f.txt"));
+    }
+    const QByteArray at = "drive" + QByteArray("/d").repeated(changed);
+    FileServices fs(tree.drives('C', "drive"));
+    fs.setHandleBudget(budget);
+    std::vector<zv::FileIdentity> entered {*fs.currentDirIdentity()};
+    for (int level = 1; level <= depth; ++level) {
+        QVERIFY(fs.changeDirName("d"));
+        entered.push_back(*fs.currentDirIdentity());
+    }
+
+    const zv::FileIdentity old = entered.at(changed);
+    if (change == "remake") {
+        QVERIFY(tree.remove(at));
+    } else {
+        QVERIFY(tree.rename(at, "outside/moved"));
+    }
+    if (change != "move") {
+        // The same names inside: only identities tell the new directories apart.
+        QVERIFY(tree.makeFile(at + "/f.txt"));
+        QVERIFY(tree.makeFile(at + "/d/f.txt"));
+        if (old.btimeNs == 0 && tree.inode(at) == old.inode)
+            QSKIP("this file system keeps no birth time and reused the inode number");
+    }
+
+    bool refused = false;
+    for (int level = depth; level > 0; --level) {
+        QVERIFY(fs.changeDirName(".."));
+        QCOMPARE(fs.currentPlace().depth(), std::size_t(level - 1));
+        const std::optional<zv::FileIdentity> now = fs.currentDirIdentity();
+        if (now) {
+            QCOMPARE(now->inode, entered.at(std::size_t(level - 1)).inode);
+            QVERIFY(zv::isSameDirectory(entered.at(std::size_t(level - 1)), *now));
+            continue;
+        }
+        refused = true;
+        QVERIFY2(level - 1 >= changed, QByteArray::number(level - 1).constData());
+        QVERIFY2(fs.lastError() == ESTALE || fs.lastError() == ENOENT, QByteArray::number(fs.lastError()).constData());
+        DirEntry e;
+        QVERIFY(!fs.findFirst("*.*", zv::maskAnyEntry, e));
+        QVERIFY(!fs.setAttributes("f.txt", zv::faReadOnly));
+        QVERIFY(!fs.deleteFile("f.txt"));
+        QVERIFY(!fs.changeDirName("d"));
+    }
+    QVERIFY(refused); // the budget made the walk reopen levels through the changed name
+    QCOMPARE(fs.currentDir(), u"C:\\"_s);
+
+    if (change != "move") {
+        QVERIFY(tree.exists(at + "/f.txt"));
+        QVERIFY(tree.exists(at + "/d/f.txt"));
+        struct stat st;
+        QVERIFY(::lstat(tree.path(at + "/d/f.txt").constData(), &st) == 0);
+        QVERIFY(st.st_mode & S_IWUSR); // never made read-only
+    }
+    if (change != "remake") {
+        QByteArray moved = "outside/moved";
+        for (int level = changed; level <= depth; ++level, moved += "/d")
+            QVERIFY2(tree.exists(moved + "/f.txt"), moved.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileServices)

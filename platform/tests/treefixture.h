@@ -22,6 +22,18 @@
 namespace zv::test
 {
 
+// The descriptors the process has open now (the one reading /proc/self/fd included).
+inline int openDescriptorCount()
+{
+    int count = 0;
+    if (DIR *d = ::opendir("/proc/self/fd")) {
+        while (const dirent *e = ::readdir(d))
+            count += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return count;
+}
+
 class TreeFixture
 {
 public:
