@@ -112,4 +112,22 @@ void PrintList(const LineList &lines,
     channel.close();
 }
 
+void printReport(const LineList &lines,
+    const QString &title,
+    const std::function<std::unique_ptr<PrinterChannel>()> &newChannel,
+    MessageService &messages,
+    QWidget *busyOver)
+{
+    std::unique_ptr<PrinterChannel> channel = newChannel ? newChannel() : nullptr;
+    if (!channel) {
+        messages.error(QStringLiteral("Error printing report ... quitting"));
+        return;
+    }
+    try {
+        PrintList(lines, title, *channel, messages, busyOver);
+    } catch (const std::exception &e) {
+        messages.error(QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace zv

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -28,5 +30,15 @@ void PrintList(const LineList &lines,
     QWidget *busyOver = nullptr,
     const QDateTime &now = QDateTime::currentDateTime(),
     const RegionalSettings &rs = RegionalSettings::active());
+
+// What a window's Print button does: takes a channel from `newChannel` ("Error printing
+// report ... quitting" when there is none) and prints the list. A failure PrintList
+// throws on is reported here through `messages`, with the text the application's error
+// report would show, so no exception unwinds through the toolkit's event handling.
+void printReport(const LineList &lines,
+    const QString &title,
+    const std::function<std::unique_ptr<PrinterChannel>()> &newChannel,
+    MessageService &messages,
+    QWidget *busyOver = nullptr);
 
 } // namespace zv

@@ -117,9 +117,6 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     listFont.setPixelSize(13);
     listFont.setBold(true);
     lb->setFont(listFont);
-    QPalette listPalette = lb->palette();
-    listPalette.setColor(QPalette::Text, Qt::black);
-    lb->setPalette(listPalette);
     connect(lb, &QAbstractItemView::doubleClicked, this, &TfrmDirHog::btDeleteClick);
 
     // The collection shares the visible list's text block, so copying a line between
@@ -409,12 +406,7 @@ void TfrmDirHog::btClipClick()
 
 void TfrmDirHog::btPrintClick()
 {
-    std::unique_ptr<PrinterChannel> channel = m_services.printer ? m_services.printer() : nullptr;
-    if (!channel) {
-        m_messages.error(QStringLiteral("Error printing report ... quitting"));
-        return;
-    }
-    PrintList(lb->lines(), printTitle, *channel, m_messages, lb);
+    printReport(lb->lines(), printTitle, m_services.printer, m_messages, lb);
 }
 
 void TfrmDirHog::btCloseClick()

@@ -166,9 +166,6 @@ TForm1::TForm1(Services &services, QWidget *launcher)
     QFont listFont(QStringLiteral("System"));
     listFont.setBold(true);
     lbFiles->setFont(listFont);
-    QPalette listPalette = lbFiles->palette();
-    listPalette.setColor(QPalette::Text, Qt::black);
-    lbFiles->setPalette(listPalette);
 
     lbList = new TTabListBox(this, LineList::Order::Sorted);
     lbList->setObjectName(QStringLiteral("lbList"));
@@ -494,12 +491,7 @@ void TForm1::btPrintClick()
             drives << b->text();
     }
     const QString title = printTitle(DupMode, SpinEdit1->text(), cbWildCard->currentText(), drives);
-    std::unique_ptr<PrinterChannel> channel = m_services.printer ? m_services.printer() : nullptr;
-    if (!channel) {
-        m_messages.error(QStringLiteral("Error printing report ... quitting"));
-        return;
-    }
-    PrintList(lbFiles->lines(), title, *channel, m_messages, lbFiles);
+    printReport(lbFiles->lines(), title, m_services.printer, m_messages, lbFiles);
 }
 
 void TForm1::btClipClick()

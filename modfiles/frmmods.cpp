@@ -168,9 +168,6 @@ TfrmMods::TfrmMods(Services &services, QWidget *launcher)
     listFont.setPixelSize(13);
     listFont.setBold(true);
     lbFiles->setFont(listFont);
-    QPalette black = lbFiles->palette();
-    black.setColor(QPalette::Text, Qt::black);
-    lbFiles->setPalette(black);
     m_found = std::make_unique<FoundLines>(*lbFiles);
     m_found->setCapacity(ModWalk::defaultCapacity);
 
@@ -586,14 +583,7 @@ void TfrmMods::btClipClick()
 void TfrmMods::PrintClick()
 {
     const QString title = tr("Files Modified/Created between ") + dtStart->text() + tr(" and ") + dtEnd->text();
-    std::unique_ptr<PrinterChannel> channel = m_services.printer();
-    try {
-        PrintList(lbFiles->lines(), title, *channel, m_messages, lbFiles);
-    } catch (const std::exception &e) {
-        // What the application's error report would show, without unwinding through
-        // the toolkit.
-        m_messages.error(QString::fromUtf8(e.what()));
-    }
+    printReport(lbFiles->lines(), title, m_services.printer, m_messages, lbFiles);
 }
 
 } // namespace zv

@@ -20,7 +20,6 @@ TfrmPickDate::TfrmPickDate(QWidget *owner, std::function<QDate()> today)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(362, 215);
     QFont bold = font();
-    bold.setFamily(QStringLiteral("MS Sans Serif"));
     bold.setBold(true);
     setFont(bold);
 
@@ -41,9 +40,12 @@ TfrmPickDate::TfrmPickDate(QWidget *owner, std::function<QDate()> today)
     Calendar1->setDateEditEnabled(false);
     Calendar1->setGridVisible(true);
     Calendar1->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
-    QPalette silver = Calendar1->palette();
-    silver.setColor(QPalette::Base, QColor(192, 192, 192));
-    Calendar1->setPalette(silver);
+    // The grid stands on the grey of the desktop's buttons, as a silver calendar does,
+    // in whatever colours the desktop's theme gives: light on a dark theme.
+    QPalette grey = Calendar1->palette();
+    grey.setColor(QPalette::Base, grey.color(QPalette::Button));
+    grey.setColor(QPalette::Text, grey.color(QPalette::ButtonText));
+    Calendar1->setPalette(grey);
 
     OkBtn = new QPushButton(tr("&OK"), this);
     OkBtn->setObjectName(QStringLiteral("OkBtn"));

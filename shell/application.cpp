@@ -5,6 +5,7 @@
 #include "modfiles/frmmods.h"
 #include "shell/frmabout.h"
 #include "shell/frmmain.h"
+#include "shell/version.h"
 
 #include "platform/messageboxcopy.h"
 #include "platform/qtprinterchannel.h"
@@ -62,7 +63,7 @@ int runZorvane(int argc, char **argv)
 {
     Application app(argc, argv);
     Application::setApplicationName(QStringLiteral("Zorvane"));
-    Application::setApplicationVersion(QStringLiteral("1.5"));
+    Application::setApplicationVersion(QString::fromLatin1(programVersion));
     QIcon icon;
     for (int size : {16, 32, 48})
         icon.addPixmap(TfrmAbout::programPixmap(size));

@@ -4,6 +4,7 @@
 #include "finder/form1.h"
 #include "modfiles/frmmods.h"
 #include "shell/frmabout.h"
+#include "shell/version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,7 +65,7 @@ TfrmMain::TfrmMain(const FileServices &files)
             | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Zorvane 1.5 from Brisbel"));
+    setWindowTitle(QStringLiteral("Zorvane %1 from Brisbel").arg(QLatin1String(programVersion)));
     setFixedSize(clientWidth, clientHeight);
     QFont bold = QApplication::font();
     bold.setBold(true);

@@ -254,6 +254,16 @@ void TestPrintList::failureGoesOn()
     QVERIFY(channel.closes() >= 1);
     QVERIFY(messages.asked().empty());
     QVERIFY(!QApplication::overrideCursor());
+
+    // A window's Print button reports the same failure itself: nothing unwinds
+    // through the event loop.
+    RecordingPrinterChannel again;
+    again.failAt(step, writeNumber);
+    const auto onlyChannel = [&again] { return again.newChannel(); };
+    zv::printReport(list, QStringLiteral("title"), onlyChannel, messages);
+    QCOMPARE(messages.asked().size(), std::size_t(1));
+    QCOMPARE(messages.asked().front().kind, zv::MsgKind::Error);
+    QVERIFY(!again.isOpen());
 }
 
 void TestPrintList::printAfterFailureStartsNewJob()
@@ -317,6 +327,15 @@ void TestPrintList::busyPointerOverWidget()
 
 void TestPrintList::noPrinterAvailable()
 {
+    // No channel at all: the Print button's own road.
+    {
+        LineList list;
+        ScriptedMessageService messages;
+        zv::printReport(
+            list, QStringLiteral("title"), [] { return std::unique_ptr<PrinterChannel>(); }, messages);
+        QCOMPARE(messages.texts(), QStringList({printError}));
+    }
+
     LineList list;
     fill(list, {QStringLiteral("one")});
     QtPrinterChannel channel;
