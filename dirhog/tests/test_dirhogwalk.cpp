@@ -301,7 +301,7 @@ void TestDirHogWalk::resourceLimit()
     WalkRun run(tree);
     run.lb2.setCapacity(std::size_t(capacity));
     QCOMPARE(run.run(mode, -1).size(), capacity);
-    QCOMPARE(run.messages.texts(), QStringList {zv::DirHogWalk::resourceLimitMessage()});
+    QCOMPARE(run.messages.texts(), QStringList {u"Resource limit reached ... cannot process any more files."_s});
     QCOMPARE(run.messages.asked().front().kind, zv::MsgKind::Warning);
     QVERIFY(run.abortScan);
     QCOMPARE(run.files.currentDir(), u"C:\\"_s);

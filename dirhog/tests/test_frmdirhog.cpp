@@ -111,7 +111,8 @@ struct Row {
     QString path;
 };
 
-const QString abortLine = QString::fromLatin1(zv::abortLineText);
+const QString abortLine = u" LIST INCOMPLETE ... ABORTED BY USER"_s;
+const QString cancelled = u" (Note: Deletion operation cancelled ... not all files deleted)"_s;
 
 } // namespace
 
@@ -260,7 +261,7 @@ void TestFrmDirHog::resourceLimit()
     w.scan(false);
     QCOMPARE(w.lines().size(), 2);
     QVERIFY(!w.lines().contains(abortLine));
-    QCOMPARE(w.messages.texts(), QStringList {zv::DirHogWalk::resourceLimitMessage()});
+    QCOMPARE(w.messages.texts(), QStringList {u"Resource limit reached ... cannot process any more files."_s});
     QCOMPARE(w.form.pnlScan->text(), u"Directories : 1"_s);
     QVERIFY(w.scannedState());
     QVERIFY(w.listButtonsShown());
@@ -351,8 +352,15 @@ void TestFrmDirHog::deleteLine_data()
     QTest::addColumn<bool>("gone"); // the line and, but for the root, the directory
 
     const MsgAnswer yes = MsgAnswer::Yes, no = MsgAnswer::No, cancel = MsgAnswer::Cancel;
-    const QString notEmpty = TfrmDirHog::notEmptyQuestion();
-    const auto ask = [](const char *path) { return TfrmDirHog::deleteQuestion(QString::fromLatin1(path)); };
+    const QString notEmpty = u"Directory is not empty ... do you REALLY wish to delete this\rdirectory and all files "
+                             u"and sub-directories below this directory?\r\rNOTE: you cannot recover deleted "
+                             u"directories!"_s;
+    const auto ask = [](const char *path) {
+        return u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+               u"Zorvane cannot determine if these files are necessary for operating your system.  "
+               u"If in doubt, do NOT delete these file(s).  Really delete the directory "_s
+            + QString::fromLatin1(path) + u" ?"_s;
+    };
     QTest::newRow("an empty directory: one question, no message")
         << u"c:\\empty"_s << QList {yes} << QStringList {ask("c:\\empty")} << true;
     QTest::newRow("three files, Yes twice")
@@ -364,14 +372,13 @@ void TestFrmDirHog::deleteLine_data()
         << u"c:\\three"_s << QList {yes, no} << QStringList {ask("c:\\three"), notEmpty} << false;
     QTest::newRow("Cancel at the second question")
         << u"c:\\three"_s << QList {yes, cancel} << QStringList {ask("c:\\three"), notEmpty} << false;
-    const QString readOnly = zv::attributeQuestion(u"C:\\RO\\NOTES.TXT"_s, zv::faReadOnly);
+    const QString readOnly = u"C:\\RO\\NOTES.TXT is read-only, delete this file and continue deleting other files? "_s;
     QTest::newRow("a read-only file inside, allowed")
         << u"c:\\ro"_s << QList {yes, yes, yes}
         << QStringList {ask("c:\\ro"), notEmpty, readOnly, u"Deleted 1 files for a savings of 500 bytes."_s} << true;
     QTest::newRow("a read-only file inside, refused: the note")
         << u"c:\\ro"_s << QList {yes, yes, no}
-        << QStringList {ask("c:\\ro"), notEmpty, readOnly,
-               u"Deleted 0 files for a savings of 0 bytes."_s + TfrmDirHog::cancelledNote()}
+        << QStringList {ask("c:\\ro"), notEmpty, readOnly, u"Deleted 0 files for a savings of 0 bytes."_s + cancelled}
         << false;
     QTest::newRow("the root line: both questions, nothing deleted, the line goes")
         << u"c:\\"_s << QList {yes, yes}
@@ -465,7 +472,7 @@ void TestFrmDirHog::deletingTakesTheLinesBelow()
     // The view takes a double-click on the line it was pressed on.
     QTest::mouseClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(w.messages.texts().last().endsWith(TfrmDirHog::cancelledNote()), refuse);
+    QCOMPARE(w.messages.texts().last().endsWith(cancelled), refuse);
     QCOMPARE(tree.exists("TOP"), refuse);
 
     // A directory keeps its line exactly while it is still there; the order in which
@@ -532,7 +539,8 @@ void TestFrmDirHog::deleteRefusesAReplacedDirectory()
     QVERIFY(tree.makeFile("OLD/precious", 10));
     w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
     w.deleteRow(w.rowOf(u"c:\\old"_s));
-    QCOMPARE(w.messages.texts().last(), u"Deleted 0 files for a savings of 0 bytes."_s + TfrmDirHog::failedNote());
+    QCOMPARE(w.messages.texts().last(),
+        u"Deleted 0 files for a savings of 0 bytes. (Note: some files or directories could not be deleted)"_s);
     QCOMPARE(tree.names("OLD"), QByteArrayList {"precious"});
     QCOMPARE(tree.names("MOVED"), QByteArrayList {"F0.DAT"});
     QVERIFY(w.rowOf(u"c:\\old"_s) >= 0);

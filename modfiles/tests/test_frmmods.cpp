@@ -21,6 +21,10 @@ using zv::test::TreeFixture;
 namespace
 {
 
+const QString deleteQuestion = u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                               u"Zorvane cannot determine if these files are necessary for operating your system.  "
+                               u"If in doubt, do NOT delete these file(s).  Really delete files?"_s;
+
 const QDate today(1996, 3, 7);
 
 qint64 at(QDate date, QTime time = QTime(9, 30))
@@ -257,7 +261,9 @@ void TestFrmMods::resourceLimit()
     w.frm.setCapacity(2);
     w.scan();
     QCOMPARE(w.lines().size(), 2);
-    QCOMPARE(w.messages.texts(), QStringList {zv::ModWalk::resourceLimitMessage()});
+    QCOMPARE(w.messages.texts(),
+        QStringList {
+            u"Resource limit reached ... cannot process any more files.\rTry increasing the file threshold."_s});
     QCOMPARE(w.frm.pnlScan->text(), u"Found : 2"_s);
     QVERIFY(w.idle());
     QVERIFY(w.exportsVisible());
@@ -397,7 +403,7 @@ void TestFrmMods::deletion_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("messages");
 
-    const QString question = zv::TfrmMods::deleteQuestion();
+    const QString question = deleteQuestion;
     QTest::newRow("confirmed") << true << QList<MsgAnswer> {MsgAnswer::Yes} << QStringList {u"KEEP.TXT"_s}
                                << QStringList {question, u"3 files deleted  for a savings of 60 bytes"_s};
     QTest::newRow("declined") << true << QList<MsgAnswer> {MsgAnswer::No}
@@ -555,7 +561,7 @@ void TestFrmMods::worksOnTheListWhileTheWalkRuns()
     const QModelIndexList rows = w.frm.lbFiles->selectionModel()->selectedRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(w.names().at(rows.front().row()), u"MIDDLE.TXT"_s);
-    QCOMPARE(w.messages.texts(), QStringList {zv::TfrmMods::deleteQuestion()});
+    QCOMPARE(w.messages.texts(), QStringList {deleteQuestion});
 }
 
 void TestFrmMods::clipboardAndPrintTitle()

@@ -247,10 +247,10 @@ void TestModWalk::resourceLimitKeepsWhatWasListed()
     Walk w(tree, 2);
     QCOMPARE(w.run(u"3/7/96"_s, u"3/7/96"_s).size(), 2);
     QVERIFY(w.abortScan);
-    QCOMPARE(w.messages.texts(), QStringList {zv::ModWalk::resourceLimitMessage()});
+    QCOMPARE(w.messages.texts(),
+        QStringList {
+            u"Resource limit reached ... cannot process any more files.\rTry increasing the file threshold."_s});
     QCOMPARE(w.messages.asked().front().kind, zv::MsgKind::Warning);
-    QCOMPARE(zv::ModWalk::resourceLimitMessage(),
-        u"Resource limit reached ... cannot process any more files.\rTry increasing the file threshold."_s);
 }
 
 void TestModWalk::unreadableRangeFailsAtTheFirstEntry()
