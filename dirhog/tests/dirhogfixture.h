@@ -23,16 +23,16 @@ inline bool makeFiles(TreeFixture &tree, const QByteArray &dir, int count, qint6
     return true;
 }
 
-// The made-up drive C of the worked examples: five files of 300000 bytes in all in the
+// A small made-up drive C with a nested tree: five files of 300000 bytes in all in the
 // root; DOS with 80 files of 2500000 bytes; UTIL empty; WINDOWS with 120 files of
 // 25000000 bytes and its sub-directory SYSTEM with 200 files of 12000000 bytes.
-inline bool makeWorkedExample(TreeFixture &tree)
+inline bool makeSmallDisk(TreeFixture &tree)
 {
     return makeFiles(tree, "", 5, 300000) && makeFiles(tree, "DOS", 80, 2500000) && tree.makeDir("UTIL")
         && makeFiles(tree, "WINDOWS", 120, 25000000) && makeFiles(tree, "WINDOWS/SYSTEM", 200, 12000000);
 }
 
 // The capacity of that drive, in bytes.
-inline constexpr qint64 workedExampleCapacity = 104857600;
+inline constexpr qint64 smallDiskCapacity = 104857600;
 
 } // namespace zv::test

@@ -1,4 +1,4 @@
-// The directory-hog walks on real temporary trees: the worked examples of both modes,
+// The directory-hog walks on real temporary trees: a small disk in both modes,
 // hidden and unreadable sub-directories, Abort, the resource limit, the order of big
 // totals, and the two formatting routines.
 
@@ -90,8 +90,8 @@ private Q_SLOTS:
     void sizeText();
     void percentText_data();
     void percentText();
-    void workedExample_data();
-    void workedExample();
+    void smallDiskInBothModes_data();
+    void smallDiskInBothModes();
     void hiddenDirectories_data();
     void hiddenDirectories();
     void unreadableDirectory_data();
@@ -135,10 +135,10 @@ void TestDirHogWalk::percentText_data()
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<QString>("text");
 
-    const qint64 c = zv::test::workedExampleCapacity;
+    const qint64 c = zv::test::smallDiskCapacity;
     const QChar dot = u'.';
-    QTest::newRow("worked example root") << c << qint64(300000) << dot << u"0.29"_s;
-    QTest::newRow("worked example WINDOWS subtree") << c << qint64(37000000) << dot << u"35.29"_s;
+    QTest::newRow("the small disk's root") << c << qint64(300000) << dot << u"0.29"_s;
+    QTest::newRow("a subtree of 37000000 bytes") << c << qint64(37000000) << dot << u"35.29"_s;
     QTest::newRow("nothing is 0.00") << c << qint64(0) << dot << u"0.00"_s;
     QTest::newRow("a true half rounds up (0.145)") << qint64(20000) << qint64(29) << dot << u"0.15"_s;
     QTest::newRow("a true half rounds up (0.125)") << qint64(800) << qint64(1) << dot << u"0.13"_s;
@@ -162,7 +162,7 @@ void TestDirHogWalk::percentText()
     QCOMPARE(zv::percent_text(capacity, bytes, separator), text);
 }
 
-void TestDirHogWalk::workedExample_data()
+void TestDirHogWalk::smallDiskInBothModes_data()
 {
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<QStringList>("lines");
@@ -179,15 +179,15 @@ void TestDirHogWalk::workedExample_data()
                                              line("     0", "0.00", 0, 0, u"c:\\util"_s)};
 }
 
-void TestDirHogWalk::workedExample()
+void TestDirHogWalk::smallDiskInBothModes()
 {
     QFETCH(Mode, mode);
     QFETCH(QStringList, lines);
 
     TreeFixture tree;
-    QVERIFY2(zv::test::makeWorkedExample(tree), "fixture tree");
+    QVERIFY2(zv::test::makeSmallDisk(tree), "fixture tree");
     WalkRun run(tree);
-    QCOMPARE(run.run(mode, zv::test::workedExampleCapacity), lines);
+    QCOMPARE(run.run(mode, zv::test::smallDiskCapacity), lines);
     QCOMPARE(run.files.currentDir(), u"C:\\"_s);
     QVERIFY(run.messages.asked().empty());
 }
@@ -277,7 +277,7 @@ void TestDirHogWalk::abort()
         QVERIFY(zv::test::makeFiles(tree, dir, 10, 10000));
     WalkRun run(tree);
     run.abortAtFirstPump();
-    QCOMPARE(run.run(mode, zv::test::workedExampleCapacity), lines);
+    QCOMPARE(run.run(mode, zv::test::smallDiskCapacity), lines);
     QCOMPARE(run.files.currentDir(), u"C:\\"_s);
 }
 

@@ -126,8 +126,8 @@ private Q_SLOTS:
     void init() { zv::RegionalSettings::setActive(zv::RegionalSettings::missing()); }
 
     void scanButtonsFollowTheTicks();
-    void workedExample_data();
-    void workedExample();
+    void smallDiskInBothModes_data();
+    void smallDiskInBothModes();
     void abort_data();
     void abort();
     void resourceLimit();
@@ -161,7 +161,7 @@ void TestFrmDirHog::scanButtonsFollowTheTicks()
     QVERIFY(w.listButtonsHidden());
 }
 
-void TestFrmDirHog::workedExample_data()
+void TestFrmDirHog::smallDiskInBothModes_data()
 {
     QTest::addColumn<bool>("mainDirs");
     QTest::addColumn<QList<Row>>("rows");
@@ -181,7 +181,7 @@ void TestFrmDirHog::workedExample_data()
         << u"Directories : 2"_s << QChar(u',');
 }
 
-void TestFrmDirHog::workedExample()
+void TestFrmDirHog::smallDiskInBothModes()
 {
     QFETCH(bool, mainDirs);
     QFETCH(QList<Row>, rows);
@@ -192,7 +192,7 @@ void TestFrmDirHog::workedExample()
     regional.decimalSeparator = separator;
     zv::RegionalSettings::setActive(regional);
     TreeFixture tree;
-    QVERIFY2(zv::test::makeWorkedExample(tree), "fixture tree");
+    QVERIFY2(zv::test::makeSmallDisk(tree), "fixture tree");
     Window w(tree);
     const std::int64_t capacity = zv::DiskSizeBytes(3, w.files);
     QVERIFY(capacity > 0);
@@ -331,7 +331,7 @@ void TestFrmDirHog::unreadableDirectory()
 void TestFrmDirHog::showAgainEmptiesTheList()
 {
     TreeFixture tree;
-    QVERIFY(zv::test::makeWorkedExample(tree));
+    QVERIFY(zv::test::makeSmallDisk(tree));
     Window w(tree);
     w.scan(false);
     QCOMPARE(w.lines().size(), 5);
@@ -549,7 +549,7 @@ void TestFrmDirHog::deleteRefusesAReplacedDirectory()
 void TestFrmDirHog::clipboardAndPrint()
 {
     TreeFixture tree;
-    QVERIFY(zv::test::makeWorkedExample(tree));
+    QVERIFY(zv::test::makeSmallDisk(tree));
     Window w(tree);
     w.scan(false);
     const QStringList lines = w.lines();

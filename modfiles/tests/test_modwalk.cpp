@@ -132,8 +132,8 @@ void TestModWalk::lineLayout_data()
     QTest::addColumn<bool>("clock24");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("the worked example") << "WORK/LETTERS/REPORT.DOC"_ba << true
-                                        << u"REPORT.DOC    \t3/7/96 14:05:08\tThu\tC:\\WORK\\LETTERS"_s;
+    QTest::newRow("a file two levels down")
+        << "WORK/LETTERS/REPORT.DOC"_ba << true << u"REPORT.DOC    \t3/7/96 14:05:08\tThu\tC:\\WORK\\LETTERS"_s;
     QTest::newRow("a root keeps its backslash")
         << "REPORT.DOC"_ba << true << u"REPORT.DOC    \t3/7/96 14:05:08\tThu\tC:\\"_s;
     QTest::newRow("12-hour clock") << "DOS/REPORT.DOC"_ba << false
