@@ -1,12 +1,14 @@
 # Shared by the benchmark scripts; sourced after they set `files`.
-# Makes the benchmark tree once with ../shared/tools/make-tree (or $MAKE_TREE) in
+# Makes the benchmark tree once with benchmarks/make-tree (or $MAKE_TREE), seed 1, in
 # $ZV_BENCH_TREE (default /tmp/zorvane-bench-FILES) and offers the timing helpers.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-make_tree=${MAKE_TREE:-$here/../shared/tools/make-tree}
+make_tree=${MAKE_TREE:-$here/benchmarks/make-tree}
 tree=${ZV_BENCH_TREE:-/tmp/zorvane-bench-$files}
 
 if [ ! -d "$tree" ]; then
     echo "making a tree of $files files in $tree ..."
+    # A half-made tree of an interrupted run would make the generator refuse.
+    rm -rf "$tree.tmp"
     "$make_tree" "$tree.tmp" "$files" 1 >/dev/null && mv "$tree.tmp" "$tree"
 fi
 

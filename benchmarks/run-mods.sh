@@ -2,8 +2,8 @@
 # Times the modified-files walk, filling the sorted list model, against
 # find DIR -newermt A ! -newermt B on the same warm tree.
 #   benchmarks/run-mods.sh BUILD_DIR [FILES] [RUNS] [FIRST_DAY] [LAST_DAY]
-# The default days match about a tenth of the files of make-tree's tree. The tree
-# comes from bench-lib.sh.
+# The default days match about a tenth of the files of benchmarks/make-tree's tree.
+# The tree comes from bench-lib.sh.
 set -euo pipefail
 build=${1:-build/release}
 files=${2:-1000000}
