@@ -17,6 +17,7 @@
 #include "common/deletetree.h"
 #include "common/linelist.h"
 #include "common/searchpath.h"
+#include "dirhog/dirhogwalk.h"
 #include "finder/finderlists.h"
 #include "finder/finderwalk.h"
 #include "modfiles/modwalk.h"
@@ -33,13 +34,29 @@
 // What every status line is told costs what the windows pay for it: nothing until
 // they show it.
 long long told = 0;
-std::size_t runDirHog(zv::FileServices &fs, zv::EventPump &pump, bool mainDirs);
 
 namespace
 {
 
-// The directory-hog runner is in depthbench-dirhog.cpp: its header and the finder's
-// each name an abort line of their own.
+std::size_t runDirHog(zv::FileServices &fs, zv::EventPump &pump, bool mainDirs)
+{
+    zv::ScriptedMessageService messages;
+    zv::LineList lb2(zv::LineList::Order::Sorted);
+    zv::LineList lb(zv::LineList::Order::Insertion, lb2);
+    bool abortScan = false;
+    zv::DirHogWalk walk(fs, messages, pump, lb2, abortScan);
+    walk.setProgress([](const zv::DirPlace &) { ++told; });
+    if (!fs.changeDir(QStringLiteral("C:\\")))
+        return 0;
+    const std::optional<zv::DiskSpace> space = fs.diskFreeSpace(0);
+    walk.setDiskCapacity(space ? space->bytesPerCluster * space->totalClusters : -1);
+    if (mainDirs)
+        walk.top_dir();
+    else
+        walk.scan_dir();
+    zv::copyReversed(lb2, lb);
+    return lb.count();
+}
 
 std::size_t runFinder(zv::FileServices &fs, zv::EventPump &pump, bool dupMode)
 {

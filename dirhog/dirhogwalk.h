@@ -13,6 +13,7 @@
 // that the collection orders by the numeric byte total first and then by the line's
 // text; copyReversed() drops the keys and puts the biggest directory first.
 
+#include "common/abortline.h"
 #include "common/linelist.h"
 #include "platform/dirplace.h"
 #include "platform/dostypes.h"
@@ -29,9 +30,6 @@ namespace zv
 class EventPump;
 class FileServices;
 class MessageService;
-
-// The marker that Abort adds; it stands for no directory.
-inline constexpr char abortLineText[] = " LIST INCOMPLETE ... ABORTED BY USER";
 
 // A number of kilobytes, right-aligned with blanks to six characters; longer numbers
 // stand whole.

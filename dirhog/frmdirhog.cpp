@@ -269,7 +269,7 @@ void TfrmDirHog::endScan()
     const LineList &lines = lb->lines();
     bool aborted = false;
     for (std::size_t i = 0; i < lines.count() && !aborted; ++i)
-        aborted = !lines.hasEntry(i) && lines.utf8(i) == abortLineText;
+        aborted = isAbortLine(lines, i);
     const std::int64_t count = std::int64_t(lines.count()) - (aborted ? 2 : 1);
     pnlScan->setText(QStringLiteral("Directories : ") + QString::number(std::max<std::int64_t>(count, 0)));
 
@@ -345,7 +345,7 @@ void TfrmDirHog::btDeleteClick()
     const std::size_t row = std::size_t(index);
     LineList &lines = lb->lines();
     // The abort line stands for no directory, and so does any line without an entry.
-    if (!lines.hasEntry(row) || lines.utf8(row) == abortLineText)
+    if (!lines.hasEntry(row) || isAbortLine(lines, row))
         return;
 
     MessageService &messages = m_messages;

@@ -8,11 +8,6 @@
 namespace zv
 {
 
-bool isAbortLine(const LineList &lines, std::size_t index)
-{
-    return index < lines.count() && !lines.hasEntry(index) && lines.utf8(index) == QByteArrayView(abortLineText);
-}
-
 std::size_t resultCount(const LineList &lines)
 {
     // The abort line is only ever the first line.

@@ -3,6 +3,7 @@
 // groups, or every file hog biggest (or newest) first. Both work on the text of the
 // lines alone and copy each line's entry along with its text.
 
+#include "common/abortline.h"
 #include "common/linelist.h"
 
 #include <QByteArrayView>
@@ -12,10 +13,6 @@
 namespace zv
 {
 
-// The first line of the result list after the user stopped a walk.
-inline constexpr char abortLineText[] = " LIST INCOMPLETE ... ABORTED BY USER";
-
-bool isAbortLine(const LineList &lines, std::size_t index);
 // The lines of a result list, the abort line left out.
 std::size_t resultCount(const LineList &lines);
 

@@ -441,7 +441,7 @@ bool TfrmMods::holdsAbortLine() const
 {
     // It sorts first, and it is the only line that stands for no entry.
     const LineList &lines = lbFiles->lines();
-    return !lines.isEmpty() && !lines.hasEntry(0) && lines.utf8(0) == QByteArrayView(abortLine);
+    return isAbortLine(lines, 0);
 }
 
 void TfrmMods::walkYield()
@@ -463,7 +463,7 @@ void TfrmMods::btAbortClick()
 {
     AbortScan = true;
     btAbort->hide();
-    m_found->addText(abortLine);
+    m_found->addText(abortLineText);
     moveFoundLines();
 }
 

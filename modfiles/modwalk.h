@@ -7,6 +7,7 @@
 // holds the file ("C:\" for a root, else without a backslash at the end). In a sorted
 // list the lines run by name, then by the date taken as text.
 
+#include "common/abortline.h"
 #include "common/linelist.h"
 #include "platform/dirplace.h"
 #include "platform/regionalsettings.h"
@@ -27,9 +28,6 @@ class DirEntry;
 class EventPump;
 class FileServices;
 class MessageService;
-
-// The abort line: stands for no file, and its leading blank sorts it first.
-inline constexpr char abortLine[] = " LIST INCOMPLETE ... ABORTED BY USER";
 
 // "Sun" to "Sat", whatever the language settings; empty for no date.
 QString DayOfWeekName(QDate date);

@@ -253,7 +253,7 @@ void TestDirHogWalk::abort_data()
     QTest::addColumn<QByteArrayList>("dirs"); // each with ten files of 1000 bytes; the root gets ten too
     QTest::addColumn<QStringList>("lines");
 
-    const QString abortLine = QString::fromLatin1(zv::abortLineText);
+    const QString abortLine = u" LIST INCOMPLETE ... ABORTED BY USER"_s;
     // The first pump comes after the second entry of the first file pass: in the root
     // two files, below it the two dot entries.
     QTest::newRow("all: the root keeps the two files read before Abort")

@@ -484,14 +484,14 @@ void TestFrmMods::abortLineIsNeverCountedNorDeleted()
     Window w(tree);
     w.scan();
     w.frm.btAbortClick(); // as the button does, after the walk found its lines
-    QCOMPARE(w.lines().front(), QString::fromLatin1(zv::abortLine));
+    QCOMPARE(w.lines().front(), u" LIST INCOMPLETE ... ABORTED BY USER"_s);
     w.select({0});
     QCOMPARE(w.frm.pnlSel->text(), u"Selected : 0"_s);
     w.select({0, 1, 2});
     QCOMPARE(w.frm.pnlSel->text(), u"Selected : 2"_s);
     w.frm.cbVerify->setChecked(false);
     QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
-    QCOMPARE(w.lines(), QStringList {QString::fromLatin1(zv::abortLine)});
+    QCOMPARE(w.lines(), QStringList {u" LIST INCOMPLETE ... ABORTED BY USER"_s});
     QVERIFY(tree.names("c").isEmpty());
     QVERIFY(w.messages.asked().empty());
     // The abort line alone selected: the question is asked, nothing goes.
