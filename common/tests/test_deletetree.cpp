@@ -24,13 +24,10 @@ using zv::test::TreeFixture;
 Q_DECLARE_METATYPE(RemoveResult)
 Q_DECLARE_METATYPE(zv::MsgAnswer)
 
+using zv::test::runningAsRoot;
+
 namespace
 {
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
-}
 
 DosPath place(const QByteArray &relative)
 {

@@ -14,15 +14,12 @@
 using namespace Qt::StringLiterals;
 using zv::test::TreeFixture;
 
+using zv::test::runningAsRoot;
+
 namespace
 {
 
 enum class Mode { All, Main };
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
-}
 
 // One walk of a tree, from its root, as the window runs it: the lines of the visible
 // list afterwards, the biggest first.

@@ -20,13 +20,10 @@ using zv::test::TreeFixture;
 
 Q_DECLARE_METATYPE(zv::MsgAnswer)
 
+using zv::test::runningAsRoot;
+
 namespace
 {
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
-}
 
 // The window over a drive table whose drive C is the tree, shown, with drive C ticked.
 struct Window {

@@ -270,7 +270,7 @@ void TestModWalk::unreadableRangeFailsAtTheFirstEntry()
 
 void TestModWalk::unenterableDirectoryIsPassedOver()
 {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("ZV_TEST_UNPRIVILEGED"))
+    if (zv::test::runningAsRoot())
         QSKIP("root enters every directory; this runs again as an unprivileged user");
     TreeFixture tree;
     QVERIFY(tree.makeFile("A/1.TXT", 1, at(QDate(1996, 3, 7))));

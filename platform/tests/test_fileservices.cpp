@@ -19,6 +19,8 @@ using zv::DosPath;
 using zv::FileServices;
 using zv::test::TreeFixture;
 
+using zv::test::runningAsRoot;
+
 namespace
 {
 
@@ -58,11 +60,6 @@ void walk(FileServices &fs, QStringList &lines)
         if (!(e.attr() & zv::faDirectory))
             lines.append(dir + (dir.endsWith(u'\\') ? u""_s : u"\\"_s) + e.displayName());
     }
-}
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
 }
 
 } // namespace

@@ -22,6 +22,14 @@
 namespace zv::test
 {
 
+// Whether the test runs as root, which reads, enters and deletes whatever the permission
+// bits say. The unprivileged re-run of a test (scripts/run-unprivileged.sh) sets
+// ZV_TEST_UNPRIVILEGED; its permission rows run there.
+inline bool runningAsRoot()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
+}
+
 // The descriptors the process has open now (the one reading /proc/self/fd included).
 inline int openDescriptorCount()
 {
