@@ -1,9 +1,86 @@
 #include "dirhog/dirhogdelete.h"
 
+#include "common/deletetree.h"
 #include "platform/fileservices.h"
+#include "platform/messageservice.h"
+
+#include <algorithm>
 
 namespace zv
 {
+
+namespace
+{
+
+QString deleteQuestion(const QString &path)
+{
+    return QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                          "Zorvane cannot determine if these files are necessary for operating your system.  "
+                          "If in doubt, do NOT delete these file(s).  Really delete the directory ")
+        + path + QStringLiteral(" ?");
+}
+
+const QString notEmptyQuestion
+    = QStringLiteral("Directory is not empty ... do you REALLY wish to delete this\rdirectory and all files and "
+                     "sub-directories below this directory?\r\rNOTE: you cannot recover deleted directories!");
+const QString cancelledNote = QStringLiteral(" (Note: Deletion operation cancelled ... not all files deleted)");
+const QString failedNote = QStringLiteral(" (Note: some files or directories could not be deleted)");
+
+// The path of a result line as it shows it: its text after the fourth tab.
+QString pathOfLine(QString text)
+{
+    for (int field = 0; field < 4; ++field) {
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab >= 0)
+            text = text.mid(tab + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<std::size_t> deleteListedDirectory(
+    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages)
+{
+    const QString details = directoryDetails(lines, row, files);
+    if (!messages.confirm(deleteQuestion(pathOfLine(lines.text(row))), details))
+        return {};
+
+    // The line's real place, not its lower-cased text, names the directory; and it is
+    // deleted only while it is still the directory the walk listed.
+    const QByteArray hostDir = lines.hostPath(row);
+    const std::optional<DosPath> dir = files.dosPathOfHost(hostDir);
+    const FileIdentity listed = lines.identity(row);
+    const std::optional<FileIdentity> expected
+        = listed == FileIdentity {} ? std::nullopt : std::optional<FileIdentity>(listed);
+    if (dir && RemoveEmptyDirectory(*dir, files, expected))
+        return {row};
+
+    if (messages.ask(MsgKind::Warning, MsgButtons::YesNoCancel, notEmptyQuestion, details) != MsgAnswer::Yes)
+        return {};
+    DeleteCounters counters;
+    RemoveResult result = RemoveResult::Failed;
+    if (dir && dir->isRoot())
+        result = RemoveResult::Removed; // a drive's root is never deleted; its line goes
+    else if (dir)
+        result = DeleteTree(*dir, files, messages, counters, expected);
+
+    // The directory's line goes with it, and so do the lines of the directories inside
+    // it that are gone now (all of them when the whole tree went).
+    std::vector<std::size_t> gone;
+    if (dir && !dir->isRoot())
+        gone = linesOfDeletedDirectories(lines, hostDir, files);
+    if (result == RemoveResult::Removed)
+        gone.insert(std::lower_bound(gone.begin(), gone.end(), row), row);
+
+    QString note;
+    if (result != RemoveResult::Removed)
+        note = result == RemoveResult::Declined ? cancelledNote : failedNote;
+    messages.notice(QStringLiteral("Deleted ") + QString::number(counters.files)
+        + QStringLiteral(" files for a savings of ") + QString::number(counters.bytes) + QStringLiteral(" bytes.")
+        + note);
+    return gone;
+}
 
 QString directoryDetails(const LineList &lines, std::size_t row, const FileServices &files)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// What the directory-hog tool's delete command needs besides its questions: what the
-// questions say about the directory, and which lines name nothing once a tree is gone.
+// The directory-hog tool's delete command: the two questions, the tree deletion and its
+// summary, and which lines name nothing once a tree is gone.
 
 #include "common/linelist.h"
 
@@ -13,6 +13,15 @@ namespace zv
 {
 
 class FileServices;
+class MessageService;
+
+// Deletes the directory of result line `row` (not the abort line) after asking first
+// whether to delete it and, when it is not empty, whether to delete its whole tree;
+// then reports what was deleted. Returns the lines (ascending) that no longer stand for
+// a directory: its own when it went (a drive's root goes from the list only), and
+// those of the directories inside it that are gone. Nothing is deleted without a Yes.
+std::vector<std::size_t> deleteListedDirectory(
+    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages);
 
 // The informative text under the questions about deleting the directory of line `row`:
 // its DOS path (real letter case) and the totals its line shows.

@@ -1,6 +1,5 @@
 #include "dirhog/frmdirhog.h"
 
-#include "common/deletetree.h"
 #include "common/printlist.h"
 #include "dirhog/dirhogdelete.h"
 
@@ -35,17 +34,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect 
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
-}
-
-// The path of a result line: its text after the fourth tab.
-QString pathOfLine(QString text)
-{
-    for (int field = 0; field < 4; ++field) {
-        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-        if (tab >= 0)
-            text = text.mid(tab + 1);
-    }
-    return text;
 }
 
 const QString printTitle = QStringLiteral("Directory hogs sorted by size");
@@ -148,30 +136,6 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     connect(btPrint, &QPushButton::clicked, this, &TfrmDirHog::btPrintClick);
     connect(btClip, &QPushButton::clicked, this, &TfrmDirHog::btClipClick);
     cb1Click();
-}
-
-QString TfrmDirHog::deleteQuestion(const QString &path)
-{
-    return QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "
-                          "Zorvane cannot determine if these files are necessary for operating your system.  "
-                          "If in doubt, do NOT delete these file(s).  Really delete the directory ")
-        + path + QStringLiteral(" ?");
-}
-
-QString TfrmDirHog::notEmptyQuestion()
-{
-    return QStringLiteral("Directory is not empty ... do you REALLY wish to delete this\rdirectory and all files and "
-                          "sub-directories below this directory?\r\rNOTE: you cannot recover deleted directories!");
-}
-
-QString TfrmDirHog::cancelledNote()
-{
-    return QStringLiteral(" (Note: Deletion operation cancelled ... not all files deleted)");
-}
-
-QString TfrmDirHog::failedNote()
-{
-    return QStringLiteral(" (Note: some files or directories could not be deleted)");
 }
 
 void TfrmDirHog::FormShow()
@@ -348,48 +312,7 @@ void TfrmDirHog::btDeleteClick()
     if (!lines.hasEntry(row) || isAbortLine(lines, row))
         return;
 
-    MessageService &messages = m_messages;
-    FileServices &files = m_services.files;
-    const QString details = directoryDetails(lines, row, files);
-    if (!messages.confirm(deleteQuestion(pathOfLine(lines.text(row))), details))
-        return;
-
-    // The line's real place, not its lower-cased text, names the directory; and it is
-    // deleted only while it is still the directory the walk listed.
-    const QByteArray hostDir = lines.hostPath(row);
-    const std::optional<DosPath> dir = files.dosPathOfHost(hostDir);
-    const FileIdentity listed = lines.identity(row);
-    const std::optional<FileIdentity> expected
-        = listed == FileIdentity {} ? std::nullopt : std::optional<FileIdentity>(listed);
-    if (dir && RemoveEmptyDirectory(*dir, files, expected)) {
-        lb->deleteLine(row);
-        return;
-    }
-
-    if (messages.ask(MsgKind::Warning, MsgButtons::YesNoCancel, notEmptyQuestion(), details) != MsgAnswer::Yes)
-        return;
-    DeleteCounters counters;
-    RemoveResult result = RemoveResult::Failed;
-    if (dir && dir->isRoot())
-        result = RemoveResult::Removed; // a drive's root is never deleted; its line goes
-    else if (dir)
-        result = DeleteTree(*dir, files, messages, counters, expected);
-
-    // The directory's line goes with it, and so do the lines of the directories inside
-    // it that are gone now (all of them when the whole tree went).
-    std::vector<std::size_t> gone;
-    if (dir && !dir->isRoot())
-        gone = linesOfDeletedDirectories(lines, hostDir, files);
-    if (result == RemoveResult::Removed)
-        gone.insert(std::lower_bound(gone.begin(), gone.end(), row), row);
-    lb->deleteLines(gone);
-
-    QString note;
-    if (result != RemoveResult::Removed)
-        note = result == RemoveResult::Declined ? cancelledNote() : failedNote();
-    messages.notice(QStringLiteral("Deleted ") + QString::number(counters.files)
-        + QStringLiteral(" files for a savings of ") + QString::number(counters.bytes) + QStringLiteral(" bytes.")
-        + note);
+    lb->deleteLines(deleteListedDirectory(lines, row, m_services.files, m_messages));
 }
 
 void TfrmDirHog::btClipClick()

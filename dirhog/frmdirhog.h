@@ -27,12 +27,6 @@ class TfrmDirHog : public ToolWindow
 public:
     TfrmDirHog(Services &services, QWidget *launcher);
 
-    // Texts of the delete command's questions and of the notes of its result message.
-    static QString deleteQuestion(const QString &path);
-    static QString notEmptyQuestion();
-    static QString cancelledNote();
-    static QString failedNote();
-
     QFrame *Panel1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
     QPushButton *btTop, *btAll, *btClose, *btAbort, *btDelete, *btPrint, *btClip;
