@@ -207,14 +207,7 @@ void TfrmDirHog::scan(bool mainDirs)
     lb->setCursor(Qt::WaitCursor);
     m_walk->setDecimalSeparator(RegionalSettings::active().decimalSeparator);
 
-    try {
-        ScanAllDrives(mainDirs);
-    } catch (...) {
-        // The error goes on to the application's report; the window still ends scanned
-        // with the lines collected so far.
-        endScan();
-        throw;
-    }
+    ScanAllDrives(mainDirs);
     endScan();
 
     if (lb->count() >= 2) {
@@ -253,8 +246,15 @@ void TfrmDirHog::ScanAllDrives(bool mainDirs)
         if (!box->isVisibleTo(pnlDrives) || !box->isChecked())
             continue;
         const QString caption = box->text();
-        if (caption.isEmpty() || !IsDriveReady(caption.at(0), files))
-            continue;
+        // A caption that names no drive ends the scan with the error's text; the
+        // window still ends scanned with the lines collected so far.
+        try {
+            if (caption.isEmpty() || !IsDriveReady(caption.at(0), files))
+                continue;
+        } catch (const EConvertError &e) {
+            m_messages.error(QString::fromUtf8(e.what()));
+            return;
+        }
         if (!files.changeDir(caption.left(1) + QStringLiteral(":\\"))) {
             m_messages.ask(MsgKind::Error, MsgButtons::Ok, QStringLiteral("Can't open drive ") + caption);
             continue;

@@ -386,8 +386,14 @@ void TForm1::ScanAllDrives(int threshold)
             continue;
         const QString caption = box->text();
         const QChar letter = caption.at(0);
-        if (!IsDriveReady(letter, m_services.files))
-            continue;
+        // A caption that names no drive ends the scan with the error's text.
+        try {
+            if (!IsDriveReady(letter, m_services.files))
+                continue;
+        } catch (const EConvertError &e) {
+            m_messages.error(QString::fromUtf8(e.what()));
+            return;
+        }
         if (!m_services.files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
             m_messages.error(QStringLiteral("Can't open drive ") + caption);
             continue;

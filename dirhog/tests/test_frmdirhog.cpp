@@ -138,6 +138,7 @@ private Q_SLOTS:
     void deletingTakesTheLinesBelow_data();
     void deletingTakesTheLinesBelow();
     void questionsNameTheDirectory();
+    void captionThatNamesNoDrive();
     void deleteGoesByTheRealPath();
     void deleteRefusesAReplacedDirectory();
     void clipboardAndPrint();
@@ -485,6 +486,19 @@ void TestFrmDirHog::deletingTakesTheLinesBelow()
     paths.sort();
     expected.sort();
     QCOMPARE(paths, expected);
+}
+
+void TestFrmDirHog::captionThatNamesNoDrive()
+{
+    // The error used to unwind through the button's signal to the application's report.
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "A", 1, 1000));
+    Window w(tree);
+    w.form.pnlDrives->box(1)->setText(u"1:"_s);
+    w.messages.clear();
+    w.scan(false);
+    QCOMPARE(w.messages.texts(), (QStringList {u"Not a valid drive ID"_s, u"No files found."_s}));
+    QVERIFY(w.scannedState());
 }
 
 void TestFrmDirHog::questionsNameTheDirectory()
