@@ -15,6 +15,7 @@
 // runs every tool against du -s.
 
 #include "common/deletetree.h"
+#include "common/drivepanel.h"
 #include "common/linelist.h"
 #include "common/searchpath.h"
 #include "dirhog/dirhogwalk.h"
@@ -48,8 +49,7 @@ std::size_t runDirHog(zv::FileServices &fs, zv::EventPump &pump, bool mainDirs)
     walk.setProgress([](const zv::DirPlace &) { ++told; });
     if (!fs.changeDir(QStringLiteral("C:\\")))
         return 0;
-    const std::optional<zv::DiskSpace> space = fs.diskFreeSpace(0);
-    walk.setDiskCapacity(space ? space->bytesPerCluster * space->totalClusters : -1);
+    walk.setDiskCapacity(zv::DiskSizeBytes(0, fs)); // as the window reads it
     if (mainDirs)
         walk.top_dir();
     else

@@ -4,6 +4,7 @@
 //
 //   zv_dirhogbench DIR [all|main|both] [RUNS]
 
+#include "common/drivepanel.h"
 #include "common/linelist.h"
 #include "dirhog/dirhogwalk.h"
 #include "platform/eventpump.h"
@@ -38,8 +39,7 @@ Result runWalk(zv::FileServices &files, zv::EventPump &pump, bool mainDirs)
     timer.start();
     if (!files.changeDir(QStringLiteral("C:\\")))
         return {};
-    const std::optional<zv::DiskSpace> space = files.diskFreeSpace(0);
-    walk.setDiskCapacity(space ? space->bytesPerCluster * space->totalClusters : -1);
+    walk.setDiskCapacity(zv::DiskSizeBytes(0, files)); // as the window reads it
     if (mainDirs)
         walk.top_dir();
     else

@@ -318,6 +318,19 @@ int TTabListBox::selCount() const
     return count;
 }
 
+std::vector<std::size_t> TTabListBox::selectedRows() const
+{
+    // From the selection's ranges, not a look-up per line: a list may hold millions.
+    std::vector<std::size_t> rows;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(std::size_t(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 int TTabListBox::itemIndex() const
 {
     // A single-selection list names its selected line; the view's focus alone, which

@@ -78,6 +78,8 @@ public:
 
     bool isSelected(std::size_t index) const;
     int selCount() const;
+    // The selected lines, ascending.
+    std::vector<std::size_t> selectedRows() const;
     // The selected line of a single-selection list, the focused line of a multiple-selection
     // list; -1 when none.
     int itemIndex() const;

@@ -69,7 +69,7 @@ std::vector<std::size_t> deleteListedDirectory(
     // it that are gone now (all of them when the whole tree went).
     std::vector<std::size_t> gone;
     if (dir && !dir->isRoot())
-        gone = linesOfDeletedDirectories(lines, hostDir, files);
+        gone = linesOfDeletedDirectories(lines, hostDir, result == RemoveResult::Removed, files);
     if (result == RemoveResult::Removed)
         gone.insert(std::lower_bound(gone.begin(), gone.end(), row), row);
 
@@ -97,7 +97,7 @@ QString directoryDetails(const LineList &lines, std::size_t row, const FileServi
 }
 
 std::vector<std::size_t> linesOfDeletedDirectories(
-    const LineList &lines, const QByteArray &hostDir, FileServices &files)
+    const LineList &lines, const QByteArray &hostDir, bool wholeTreeGone, FileServices &files)
 {
     QByteArray inside = hostDir;
     if (!inside.endsWith('/'))
@@ -109,6 +109,10 @@ std::vector<std::size_t> linesOfDeletedDirectories(
         const QByteArray path = lines.hostPath(i);
         if (!path.startsWith(inside))
             continue;
+        if (wholeTreeGone) {
+            rows.push_back(i);
+            continue;
+        }
         const std::optional<FileIdentity> now = files.identityOfHost(path);
         if (!now || !isSameDirectory(lines.identity(i), *now))
             rows.push_back(i);

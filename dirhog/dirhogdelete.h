@@ -28,9 +28,10 @@ std::vector<std::size_t> deleteListedDirectory(
 QString directoryDetails(const LineList &lines, std::size_t row, const FileServices &files);
 
 // The lines (ascending) of directories inside `hostDir` that are gone, or are another
-// directory by now: after a tree deletion they no longer name anything. The directory
-// itself is not among them; its own line is the caller's.
+// directory by now: after a tree deletion they no longer name anything. When the whole
+// tree went, that is every line inside it, and nothing is looked up on the disk. The
+// directory itself is not among them; its own line is the caller's.
 std::vector<std::size_t> linesOfDeletedDirectories(
-    const LineList &lines, const QByteArray &hostDir, FileServices &files);
+    const LineList &lines, const QByteArray &hostDir, bool wholeTreeGone, FileServices &files);
 
 } // namespace zv

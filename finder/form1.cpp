@@ -462,15 +462,10 @@ void TForm1::lbFilesDblClick()
 
 void TForm1::DeleteAllFiles()
 {
-    const int count = lbFiles->selCount();
-    std::vector<std::size_t> selected;
-    for (std::size_t i = 0; i < lbFiles->count(); ++i) {
-        if (lbFiles->isSelected(i))
-            selected.push_back(i);
-    }
+    const std::vector<std::size_t> selected = lbFiles->selectedRows();
     if (cbVerify->isChecked()
         && !m_messages.confirm(
-            deleteQuestion(std::size_t(count)), deletionDetails(lbFiles->lines(), selected, m_services.files)))
+            deleteQuestion(selected.size()), deletionDetails(lbFiles->lines(), selected, m_services.files)))
         return;
     // From the last line up, so the numbers of the lines still to visit stay valid.
     m_quietSelection = true;

@@ -545,13 +545,9 @@ QString TfrmMods::deleteQuestion()
 
 void TfrmMods::DeleteAllFiles()
 {
-    if (lbFiles->selCount() == 0)
+    const std::vector<std::size_t> selected = lbFiles->selectedRows();
+    if (selected.empty())
         return;
-    std::vector<std::size_t> selected;
-    for (std::size_t i = 0; i < lbFiles->count(); ++i) {
-        if (lbFiles->isSelected(i))
-            selected.push_back(i);
-    }
     if (cbVerify->isChecked()
         && !m_messages.confirm(deleteQuestion(), deletionDetails(lbFiles->lines(), selected, m_services.files)))
         return;

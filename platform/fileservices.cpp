@@ -275,6 +275,9 @@ public:
     DirHandle(const DirHandle &) = delete;
     DirHandle &operator=(const DirHandle &) = delete;
 
+    // What tells this directory from any other: compared with isSameDirectory().
+    FileIdentity identity() const { return FileIdentity {device, inode, 0, 0, btimeNs}; }
+
     const std::shared_ptr<HandlePool> pool;
     // Mutable only for the destructor's unlinking, as DirPlace's levels are.
     std::shared_ptr<DirHandle> parent; // none for a drive's root
@@ -476,8 +479,7 @@ bool HandlePool::reopen(DirHandle &h)
         HostStat st;
         if (!statOpened(fd, st))
             return false;
-        const FileIdentity held {c.device, c.inode, 0, 0, c.btimeNs};
-        if (!isSameDirectory(held, identityOf(st)) || (c.parent && st.mountRoot)) {
+        if (!isSameDirectory(c.identity(), identityOf(st)) || (c.parent && st.mountRoot)) {
             // Moved away, or replaced by another directory of the same name.
             ::close(fd);
             errno = ESTALE;
@@ -1378,8 +1380,7 @@ bool FileServices::isCurrentDirInPlace()
     const auto fresh = openPath(currentPath());
     if (!fresh)
         return false;
-    const auto &held = d->levels.back();
-    if (fresh->device != held->device || fresh->inode != held->inode)
+    if (!isSameDirectory(d->levels.back()->identity(), fresh->identity()))
         return fail(ESTALE);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "platform/messageservice.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QWidget>
 #include <QtGlobal>
@@ -9,6 +12,37 @@ namespace zv
 
 namespace
 {
+
+// Ctrl+C in a message box puts its caption and texts on the clipboard, each ended by a
+// line feed, so what a box says can be pasted into a report of the problem (and read
+// back by the end-to-end tests). Qt does this on Windows only.
+class CopyBoxText : public QObject
+{
+public:
+    explicit CopyBoxText(QMessageBox &box)
+        : QObject(&box)
+        , m_box(box)
+    {
+        box.installEventFilter(this);
+    }
+
+protected:
+    // The box sees the keys its buttons pass on.
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
+            return false;
+        QString text = m_box.windowTitle() + QLatin1Char('\n') + m_box.text() + QLatin1Char('\n');
+        if (!m_box.informativeText().isEmpty())
+            text += m_box.informativeText() + QLatin1Char('\n');
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text, QClipboard::Clipboard);
+        return true;
+    }
+
+private:
+    QMessageBox &m_box;
+};
 
 bool offers(MsgButtons buttons, MsgAnswer answer)
 {
@@ -97,6 +131,7 @@ MsgAnswer QtMessageService::ask(const Message &message)
     box.setWindowModality(Qt::ApplicationModal);
     if (!message.informative.isEmpty())
         box.setInformativeText(lineFeeds(message.informative));
+    new CopyBoxText(box); // owned by the box
     // Closing the box with Escape or its close button gives the mildest answer, and
     // every question that can delete something starts on No, so Enter alone deletes nothing.
     switch (buttons) {

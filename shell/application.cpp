@@ -7,7 +7,6 @@
 #include "shell/frmmain.h"
 #include "shell/version.h"
 
-#include "platform/messageboxcopy.h"
 #include "platform/qtprinterchannel.h"
 
 #include <QIcon>
@@ -71,7 +70,6 @@ int runZorvane(int argc, char **argv)
 
     QtMessageService messages;
     app.setErrorReport(&messages);
-    installMessageBoxCopy(app);
 
     std::vector<Drive> drives;
     try {

@@ -225,6 +225,14 @@ box_text()
     clip_wait
 }
 
+# expect_box CAPTION WHAT REGEX: the box with this caption is up and its text matches.
+expect_box()
+{
+    local text
+    text=$(box_text "$1") || fail "no $1 box to read" || return
+    expect_text "$2" "$text" "$3"
+}
+
 # list_text WINDOW_TITLE [KEYS]: prints the window's result list, copied with its
 # Clipboard button (Alt+L unless KEYS say otherwise); fails when nothing came. Where
 # another control shares the button's mnemonic, the first press may only move the

@@ -111,14 +111,11 @@ case_dirhog_delete_tree()
     dirhog_select_doomed "$c" || return
     press "$dirhogs" alt+d || return
     local text
-    text=$(box_text Confirm) || fail "no Confirm box to read" || return
-    expect_text "the first question" "$text" 'Really delete the directory c:\\doomed \?' || return
+    expect_box Confirm "the first question" 'Really delete the directory c:\\doomed \?' || return
     answer Confirm y || return
-    text=$(box_text Warning) || fail "no Warning box to read" || return
-    expect_text "the second question" "$text" '^Directory is not empty \.\.\.' || return
+    expect_box Warning "the second question" '^Directory is not empty \.\.\.' || return
     answer Warning y || return
-    text=$(box_text Zorvane) || fail "no summary box (Zorvane) to read" || return
-    expect_text "the summary" "$text" "Deleted 2 files for a savings of 102406 bytes\.$" || return
+    expect_box Zorvane "the summary" "Deleted 2 files for a savings of 102406 bytes\.$" || return
     answer Zorvane Return || return
     still_open "$dirhogs" "the summary was answered" || return
     [ ! -e "$c/doomed" ] || fail "c/doomed is still on disk" || return
@@ -142,17 +139,13 @@ case_finder_failed_deletion()
     press "$hogs" alt+s || return
     # The list has the focus after a scan.
     press "$hogs" ctrl+a alt+d || return
-    local text
-    text=$(box_text Confirm) || fail "no Confirm box to read" || return
-    expect_text "the question" "$text" 'Really delete 2 files\?' || return
+    expect_box Confirm "the question" 'Really delete 2 files\?' || return
     answer Confirm y || return
-    text=$(box_text Error) || fail "no Error box to read" || return
-    expect_text "the error" "$text" "Couldn't delete file - [cC]:\\\\d\\\\locked\$" || return
+    expect_box Error "the error" "Couldn't delete file - [cC]:\\\\d\\\\locked\$" || return
     answer Error Return || return
     still_open "$hogs" "the error box was answered" || return
     press "$hogs" alt+c || return
-    text=$(box_text Zorvane) || fail "no summary box (Zorvane) to read" || return
-    expect_text "the close summary" "$text" '^1 files deleted  for a savings of 307200 bytes$' || return
+    expect_box Zorvane "the close summary" '^1 files deleted  for a savings of 307200 bytes$' || return
     answer Zorvane Return || return
     still_open "$launcher" "the close summary was answered" || return
     [ "$(on_disk "$c/d")" = "locked" ] || fail "on disk afterwards: $(on_disk "$c/d") (expected: locked)"
@@ -217,9 +210,7 @@ case_dirhog_replaced_readonly()
     press "$dirhogs" alt+d || return
     answer Confirm y || return
     answer Warning y || return
-    local text
-    text=$(box_text Confirm) || fail "no Confirm box to read" || return
-    expect_text "the read-only question" "$text" \
+    expect_box Confirm "the read-only question" \
         '[cC]:\\doomed\\locked is read-only, delete this file and continue deleting other files\?' || return
     rm -f "$c/doomed/locked"
     echo "new content" >"$c/doomed/locked"
@@ -252,8 +243,7 @@ case_finder_space_keeps_selection()
     # Copying moved the focus; a scan leaves it on the list. Home, then two lines down.
     press "$hogs" alt+s || return
     press "$hogs" Home Down Down space alt+d || return
-    text=$(box_text Confirm) || fail "no Confirm box to read" || return
-    expect_text "the question" "$text" 'Really delete 1 files\?' || return
+    expect_box Confirm "the question" 'Really delete 1 files\?' || return
     answer Confirm y || return
     settle
     [ "$(on_disk "$c/d")" = "first second" ] ||
