@@ -51,9 +51,9 @@ std::size_t runDirHog(zv::FileServices &fs, zv::EventPump &pump, bool mainDirs)
         return 0;
     walk.setDiskCapacity(zv::DiskSizeBytes(0, fs)); // as the window reads it
     if (mainDirs)
-        walk.top_dir();
+        walk.walkMainDirectories();
     else
-        walk.scan_dir();
+        walk.walkAllDirectories();
     zv::copyReversed(lb2, lb);
     return lb.count();
 }
@@ -74,7 +74,7 @@ std::size_t runFinder(zv::FileServices &fs, zv::EventPump &pump, bool dupMode)
     walk.setProgress({[](const zv::DirPlace &) { ++told; }, [] {}});
     if (!fs.changeDir(QStringLiteral("C:\\")))
         return 0;
-    walk.scanDir(0);
+    walk.walk(0);
     lbList.ensureSorted();
     if (dupMode)
         zv::findDuplicates(lbList, lbFiles, false, [](std::size_t) {});
@@ -95,7 +95,7 @@ std::size_t runMods(zv::FileServices &fs, zv::EventPump &pump)
     walk.setProgress({[](const zv::DirPlace &) { ++told; }, [] {}});
     if (!fs.changeDir(QStringLiteral("C:\\")))
         return 0;
-    walk.scan_dir();
+    walk.walk();
     lbFiles.ensureSorted();
     return lbFiles.count();
 }

@@ -41,9 +41,9 @@ Result runWalk(zv::FileServices &files, zv::EventPump &pump, bool mainDirs)
         return {};
     walk.setDiskCapacity(zv::DiskSizeBytes(0, files)); // as the window reads it
     if (mainDirs)
-        walk.top_dir();
+        walk.walkMainDirectories();
     else
-        walk.scan_dir();
+        walk.walkAllDirectories();
     zv::copyReversed(lb2, lb);
     Result r;
     r.seconds = timer.nsecsElapsed() / 1e9;

@@ -122,7 +122,7 @@ Result runFinder(const char *dir, bool dupMode)
     Result r;
     StageClock clock;
     fs.changeDir(QStringLiteral("C:\\"));
-    walk.scanDir(0);
+    walk.walk(0);
     r.take(0, clock);
     clock.restart();
     lbList.ensureSorted();

@@ -9,7 +9,7 @@
 #include "common/services.h"
 #include "common/tablistbox.h"
 #include "modfiles/foundlines.h"
-#include "modfiles/frmmods.h"
+#include "modfiles/modifiedfileswindow.h"
 #include "modfiles/modwalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
@@ -38,7 +38,7 @@ std::size_t runModel(const QByteArray &dir, QDate start, QDate end)
     zv::FileServices fs({zv::Drive {'C', dir}});
     zv::ScriptedMessageService messages;
     zv::EventPump pump;
-    zv::TTabListBox list(nullptr, zv::LineList::Order::Sorted);
+    zv::TabListBox list(nullptr, zv::LineList::Order::Sorted);
     zv::FoundLines found(list);
     found.setCapacity(zv::ModWalk::defaultCapacity);
     bool abortScan = false;
@@ -51,7 +51,7 @@ std::size_t runModel(const QByteArray &dir, QDate start, QDate end)
         pump.pump();
     });
     fs.changeDir(QStringLiteral("C:\\"));
-    walk.scan_dir();
+    walk.walk();
     found.moveToList();
     return std::size_t(list.model()->rowCount());
 }
@@ -66,7 +66,7 @@ std::size_t runWindow(const QByteArray &dir, QDate start, QDate end)
     zv::SearchPathList searchPath;
     zv::Services services {
         fs, messages, clipboard, [] { return std::unique_ptr<zv::PrinterChannel>(); }, pump, searchPath};
-    zv::TfrmMods frm(services, nullptr);
+    zv::ModifiedFilesWindow frm(services, nullptr);
     frm.show();
     const zv::RegionalSettings &rs = zv::RegionalSettings::active();
     frm.dtStart->setText(zv::ShortDateText(start, rs));

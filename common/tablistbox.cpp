@@ -81,10 +81,10 @@ int layoutFields(const QFontMetrics &metrics, const TabStops &stops, QStringView
 
 } // namespace
 
-class TTabListBox::Delegate : public QStyledItemDelegate
+class TabListBox::Delegate : public QStyledItemDelegate
 {
 public:
-    explicit Delegate(TTabListBox *box)
+    explicit Delegate(TabListBox *box)
         : QStyledItemDelegate(box)
         , m_box(box)
     {
@@ -144,7 +144,7 @@ public:
     }
 
 private:
-    TTabListBox *m_box;
+    TabListBox *m_box;
 };
 
 LineListModel::LineListModel(LineList::Order order, QObject *parent)
@@ -236,7 +236,7 @@ void LineListModel::removeLines(const std::vector<std::size_t> &rows)
     endResetModel();
 }
 
-TTabListBox::TTabListBox(QWidget *parent, LineList::Order order)
+TabListBox::TabListBox(QWidget *parent, LineList::Order order)
     : QListView(parent)
     , m_model(new LineListModel(order, this))
 {
@@ -247,7 +247,7 @@ TTabListBox::TTabListBox(QWidget *parent, LineList::Order order)
     setEditTriggers(NoEditTriggers);
 }
 
-void TTabListBox::SetTabStops(const std::vector<std::int16_t> &stops)
+void TabListBox::SetTabStops(const std::vector<std::int16_t> &stops)
 {
     m_stops = stops;
     m_paintedWidth = 0;
@@ -255,7 +255,7 @@ void TTabListBox::SetTabStops(const std::vector<std::int16_t> &stops)
     viewport()->update();
 }
 
-std::vector<int> TTabListBox::fieldPositions(const QString &text) const
+std::vector<int> TabListBox::fieldPositions(const QString &text) const
 {
     const QFontMetrics metrics(font());
     std::vector<int> positions;
@@ -264,42 +264,42 @@ std::vector<int> TTabListBox::fieldPositions(const QString &text) const
     return positions;
 }
 
-void TTabListBox::setMultiSelect(bool multi)
+void TabListBox::setMultiSelect(bool multi)
 {
     setSelectionMode(multi ? ExtendedSelection : SingleSelection);
 }
 
-void TTabListBox::addText(const QString &text)
+void TabListBox::addText(const QString &text)
 {
     lines().addText(text);
     m_model->changed();
 }
 
-void TTabListBox::clear()
+void TabListBox::clear()
 {
     lines().clear();
     m_paintedWidth = 0;
     m_model->flush();
 }
 
-void TTabListBox::deleteLine(std::size_t index)
+void TabListBox::deleteLine(std::size_t index)
 {
     m_model->removeLine(index);
 }
 
-void TTabListBox::deleteLines(const std::vector<std::size_t> &rows)
+void TabListBox::deleteLines(const std::vector<std::size_t> &rows)
 {
     m_model->removeLines(rows);
 }
 
-bool TTabListBox::isSelected(std::size_t index) const
+bool TabListBox::isSelected(std::size_t index) const
 {
     if (index >= std::size_t(m_model->rowCount()))
         return false;
     return selectionModel()->isRowSelected(int(index), QModelIndex());
 }
 
-int TTabListBox::selCount() const
+int TabListBox::selCount() const
 {
     // Count rows of the selection's ranges, each row once even where ranges overlap.
     std::vector<std::pair<int, int>> ranges;
@@ -318,7 +318,7 @@ int TTabListBox::selCount() const
     return count;
 }
 
-std::vector<std::size_t> TTabListBox::selectedRows() const
+std::vector<std::size_t> TabListBox::selectedRows() const
 {
     // From the selection's ranges, not a look-up per line: a list may hold millions.
     std::vector<std::size_t> rows;
@@ -331,7 +331,7 @@ std::vector<std::size_t> TTabListBox::selectedRows() const
     return rows;
 }
 
-int TTabListBox::itemIndex() const
+int TabListBox::itemIndex() const
 {
     // A single-selection list names its selected line; the view's focus alone, which
     // it moves to the first line when it gets the focus, selects nothing.

@@ -49,11 +49,11 @@ private:
     QElapsedTimer m_sinceShown; // since the last announcement
 };
 
-class TTabListBox : public QListView
+class TabListBox : public QListView
 {
     Q_OBJECT
 public:
-    explicit TTabListBox(QWidget *parent = nullptr, LineList::Order order = LineList::Order::Insertion);
+    explicit TabListBox(QWidget *parent = nullptr, LineList::Order order = LineList::Order::Insertion);
 
     // Tab stops in dialog units (a quarter of the list font's average character width).
     // One value sets a stop every that many units; more set stops at those positions.

@@ -159,7 +159,7 @@ void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileId
 // ---------------------------------------------------------------------------------
 // All directories: a line per directory with its own files.
 
-void DirHogWalk::scan_dir()
+void DirHogWalk::walkAllDirectories()
 {
     // The walk's own start has no entry in a parent to take the identity from; a
     // deletion never goes by it (it is a drive's root, or the test's starting point).
@@ -210,7 +210,7 @@ void DirHogWalk::scanfiles(const DirPlace &dir, const FileIdentity &self)
 // ---------------------------------------------------------------------------------
 // Main directories: a line per directory under the root, with its whole subtree.
 
-void DirHogWalk::top_dir()
+void DirHogWalk::walkMainDirectories()
 {
     if (m_abort) {
         show(DirPlace());

@@ -70,10 +70,10 @@ public:
 
     // The all-directories walk of the current directory's subtree; returns with the
     // same current directory.
-    void scan_dir();
+    void walkAllDirectories();
     // The main-directories walk; the current directory is a drive's root, and is again
     // on return.
-    void top_dir();
+    void walkMainDirectories();
 
     // The warning shown when the collection takes no more lines.
     static QString resourceLimitMessage();

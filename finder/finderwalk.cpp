@@ -192,7 +192,7 @@ void FinderWalk::clearScanPanel()
         m_progress.clearScanPanel();
 }
 
-void FinderWalk::scanDir(qint64 threshold)
+void FinderWalk::walk(qint64 threshold)
 {
     if (m_abort) {
         clearScanPanel();
@@ -211,7 +211,7 @@ void FinderWalk::scanDir(qint64 threshold)
         // A sub-directory that cannot be entered is passed over; one that was entered is
         // always left again, so the walk keeps its place.
         if (m_files.changeDirName(entry.name())) {
-            scanDir(threshold);
+            walk(threshold);
             m_files.changeDirName(QByteArrayLiteral(".."));
         }
     };

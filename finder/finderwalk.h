@@ -77,9 +77,9 @@ public:
     // Walks the current directory and everything below it and returns with the same
     // current directory. Threshold in kilobytes: a file qualifies when it has more than
     // threshold x 1024 bytes.
-    void scanDir(qint64 threshold);
+    void walk(qint64 threshold);
     // Collects the qualifying files of the current directory, `dir` being its place as
-    // scanDir read it.
+    // walk read it.
     void scanFiles(const DirPlace &dir, qint64 threshold);
 
     // The capacity handler's warning.

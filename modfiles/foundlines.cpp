@@ -46,7 +46,7 @@ int rowOf(const LineList &lines, const LineKey &key, std::vector<bool> &taken)
 
 } // namespace
 
-FoundLines::FoundLines(TTabListBox &list)
+FoundLines::FoundLines(TabListBox &list)
     : m_list(list)
     , m_found(LineList::Order::Insertion, list.lines())
     , m_capacity(list.lines().capacity())

@@ -13,12 +13,12 @@
 namespace zv
 {
 
-class TTabListBox;
+class TabListBox;
 
 class FoundLines
 {
 public:
-    explicit FoundLines(TTabListBox &list);
+    explicit FoundLines(TabListBox &list);
 
     // The list a walk adds to; it takes no more lines than the view's list has room for.
     LineList &found() { return m_found; }
@@ -41,7 +41,7 @@ public:
 private:
     void updateRoom();
 
-    TTabListBox &m_list;
+    TabListBox &m_list;
     LineList m_found;
     std::size_t m_capacity;
     int m_refreshMs = 100;

@@ -129,7 +129,7 @@ void ModWalk::yield()
         m_pump.pump();
 }
 
-void ModWalk::scan_dir()
+void ModWalk::walk()
 {
     if (m_abort) {
         clearScanPanel();
@@ -148,7 +148,7 @@ void ModWalk::scan_dir()
         // A sub-directory that cannot be entered is passed over; one that was entered
         // is left again through its handle, so the walk keeps its place.
         if (m_files.changeDirName(entry.name())) {
-            scan_dir();
+            walk();
             m_files.changeDirName(QByteArrayLiteral(".."));
         }
     };

@@ -78,9 +78,9 @@ public:
     // Walks the current directory and everything below it, sub-directories first, and
     // returns with the same current directory. A sub-directory that cannot be entered
     // is passed over; hidden and system ones are not entered.
-    void scan_dir();
+    void walk();
     // Lists the matching files held directly in the current directory, `dir` being its
-    // place as scan_dir read it.
+    // place as walk read it.
     void scanfiles(const DirPlace &dir);
 
     // True when the stamp's date is neither before the starting date nor after the

@@ -1,10 +1,10 @@
 #include "shell/application.h"
 
-#include "dirhog/frmdirhog.h"
-#include "finder/form1.h"
-#include "modfiles/frmmods.h"
-#include "shell/frmabout.h"
-#include "shell/frmmain.h"
+#include "dirhog/dirhogwindow.h"
+#include "finder/finderwindow.h"
+#include "modfiles/modifiedfileswindow.h"
+#include "shell/contactdialog.h"
+#include "shell/launcherwindow.h"
 #include "shell/version.h"
 
 #include "platform/qtprinterchannel.h"
@@ -42,18 +42,18 @@ ZorvaneWindows::ZorvaneWindows(FileServices &files,
     ClipboardService &clipboard,
     std::function<std::unique_ptr<PrinterChannel>()> printer,
     EventPump &pump)
-    : m_frmMain(std::make_unique<TfrmMain>(files))
+    : m_launcher(std::make_unique<LauncherWindow>(files))
     , m_services(std::make_unique<Services>(
-          Services {files, messages, clipboard, std::move(printer), pump, m_frmMain->searchPathList()}))
-    , m_form1(std::make_unique<TForm1>(*m_services, m_frmMain.get()))
-    , m_frmMods(std::make_unique<TfrmMods>(*m_services, m_frmMain.get()))
-    , m_frmDirHog(std::make_unique<TfrmDirHog>(*m_services, m_frmMain.get()))
+          Services {files, messages, clipboard, std::move(printer), pump, m_launcher->searchPathList()}))
+    , m_finder(std::make_unique<FinderWindow>(*m_services, m_launcher.get()))
+    , m_modifiedFiles(std::make_unique<ModifiedFilesWindow>(*m_services, m_launcher.get()))
+    , m_dirHog(std::make_unique<DirHogWindow>(*m_services, m_launcher.get()))
 {
-    m_frmMain->setToolWindows(m_form1.get(), m_frmMods.get(), m_frmDirHog.get());
+    m_launcher->setToolWindows(m_finder.get(), m_modifiedFiles.get(), m_dirHog.get());
     // The run ends when the launcher closes, and only then: a tool window or a box that
     // closes while the launcher is hidden is never the last window of the run.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(m_frmMain.get(), &TfrmMain::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(m_launcher.get(), &LauncherWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 ZorvaneWindows::~ZorvaneWindows() = default;
@@ -65,7 +65,7 @@ int runZorvane(int argc, char **argv)
     Application::setApplicationVersion(QString::fromLatin1(programVersion));
     QIcon icon;
     for (int size : {16, 32, 48})
-        icon.addPixmap(TfrmAbout::programPixmap(size));
+        icon.addPixmap(ContactDialog::programPixmap(size));
     Application::setWindowIcon(icon);
 
     QtMessageService messages;
@@ -88,8 +88,8 @@ int runZorvane(int argc, char **argv)
         files, messages, clipboard,
         [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump);
 
-    messages.setFallbackOwner(&windows.frmMain());
-    windows.frmMain().show();
+    messages.setFallbackOwner(&windows.launcher());
+    windows.launcher().show();
     Application::exec();
     return 0;
 }

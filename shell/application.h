@@ -10,10 +10,10 @@
 namespace zv
 {
 
-class TForm1;
-class TfrmDirHog;
-class TfrmMain;
-class TfrmMods;
+class FinderWindow;
+class DirHogWindow;
+class LauncherWindow;
+class ModifiedFilesWindow;
 
 // Shows the message of an exception that a handler let through in an error box, which
 // ends the user action in progress; the program goes on.
@@ -44,18 +44,18 @@ public:
     ZorvaneWindows(const ZorvaneWindows &) = delete;
     ZorvaneWindows &operator=(const ZorvaneWindows &) = delete;
 
-    TfrmMain &frmMain() const { return *m_frmMain; }
-    TForm1 &Form1() const { return *m_form1; }
-    TfrmMods &frmMods() const { return *m_frmMods; }
-    TfrmDirHog &frmDirHog() const { return *m_frmDirHog; }
+    LauncherWindow &launcher() const { return *m_launcher; }
+    FinderWindow &finder() const { return *m_finder; }
+    ModifiedFilesWindow &modifiedFiles() const { return *m_modifiedFiles; }
+    DirHogWindow &dirHog() const { return *m_dirHog; }
     Services &services() const { return *m_services; }
 
 private:
-    std::unique_ptr<TfrmMain> m_frmMain;
+    std::unique_ptr<LauncherWindow> m_launcher;
     std::unique_ptr<Services> m_services;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TfrmMods> m_frmMods;
-    std::unique_ptr<TfrmDirHog> m_frmDirHog;
+    std::unique_ptr<FinderWindow> m_finder;
+    std::unique_ptr<ModifiedFilesWindow> m_modifiedFiles;
+    std::unique_ptr<DirHogWindow> m_dirHog;
 };
 
 // The whole program: start-up, the message loop until the launcher closes, exit code.

@@ -6,18 +6,18 @@
 #include <QTest>
 
 using zv::LineList;
-using zv::TTabListBox;
+using zv::TabListBox;
 
 namespace
 {
 
 // Dialog units in pixels of the list's font.
-int px(const TTabListBox &box, int units)
+int px(const TabListBox &box, int units)
 {
     return units * QFontMetrics(box.font()).averageCharWidth() / 4;
 }
 
-std::vector<int> pixels(const TTabListBox &box, std::initializer_list<int> units)
+std::vector<int> pixels(const TabListBox &box, std::initializer_list<int> units)
 {
     std::vector<int> out;
     for (int u : units)
@@ -25,7 +25,7 @@ std::vector<int> pixels(const TTabListBox &box, std::initializer_list<int> units
     return out;
 }
 
-QStringList shownRows(const TTabListBox &box)
+QStringList shownRows(const TabListBox &box)
 {
     QStringList rows;
     const QAbstractItemModel *model = box.model();
@@ -34,7 +34,7 @@ QStringList shownRows(const TTabListBox &box)
     return rows;
 }
 
-void click(TTabListBox &box, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void click(TabListBox &box, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QRect rect = box.visualRect(box.model()->index(row, 0));
     QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, rect.center());
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
 void TestTabListBox::singleStopRepeats()
 {
-    TTabListBox box;
+    TabListBox box;
     box.SetTabStops({40});
     QCOMPARE(box.fieldPositions("1\t2\t3\t4\tname"), pixels(box, {0, 40, 80, 120, 160}));
     QCOMPARE(box.fieldPositions("\t\tx"), pixels(box, {0, 40, 80})); // empty fields too
@@ -72,7 +72,7 @@ void TestTabListBox::singleStopRepeats()
 
 void TestTabListBox::widerFieldPushesToNextStop()
 {
-    TTabListBox box;
+    TabListBox box;
     box.SetTabStops({40});
     const QFontMetrics metrics(box.font());
     QString wide = "m";
@@ -84,7 +84,7 @@ void TestTabListBox::widerFieldPushesToNextStop()
 
 void TestTabListBox::secondSetReplacesFirst()
 {
-    TTabListBox box;
+    TabListBox box;
     box.SetTabStops({60, 100, 190});
     QCOMPARE(box.fieldPositions("a\tb\tc\td"), pixels(box, {0, 60, 100, 190}));
     box.SetTabStops({40, 80, 120});
@@ -95,20 +95,20 @@ void TestTabListBox::secondSetReplacesFirst()
 void TestTabListBox::moreFieldsThanStops()
 {
     // Past the last stop the last gap repeats, so every field is still shown.
-    TTabListBox box;
+    TabListBox box;
     box.SetTabStops({60, 95, 150, 180});
     QCOMPARE(box.fieldPositions("a\tb\tc\td\te\tf\tg"), pixels(box, {0, 60, 95, 150, 180, 210, 240}));
 }
 
 void TestTabListBox::listWithoutStops()
 {
-    TTabListBox box;
+    TabListBox box;
     QCOMPARE(box.fieldPositions("a\tb\tc"), pixels(box, {0, 32, 64}));
 }
 
 void TestTabListBox::fieldsAreDrawnAtTheirStops()
 {
-    TTabListBox box;
+    TabListBox box;
     box.resize(400, 100);
     box.SetTabStops({40});
     box.addText("\t\tW");
@@ -133,7 +133,7 @@ void TestTabListBox::fieldsAreDrawnAtTheirStops()
 
 void TestTabListBox::longLinesScrollSideways()
 {
-    TTabListBox box;
+    TabListBox box;
     box.resize(200, 100);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -151,7 +151,7 @@ void TestTabListBox::longLinesScrollSideways()
 
 void TestTabListBox::sortedListShowsSortedRows()
 {
-    TTabListBox box(nullptr, LineList::Order::Sorted);
+    TabListBox box(nullptr, LineList::Order::Sorted);
     for (const char *text : {"b", "A", "a", " c", "10"})
         box.addText(text);
     QCOMPARE(box.model()->rowCount(), 0); // announced once the event loop runs
@@ -169,7 +169,7 @@ void TestTabListBox::sortedListShowsSortedRows()
 
 void TestTabListBox::appendedLinesKeepSelection()
 {
-    TTabListBox box;
+    TabListBox box;
     box.setMultiSelect(true);
     for (int i = 0; i < 3; ++i)
         box.addText(QString("line %1").arg(i));
@@ -188,7 +188,7 @@ void TestTabListBox::appendedLinesKeepSelection()
 
 void TestTabListBox::extendedSelection()
 {
-    TTabListBox box;
+    TabListBox box;
     box.setMultiSelect(true);
     box.resize(300, 300);
     for (int i = 0; i < 8; ++i)
@@ -215,7 +215,7 @@ void TestTabListBox::extendedSelection()
 
 void TestTabListBox::singleSelection()
 {
-    TTabListBox box;
+    TabListBox box;
     box.resize(300, 300);
     for (int i = 0; i < 5; ++i)
         box.addText(QString::number(i));
@@ -244,7 +244,7 @@ void TestTabListBox::typingNeverMovesTheSelection_data()
 void TestTabListBox::typingNeverMovesTheSelection()
 {
     QFETCH(QString, keys);
-    TTabListBox box;
+    TabListBox box;
     box.setMultiSelect(true);
     box.resize(300, 300);
     for (const char *line : {"  302 K\tfirst", "  302 K\tsecond", "report.doc\tthird", "  120 K\tfourth"})
@@ -269,7 +269,7 @@ void TestTabListBox::removeManyLines()
 {
     // Lines of a deleted tree go in one pass; a few go one by one, keeping the view's place.
     for (const std::size_t removed : {std::size_t(3), std::size_t(200)}) {
-        TTabListBox box;
+        TabListBox box;
         for (int i = 0; i < 1000; ++i)
             box.addText(QString::number(i));
         box.lineModel()->flush();

@@ -36,9 +36,9 @@ struct WalkRun {
             return {u"cannot open the tree"_s};
         walk.setDiskCapacity(capacity);
         if (mode == Mode::All)
-            walk.scan_dir();
+            walk.walkAllDirectories();
         else
-            walk.top_dir();
+            walk.walkMainDirectories();
         zv::LineList lb(zv::LineList::Order::Insertion, lb2);
         zv::copyReversed(lb2, lb);
         QStringList lines;

@@ -43,7 +43,7 @@ struct Walk {
     {
         if (!files.changeDir(u"C:\\"_s))
             return {u"cannot open C:"_s};
-        walk.scanDir(threshold);
+        walk.walk(threshold);
         return texts(lbList);
     }
 

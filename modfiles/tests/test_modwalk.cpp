@@ -49,7 +49,7 @@ struct Walk {
         });
         if (!files.changeDir(u"C:\\"_s))
             return {u"cannot open C:"_s};
-        walk.scan_dir();
+        walk.walk();
         return texts(lbFiles);
     }
 

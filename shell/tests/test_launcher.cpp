@@ -1,10 +1,10 @@
 #include "shell/application.h"
 
-#include "dirhog/frmdirhog.h"
-#include "finder/form1.h"
-#include "modfiles/frmmods.h"
-#include "shell/frmabout.h"
-#include "shell/frmmain.h"
+#include "dirhog/dirhogwindow.h"
+#include "finder/finderwindow.h"
+#include "modfiles/modifiedfileswindow.h"
+#include "shell/contactdialog.h"
+#include "shell/launcherwindow.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -102,8 +102,8 @@ void TestLauncher::init()
     m_windows = std::make_unique<ZorvaneWindows>(
         *m_files, m_messages, m_clipboard, [] { return std::make_unique<RecordingPrinterChannel>(); }, m_pump);
     qputenv("PATH", m_savedPath);
-    m_windows->frmMain().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_windows->frmMain()));
+    m_windows->launcher().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_windows->launcher()));
 }
 
 void TestLauncher::cleanup()
@@ -114,8 +114,8 @@ void TestLauncher::cleanup()
 
 void TestLauncher::launcherWindow()
 {
-    TfrmMain &launcher = m_windows->frmMain();
-    QCOMPARE(launcher.objectName(), QStringLiteral("frmMain"));
+    LauncherWindow &launcher = m_windows->launcher();
+    QCOMPARE(launcher.objectName(), QStringLiteral("launcherWindow"));
     QCOMPARE(launcher.windowTitle(), QStringLiteral("Zorvane 1.5 from Brisbel"));
     QCOMPARE(launcher.size(), QSize(485, 285));
     QCOMPARE(launcher.minimumSize(), launcher.maximumSize());
@@ -150,7 +150,7 @@ void TestLauncher::buttons()
     QFETCH(QString, caption);
     QFETCH(QSize, size);
     QFETCH(QString, hint);
-    auto *button = m_windows->frmMain().findChild<QPushButton *>(name);
+    auto *button = m_windows->launcher().findChild<QPushButton *>(name);
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
     QCOMPARE(button->size(), size);
@@ -160,7 +160,7 @@ void TestLauncher::buttons()
 
 void TestLauncher::tabOrder()
 {
-    TfrmMain &launcher = m_windows->frmMain();
+    LauncherWindow &launcher = m_windows->launcher();
     launcher.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&launcher));
     launcher.btDuplicate->setFocus();
@@ -178,7 +178,7 @@ void TestLauncher::searchPathInHiddenList()
     // The drive table holds only the temporary drives, so the system and Windows
     // directories lie under no drive and are kept as written.
     const QStringList expected {"C:\\BIN", "/NOWHERE", "/USR/LIB", "/ETC"};
-    TfrmMain &launcher = m_windows->frmMain();
+    LauncherWindow &launcher = m_windows->launcher();
     QCOMPARE(launcher.searchPathList().lines(), expected);
     QVERIFY(launcher.lb1->isHidden());
     QStringList shown;
@@ -192,17 +192,17 @@ void TestLauncher::hintBehaviour()
 {
     QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0, 255, 255));
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
-    QCOMPARE(m_windows->frmMain().btClose->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
+    QCOMPARE(m_windows->launcher().btClose->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
 }
 
 void TestLauncher::toolWindowsStartHidden()
 {
-    QVERIFY(!m_windows->Form1().isVisible());
-    QVERIFY(!m_windows->frmMods().isVisible());
-    QVERIFY(!m_windows->frmDirHog().isVisible());
-    QCOMPARE(m_windows->Form1().objectName(), QStringLiteral("Form1"));
-    QCOMPARE(m_windows->frmMods().objectName(), QStringLiteral("frmMods"));
-    QCOMPARE(m_windows->frmDirHog().objectName(), QStringLiteral("frmDirHog"));
+    QVERIFY(!m_windows->finder().isVisible());
+    QVERIFY(!m_windows->modifiedFiles().isVisible());
+    QVERIFY(!m_windows->dirHog().isVisible());
+    QCOMPARE(m_windows->finder().objectName(), QStringLiteral("finderWindow"));
+    QCOMPARE(m_windows->modifiedFiles().objectName(), QStringLiteral("modifiedFilesWindow"));
+    QCOMPARE(m_windows->dirHog().objectName(), QStringLiteral("dirHogWindow"));
 }
 
 void TestLauncher::toolButtonHidesAndBringsBackLauncher_data()
@@ -211,16 +211,16 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("caption");
     QTest::newRow("duplicates") << "btDuplicate"
-                                << "Form1"
+                                << "finderWindow"
                                 << "Find and delete duplicate files";
     QTest::newRow("file hogs") << "btFileHog"
-                               << "Form1"
+                               << "finderWindow"
                                << "Find and delete file hogs";
     QTest::newRow("modified files") << "btFiles"
-                                    << "frmMods"
+                                    << "modifiedFilesWindow"
                                     << "Files Modified";
     QTest::newRow("directory hogs") << "btDirHogs"
-                                    << "frmDirHog"
+                                    << "dirHogWindow"
                                     << "Directory Hogs";
 }
 
@@ -229,7 +229,7 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher()
     QFETCH(QString, button);
     QFETCH(QString, window);
     QFETCH(QString, caption);
-    TfrmMain &launcher = m_windows->frmMain();
+    LauncherWindow &launcher = m_windows->launcher();
     QString shownName, shownCaption;
     bool launcherHidden = false;
     whileModal([&] { QTest::mouseClick(launcher.findChild<QPushButton *>(button), Qt::LeftButton); },
@@ -249,7 +249,7 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher()
 
 void TestLauncher::finderModeFollowsEveryPress()
 {
-    TfrmMain &launcher = m_windows->frmMain();
+    LauncherWindow &launcher = m_windows->launcher();
     QStringList captions;
     const auto note = [&](QWidget *modal) { captions << (modal ? modal->windowTitle() : QString()); };
     whileModal([&] { launcher.btDuplicate->click(); }, note);
@@ -261,7 +261,7 @@ void TestLauncher::finderModeFollowsEveryPress()
 
 void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
 {
-    QList<QWidget *> tools {&m_windows->Form1(), &m_windows->frmMods(), &m_windows->frmDirHog()};
+    QList<QWidget *> tools {&m_windows->finder(), &m_windows->modifiedFiles(), &m_windows->dirHog()};
     QList<QCheckBox *> firstBoxes;
     for (QWidget *tool : tools) {
         auto *panel = tool->findChild<DrivePanel *>(QStringLiteral("pnlDrives"));
@@ -273,7 +273,7 @@ void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
 
     // Showing fills the panel: C: and D:, the current drive C: ticked.
     QStringList shown;
-    whileModal([&] { m_windows->frmMain().btDirHogs->click(); },
+    whileModal([&] { m_windows->launcher().btDirHogs->click(); },
         [&](QWidget *modal) {
             auto *panel = modal->findChild<DrivePanel *>(QStringLiteral("pnlDrives"));
             for (QCheckBox *b : panel->boxes()) {
@@ -286,14 +286,14 @@ void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
 
 void TestLauncher::contactDialog()
 {
-    TfrmMain &launcher = m_windows->frmMain();
+    LauncherWindow &launcher = m_windows->launcher();
     QString caption, product, maker;
     QStringList lines;
     QSize size;
     bool okFocused = false, launcherVisible = false;
     whileModal([&] { QTest::mouseClick(launcher.btReach, Qt::LeftButton); },
         [&](QWidget *modal) {
-            auto *about = qobject_cast<TfrmAbout *>(modal);
+            auto *about = qobject_cast<ContactDialog *>(modal);
             QVERIFY(about);
             caption = about->windowTitle();
             size = about->size();
@@ -316,7 +316,7 @@ void TestLauncher::contactDialog()
     QVERIFY(okFocused);
     QVERIFY(launcherVisible);
     // The dialog was destroyed when it closed.
-    QVERIFY(launcher.findChildren<TfrmAbout *>().isEmpty());
+    QVERIFY(launcher.findChildren<ContactDialog *>().isEmpty());
     QVERIFY(launcher.isVisible());
 }
 
@@ -326,7 +326,7 @@ void TestLauncher::onlyTheLauncherEndsTheProgram()
     // on; closing the launcher ends the message loop with exit code 0. A request to
     // quit is a posted event, so each step after the tool window closed is posted too:
     // it runs only if the loop did not end before it.
-    TfrmMain &launcher = m_windows->frmMain();
+    LauncherWindow &launcher = m_windows->launcher();
     QObject context; // drops the steps below if the loop ends early
     QStringList steps;
     const auto post = [&](std::function<void()> step) {
@@ -369,8 +369,8 @@ void TestLauncher::hiddenLauncherOutlivesAToolWindow()
 {
     // The launcher normally comes back at once when the modal loop ends; here the
     // tool window closes and the loop runs on while the launcher is still hidden.
-    TfrmMain &launcher = m_windows->frmMain();
-    TfrmDirHog &tool = m_windows->frmDirHog();
+    LauncherWindow &launcher = m_windows->launcher();
+    DirHogWindow &tool = m_windows->dirHog();
     QObject context;
     QStringList steps;
     const auto post = [&](std::function<void()> step) {
@@ -397,8 +397,8 @@ void TestLauncher::boxesNeverEndTheProgram()
     // Real message boxes, one after the other, over a tool window while the launcher is
     // hidden. Right after the first closes no window is active; a second box without a
     // parent then counted as the last window, and closing it ended the program.
-    TfrmMain &launcher = m_windows->frmMain();
-    TfrmDirHog &tool = m_windows->frmDirHog();
+    LauncherWindow &launcher = m_windows->launcher();
+    DirHogWindow &tool = m_windows->dirHog();
     QtMessageService shown; // no fallback owner: only the asking window can own a box
     WindowMessages messages(shown, &tool);
     QTimer closer;

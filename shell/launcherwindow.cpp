@@ -1,9 +1,9 @@
-#include "shell/frmmain.h"
+#include "shell/launcherwindow.h"
 
-#include "dirhog/frmdirhog.h"
-#include "finder/form1.h"
-#include "modfiles/frmmods.h"
-#include "shell/frmabout.h"
+#include "dirhog/dirhogwindow.h"
+#include "finder/finderwindow.h"
+#include "modfiles/modifiedfileswindow.h"
+#include "shell/contactdialog.h"
 #include "shell/version.h"
 
 #include <QApplication>
@@ -59,12 +59,12 @@ void installHintStyle()
     QToolTip::setPalette(hints);
 }
 
-TfrmMain::TfrmMain(const FileServices &files)
+LauncherWindow::LauncherWindow(const FileServices &files)
     : QWidget(nullptr,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(QStringLiteral("launcherWindow"));
     setWindowTitle(QStringLiteral("Zorvane %1 from Brisbel").arg(QLatin1String(programVersion)));
     setFixedSize(clientWidth, clientHeight);
     QFont bold = QApplication::font();
@@ -99,12 +99,12 @@ TfrmMain::TfrmMain(const FileServices &files)
     setTabOrder(btClose, btDirHogs);
     setTabOrder(btDirHogs, btReach);
 
-    connect(btDuplicate, &QPushButton::clicked, this, &TfrmMain::btDuplicateClick);
-    connect(btFileHog, &QPushButton::clicked, this, &TfrmMain::btFileHogClick);
-    connect(btFiles, &QPushButton::clicked, this, &TfrmMain::btFilesClick);
-    connect(btDirHogs, &QPushButton::clicked, this, &TfrmMain::btDirHogsClick);
-    connect(btClose, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
-    connect(btReach, &QPushButton::clicked, this, &TfrmMain::btReachClick);
+    connect(btDuplicate, &QPushButton::clicked, this, &LauncherWindow::btDuplicateClick);
+    connect(btFileHog, &QPushButton::clicked, this, &LauncherWindow::btFileHogClick);
+    connect(btFiles, &QPushButton::clicked, this, &LauncherWindow::btFilesClick);
+    connect(btDirHogs, &QPushButton::clicked, this, &LauncherWindow::btDirHogsClick);
+    connect(btClose, &QPushButton::clicked, this, &LauncherWindow::btCloseClick);
+    connect(btReach, &QPushButton::clicked, this, &LauncherWindow::btReachClick);
 
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
@@ -112,7 +112,7 @@ TfrmMain::TfrmMain(const FileServices &files)
     FormCreate(files);
 }
 
-QPushButton *TfrmMain::addTool(int top, const QString &name, const QString &caption, const QString &description)
+QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString &caption, const QString &description)
 {
     auto *panel = new QFrame(this);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -129,7 +129,7 @@ QPushButton *TfrmMain::addTool(int top, const QString &name, const QString &capt
     return button;
 }
 
-void TfrmMain::FormCreate(const FileServices &files)
+void LauncherWindow::FormCreate(const FileServices &files)
 {
     m_searchPath = GetSearchPath(files);
     lb1->addItems(m_searchPath.lines());
@@ -138,75 +138,75 @@ void TfrmMain::FormCreate(const FileServices &files)
     installHintStyle();
 }
 
-void TfrmMain::setToolWindows(TForm1 *form1, TfrmMods *mods, TfrmDirHog *dirHog)
+void LauncherWindow::setToolWindows(FinderWindow *form1, ModifiedFilesWindow *mods, DirHogWindow *dirHog)
 {
     Form1 = form1;
     frmMods = mods;
     frmDirHog = dirHog;
 }
 
-void TfrmMain::btDuplicateClick()
+void LauncherWindow::btDuplicateClick()
 {
     DupMode = true;
     showFinder();
 }
 
-void TfrmMain::btFileHogClick()
+void LauncherWindow::btFileHogClick()
 {
     DupMode = false;
     showFinder();
 }
 
-void TfrmMain::btFilesClick()
+void LauncherWindow::btFilesClick()
 {
     showTool(frmMods);
 }
 
-void TfrmMain::btDirHogsClick()
+void LauncherWindow::btDirHogsClick()
 {
     showTool(frmDirHog);
 }
 
-void TfrmMain::showFinder()
+void LauncherWindow::showFinder()
 {
     if (Form1)
         Form1->setDupMode(DupMode);
     showTool(Form1);
 }
 
-void TfrmMain::showTool(QDialog *window)
+void LauncherWindow::showTool(QDialog *window)
 {
     if (!window)
         return;
     // The tool window hid the launcher when it was shown; the launcher comes back
     // however the modal loop ends.
     struct ShowAgain {
-        TfrmMain *launcher;
+        LauncherWindow *launcher;
         ~ShowAgain() { launcher->showAgain(); }
     } showAgain {this};
     window->exec();
 }
 
-void TfrmMain::showAgain()
+void LauncherWindow::showAgain()
 {
     show();
     raise();
     activateWindow();
 }
 
-void TfrmMain::btReachClick()
+void LauncherWindow::btReachClick()
 {
     // Destroyed when it closes, also when showing it fails.
-    auto about = std::make_unique<TfrmAbout>(this);
+    auto about = std::make_unique<ContactDialog>(this);
     about->exec();
 }
 
-void TfrmMain::btCloseClick()
+void LauncherWindow::btCloseClick()
 {
     close();
 }
 
-void TfrmMain::closeEvent(QCloseEvent *event)
+void LauncherWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())

@@ -1,10 +1,10 @@
-#include "modfiles/frmmods.h"
+#include "modfiles/modifiedfileswindow.h"
 
 #include "common/entrytexts.h"
 #include "common/printlist.h"
+#include "modfiles/datepicker.h"
 #include "modfiles/datetext.h"
 #include "modfiles/foundlines.h"
-#include "modfiles/frmpickdate.h"
 #include "modfiles/modwalk.h"
 
 #include <QApplication>
@@ -85,10 +85,10 @@ private:
 
 } // namespace
 
-TfrmMods::TfrmMods(Services &services, QWidget *launcher)
+ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     : ToolWindow(services, launcher)
 {
-    setObjectName(QStringLiteral("frmMods"));
+    setObjectName(QStringLiteral("modifiedFilesWindow"));
     setWindowTitle(tr("Files Modified"));
     resize(618, 406);
 
@@ -123,7 +123,7 @@ TfrmMods::TfrmMods(Services &services, QWidget *launcher)
 
     pnlDrives = new DrivePanel(Panel1);
     pnlDrives->move(408, 26);
-    pnlDrives->connectBoxes(this, &TfrmMods::cb1Click);
+    pnlDrives->connectBoxes(this, &ModifiedFilesWindow::cb1Click);
     Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), {408, 6});
     Label4->setBuddy(pnlDrives);
     cbDrive = new DriveSource(services.files, this);
@@ -161,7 +161,7 @@ TfrmMods::TfrmMods(Services &services, QWidget *launcher)
     panel1Layout->addStretch();
     panel1Layout->addWidget(Panel2);
 
-    lbFiles = new TTabListBox(this, LineList::Order::Sorted);
+    lbFiles = new TabListBox(this, LineList::Order::Sorted);
     lbFiles->setObjectName(QStringLiteral("lbFiles"));
     lbFiles->setMultiSelect(true);
     QFont listFont(QStringLiteral("System"));
@@ -189,33 +189,34 @@ TfrmMods::TfrmMods(Services &services, QWidget *launcher)
     layout->addWidget(lbFiles, 1);
     layout->addWidget(pnlBase);
 
-    connect(btOK, &QPushButton::clicked, this, &TfrmMods::btOKClick);
-    connect(btClose, &QPushButton::clicked, this, &TfrmMods::btCloseClick);
-    connect(btAbort, &QPushButton::clicked, this, &TfrmMods::btAbortClick);
-    connect(btDelete, &QPushButton::clicked, this, &TfrmMods::DeleteAllFiles);
-    connect(btPrint, &QPushButton::clicked, this, &TfrmMods::PrintClick);
-    connect(btClip, &QPushButton::clicked, this, &TfrmMods::btClipClick);
-    connect(popStartDate, &QToolButton::clicked, this, &TfrmMods::popStartDateClick);
-    connect(popEndDate, &QToolButton::clicked, this, &TfrmMods::popEndDateClick);
-    connect(lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMods::lbFilesClick);
-    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &TfrmMods::DeleteAllFiles);
+    connect(btOK, &QPushButton::clicked, this, &ModifiedFilesWindow::btOKClick);
+    connect(btClose, &QPushButton::clicked, this, &ModifiedFilesWindow::btCloseClick);
+    connect(btAbort, &QPushButton::clicked, this, &ModifiedFilesWindow::btAbortClick);
+    connect(btDelete, &QPushButton::clicked, this, &ModifiedFilesWindow::DeleteAllFiles);
+    connect(btPrint, &QPushButton::clicked, this, &ModifiedFilesWindow::PrintClick);
+    connect(btClip, &QPushButton::clicked, this, &ModifiedFilesWindow::btClipClick);
+    connect(popStartDate, &QToolButton::clicked, this, &ModifiedFilesWindow::popStartDateClick);
+    connect(popEndDate, &QToolButton::clicked, this, &ModifiedFilesWindow::popEndDateClick);
+    connect(
+        lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ModifiedFilesWindow::lbFilesClick);
+    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::DeleteAllFiles);
     dtStart->installEventFilter(this);
     dtEnd->installEventFilter(this);
 }
 
-TfrmMods::~TfrmMods() = default;
+ModifiedFilesWindow::~ModifiedFilesWindow() = default;
 
-void TfrmMods::setCapacity(std::size_t lines)
+void ModifiedFilesWindow::setCapacity(std::size_t lines)
 {
     m_found->setCapacity(lines);
 }
 
-void TfrmMods::setRefreshInterval(int ms)
+void ModifiedFilesWindow::setRefreshInterval(int ms)
 {
     m_found->setRefreshInterval(ms);
 }
 
-void TfrmMods::FormShow()
+void ModifiedFilesWindow::FormShow()
 {
     resize(pnlDrives->geometry().right() + 1 + 4, height());
     lbFiles->clear();
@@ -240,7 +241,7 @@ void TfrmMods::FormShow()
     btAbort->move(btDelete->pos());
 }
 
-void TfrmMods::placeHeaders()
+void ModifiedFilesWindow::placeHeaders()
 {
     // Each header stands above the column its tab stop makes in the list.
     const int average = QFontMetrics(lbFiles->font()).averageCharWidth();
@@ -250,14 +251,14 @@ void TfrmMods::placeHeaders()
         m_headers[i]->move(left + stops[i] * average / 4, 3);
 }
 
-void TfrmMods::setExportVisible(bool visible)
+void ModifiedFilesWindow::setExportVisible(bool visible)
 {
     for (QWidget *w : {static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btClip),
              static_cast<QWidget *>(btDelete), static_cast<QWidget *>(cbVerify)})
         w->setVisible(visible);
 }
 
-void TfrmMods::setInputsEnabled(bool enabled)
+void ModifiedFilesWindow::setInputsEnabled(bool enabled)
 {
     for (QWidget *w : {static_cast<QWidget *>(btOK), static_cast<QWidget *>(btClose), static_cast<QWidget *>(pnlDrives),
              static_cast<QWidget *>(dtStart), static_cast<QWidget *>(dtEnd), static_cast<QWidget *>(popStartDate),
@@ -265,12 +266,12 @@ void TfrmMods::setInputsEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-std::optional<QDate> TfrmMods::fieldDate(const QLineEdit *field) const
+std::optional<QDate> ModifiedFilesWindow::fieldDate(const QLineEdit *field) const
 {
     return readShortDate(field->text(), RegionalSettings::active(), m_today());
 }
 
-QDate TfrmMods::readField(const QLineEdit *field) const
+QDate ModifiedFilesWindow::readField(const QLineEdit *field) const
 {
     return StrToDate(field->text(), RegionalSettings::active(), m_today());
 }
@@ -278,7 +279,7 @@ QDate TfrmMods::readField(const QLineEdit *field) const
 // ---------------------------------------------------------------------------------
 // The date fields and their calendar buttons
 
-bool TfrmMods::eventFilter(QObject *watched, QEvent *event)
+bool ModifiedFilesWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && (watched == dtStart || watched == dtEnd)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -290,17 +291,17 @@ bool TfrmMods::eventFilter(QObject *watched, QEvent *event)
     return ToolWindow::eventFilter(watched, event);
 }
 
-void TfrmMods::dtStartExit(Qt::FocusReason reason)
+void ModifiedFilesWindow::dtStartExit(Qt::FocusReason reason)
 {
     exitCheck(dtStart, tr("Invalid start date"), reason);
 }
 
-void TfrmMods::dtEndExit(Qt::FocusReason reason)
+void ModifiedFilesWindow::dtEndExit(Qt::FocusReason reason)
 {
     exitCheck(dtEnd, tr("Invalid ending date"), reason);
 }
 
-void TfrmMods::exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason)
+void ModifiedFilesWindow::exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason)
 {
     // Only a move of the focus to another control of this window leaves the field: not
     // the window losing the focus (to a message box, say), nor a scan disabling it.
@@ -323,23 +324,23 @@ void TfrmMods::exitCheck(QLineEdit *field, const QString &message, Qt::FocusReas
     }
 }
 
-void TfrmMods::popStartDateClick()
+void ModifiedFilesWindow::popStartDateClick()
 {
     pickDate(dtStart, true);
 }
 
-void TfrmMods::popEndDateClick()
+void ModifiedFilesWindow::popEndDateClick()
 {
     pickDate(dtEnd, false);
 }
 
-void TfrmMods::pickDate(QLineEdit *field, bool isStart)
+void ModifiedFilesWindow::pickDate(QLineEdit *field, bool isStart)
 {
     const RegionalSettings &rs = RegionalSettings::active();
     field->setFocus();
     {
         // Destroyed on every way out, also when the field's date does not read.
-        TfrmPickDate dialog(this, m_today);
+        DatePicker dialog(this, m_today);
         if (field->text().isEmpty())
             field->setText(ShortDateText(m_today(), rs));
         const std::optional<QDate> preset = fieldDate(field);
@@ -371,12 +372,12 @@ void TfrmMods::pickDate(QLineEdit *field, bool isStart)
 // ---------------------------------------------------------------------------------
 // The scan
 
-void TfrmMods::btOKClick()
+void ModifiedFilesWindow::btOKClick()
 {
     scan();
 }
 
-void TfrmMods::scan()
+void ModifiedFilesWindow::scan()
 {
     // The selection count keeps its text until the next click on the list.
     m_quietSelection = true;
@@ -401,7 +402,7 @@ void TfrmMods::scan()
         m_messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
 }
 
-void TfrmMods::ScanAllDrives()
+void ModifiedFilesWindow::ScanAllDrives()
 {
     m_scanFailed = false;
     FileServices &files = m_services.files;
@@ -424,7 +425,7 @@ void TfrmMods::ScanAllDrives()
                 m_messages.error(tr("Can't open drive ") + box->text());
                 continue;
             }
-            walk.scan_dir();
+            walk.walk();
         }
     } catch (const EConvertError &e) {
         // A date field that does not read (Enter started the scan from it) ends the
@@ -437,21 +438,21 @@ void TfrmMods::ScanAllDrives()
     pnlScan->setText(tr("Found : ") + QString::number(count));
 }
 
-bool TfrmMods::holdsAbortLine() const
+bool ModifiedFilesWindow::holdsAbortLine() const
 {
     // It sorts first, and it is the only line that stands for no entry.
     const LineList &lines = lbFiles->lines();
     return isAbortLine(lines, 0);
 }
 
-void TfrmMods::walkYield()
+void ModifiedFilesWindow::walkYield()
 {
     if (m_found->due())
         moveFoundLines();
     m_services.pump.pump();
 }
 
-void TfrmMods::moveFoundLines()
+void ModifiedFilesWindow::moveFoundLines()
 {
     // The view's selection follows its lines; that is no click of the user's.
     m_quietSelection = true;
@@ -459,7 +460,7 @@ void TfrmMods::moveFoundLines()
     m_quietSelection = false;
 }
 
-void TfrmMods::btAbortClick()
+void ModifiedFilesWindow::btAbortClick()
 {
     AbortScan = true;
     btAbort->hide();
@@ -467,7 +468,7 @@ void TfrmMods::btAbortClick()
     moveFoundLines();
 }
 
-void TfrmMods::cb1Click()
+void ModifiedFilesWindow::cb1Click()
 {
     bool ticked = false;
     for (QCheckBox *box : pnlDrives->boxes())
@@ -478,12 +479,12 @@ void TfrmMods::cb1Click()
 // ---------------------------------------------------------------------------------
 // Closing
 
-void TfrmMods::btCloseClick()
+void ModifiedFilesWindow::btCloseClick()
 {
     close();
 }
 
-void TfrmMods::closeEvent(QCloseEvent *event)
+void ModifiedFilesWindow::closeEvent(QCloseEvent *event)
 {
     // No way out while a walk runs: it works on this window.
     if (m_scanning) {
@@ -493,7 +494,7 @@ void TfrmMods::closeEvent(QCloseEvent *event)
     ToolWindow::closeEvent(event);
 }
 
-void TfrmMods::keyPressEvent(QKeyEvent *event)
+void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
 {
     // Escape closes nothing: the window has no cancel button.
     if (event->key() == Qt::Key_Escape) {
@@ -503,7 +504,7 @@ void TfrmMods::keyPressEvent(QKeyEvent *event)
     ToolWindow::keyPressEvent(event);
 }
 
-void TfrmMods::done(int result)
+void ModifiedFilesWindow::done(int result)
 {
     if (m_scanning)
         return;
@@ -511,13 +512,13 @@ void TfrmMods::done(int result)
     ToolWindow::done(result);
 }
 
-void TfrmMods::FormClose()
+void ModifiedFilesWindow::FormClose()
 {
     if (m_deleted.deletedCount > 0)
         m_messages.notice(deletionSummary(m_deleted.deletedCount, m_deleted.savedBytes));
 }
 
-QString TfrmMods::deletionSummary(std::int64_t count, std::int64_t bytes)
+QString ModifiedFilesWindow::deletionSummary(std::int64_t count, std::int64_t bytes)
 {
     return QString::number(count) + QStringLiteral(" files deleted ") + QStringLiteral(" for a savings of ")
         + QString::number(bytes) + QStringLiteral(" bytes");
@@ -526,7 +527,7 @@ QString TfrmMods::deletionSummary(std::int64_t count, std::int64_t bytes)
 // ---------------------------------------------------------------------------------
 // Selection, deletion and export
 
-void TfrmMods::lbFilesClick()
+void ModifiedFilesWindow::lbFilesClick()
 {
     if (m_quietSelection)
         return;
@@ -536,14 +537,14 @@ void TfrmMods::lbFilesClick()
     pnlSel->setText(tr("Selected : ") + QString::number(count));
 }
 
-QString TfrmMods::deleteQuestion()
+QString ModifiedFilesWindow::deleteQuestion()
 {
     return QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "
                           "Zorvane cannot determine if these files are necessary for operating your system.  "
                           "If in doubt, do NOT delete these file(s).  Really delete files?");
 }
 
-void TfrmMods::DeleteAllFiles()
+void ModifiedFilesWindow::DeleteAllFiles()
 {
     const std::vector<std::size_t> selected = lbFiles->selectedRows();
     if (selected.empty())
@@ -559,13 +560,13 @@ void TfrmMods::DeleteAllFiles()
     m_quietSelection = false;
 }
 
-void TfrmMods::deleteOneFile(std::size_t index)
+void ModifiedFilesWindow::deleteOneFile(std::size_t index)
 {
     if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted)
         lbFiles->deleteLine(index);
 }
 
-void TfrmMods::btClipClick()
+void ModifiedFilesWindow::btClipClick()
 {
     const LineList &lines = lbFiles->lines();
     QByteArray text;
@@ -576,7 +577,7 @@ void TfrmMods::btClipClick()
     m_services.clipboard.setText(QString::fromUtf8(text));
 }
 
-void TfrmMods::PrintClick()
+void ModifiedFilesWindow::PrintClick()
 {
     const QString title = tr("Files Modified/Created between ") + dtStart->text() + tr(" and ") + dtEnd->text();
     printReport(lbFiles->lines(), title, m_services.printer, m_messages, lbFiles);

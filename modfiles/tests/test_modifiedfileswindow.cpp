@@ -1,6 +1,6 @@
-#include "modfiles/frmmods.h"
+#include "modfiles/modifiedfileswindow.h"
 
-#include "modfiles/frmpickdate.h"
+#include "modfiles/datepicker.h"
 #include "modfiles/modwalk.h"
 #include "platform/tests/treefixture.h"
 
@@ -93,15 +93,15 @@ struct Window {
     zv::EventPump pump {0};
     zv::SearchPathList searchPath;
     zv::Services services {files, messages, clipboard, [this] { return printer.newChannel(); }, pump, searchPath};
-    zv::TfrmMods frm {services, nullptr};
+    zv::ModifiedFilesWindow frm {services, nullptr};
     bool active = false;
 };
 
 // Runs `act` on the calendar dialog once it is shown modally, and notes that it was.
-void whenCalendarShows(std::function<void(zv::TfrmPickDate &)> act, bool *shown = nullptr)
+void whenCalendarShows(std::function<void(zv::DatePicker &)> act, bool *shown = nullptr)
 {
     QTimer::singleShot(0, [act = std::move(act), shown] {
-        auto *dialog = qobject_cast<zv::TfrmPickDate *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<zv::DatePicker *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         if (shown)
@@ -112,7 +112,7 @@ void whenCalendarShows(std::function<void(zv::TfrmPickDate &)> act, bool *shown 
 
 } // namespace
 
-class TestFrmMods : public QObject
+class TestModifiedFilesWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -136,7 +136,7 @@ private Q_SLOTS:
     void clipboardAndPrintTitle();
 };
 
-void TestFrmMods::opensOnToday()
+void TestModifiedFilesWindow::opensOnToday()
 {
     TreeFixture tree;
     QVERIFY(tree.makeDir("c"));
@@ -164,7 +164,7 @@ void TestFrmMods::opensOnToday()
             u"Day|Day of week file modified"_s, u"Directory|Directory where file is located"_s}));
 }
 
-void TestFrmMods::scanListsTheRangeOnTheTickedDrives()
+void TestModifiedFilesWindow::scanListsTheRangeOnTheTickedDrives()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("c/TODAY.TXT", 5, at(today, QTime(0, 0, 0))));
@@ -185,7 +185,7 @@ void TestFrmMods::scanListsTheRangeOnTheTickedDrives()
     QCOMPARE(w.files.currentDir(), u"C:\\"_s);
 }
 
-void TestFrmMods::emptyScans_data()
+void TestModifiedFilesWindow::emptyScans_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
@@ -193,7 +193,7 @@ void TestFrmMods::emptyScans_data()
     QTest::newRow("no file in the range") << u"1/1/90"_s << u"12/31/90"_s;
 }
 
-void TestFrmMods::emptyScans()
+void TestModifiedFilesWindow::emptyScans()
 {
     QFETCH(QString, start);
     QFETCH(QString, end);
@@ -211,7 +211,7 @@ void TestFrmMods::emptyScans()
     QVERIFY(w.exportsHidden());
 }
 
-void TestFrmMods::startFollowsTheDriveBoxes()
+void TestModifiedFilesWindow::startFollowsTheDriveBoxes()
 {
     TreeFixture tree;
     QVERIFY(tree.makeDir("c"));
@@ -223,7 +223,7 @@ void TestFrmMods::startFollowsTheDriveBoxes()
     QVERIFY(w.frm.btOK->isEnabled());
 }
 
-void TestFrmMods::abortAddsTheAbortLineFirst()
+void TestModifiedFilesWindow::abortAddsTheAbortLineFirst()
 {
     TreeFixture tree;
     for (const char *path : {"c/A/1.TXT", "c/A/2.TXT", "c/A/3.TXT", "c/B/4.TXT", "c/B/5.TXT", "c/B/6.TXT"})
@@ -252,7 +252,7 @@ void TestFrmMods::abortAddsTheAbortLineFirst()
     QVERIFY(w.exportsVisible());
 }
 
-void TestFrmMods::resourceLimit()
+void TestModifiedFilesWindow::resourceLimit()
 {
     TreeFixture tree;
     for (const char *path : {"c/1.TXT", "c/2.TXT", "c/3.TXT", "c/4.TXT"})
@@ -276,7 +276,7 @@ void TestFrmMods::resourceLimit()
     QCOMPARE(w.frm.pnlSel->text(), u"Selected : 1"_s);
 }
 
-void TestFrmMods::invalidDates_data()
+void TestModifiedFilesWindow::invalidDates_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
@@ -298,7 +298,7 @@ void TestFrmMods::invalidDates_data()
         << u"start"_s << u"3/7/96x"_s << u"calendar"_s << QStringList {u"'3/7/96x' is not a valid date"_s} << false;
 }
 
-void TestFrmMods::invalidDates()
+void TestModifiedFilesWindow::invalidDates()
 {
     QFETCH(QString, field);
     QFETCH(QString, text);
@@ -321,7 +321,7 @@ void TestFrmMods::invalidDates()
     } else if (how == u"enter") {
         QTest::keyClick(edit, Qt::Key_Return);
     } else {
-        whenCalendarShows([](zv::TfrmPickDate &d) { d.reject(); }, &calendarShown);
+        whenCalendarShows([](zv::DatePicker &d) { d.reject(); }, &calendarShown);
         QTest::mouseClick(w.frm.popStartDate, Qt::LeftButton);
     }
     QCOMPARE(w.messages.texts(), messages);
@@ -337,7 +337,7 @@ void TestFrmMods::invalidDates()
         QVERIFY(edit->hasFocus());
 }
 
-void TestFrmMods::calendarButtons_data()
+void TestModifiedFilesWindow::calendarButtons_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
@@ -358,7 +358,7 @@ void TestFrmMods::calendarButtons_data()
         << u"3/9/96"_s << u"3/7/96"_s << u"start"_s << u"Cancel"_s << u"3/9/96"_s << u"3/9/96"_s;
 }
 
-void TestFrmMods::calendarButtons()
+void TestModifiedFilesWindow::calendarButtons()
 {
     QFETCH(QString, start);
     QFETCH(QString, end);
@@ -375,7 +375,7 @@ void TestFrmMods::calendarButtons()
     QDate presetSeen;
     bool shown = false;
     whenCalendarShows(
-        [&](zv::TfrmPickDate &d) {
+        [&](zv::DatePicker &d) {
             presetSeen = d.PickedDate();
             if (action == u"Cancel") {
                 QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
@@ -393,10 +393,10 @@ void TestFrmMods::calendarButtons()
     QVERIFY(w.messages.asked().empty());
     QCOMPARE(w.frm.focusWidget(), button == u"start" ? w.frm.dtStart : w.frm.dtEnd);
     // No calendar dialog is left behind.
-    QVERIFY(w.frm.findChildren<zv::TfrmPickDate *>().isEmpty());
+    QVERIFY(w.frm.findChildren<zv::DatePicker *>().isEmpty());
 }
 
-void TestFrmMods::deletion_data()
+void TestModifiedFilesWindow::deletion_data()
 {
     QTest::addColumn<bool>("verify");
     QTest::addColumn<QList<MsgAnswer>>("answers");
@@ -413,7 +413,7 @@ void TestFrmMods::deletion_data()
                                           << QStringList {u"3 files deleted  for a savings of 60 bytes"_s};
 }
 
-void TestFrmMods::deletion()
+void TestModifiedFilesWindow::deletion()
 {
     QFETCH(bool, verify);
     QFETCH(QList<MsgAnswer>, answers);
@@ -452,7 +452,7 @@ void TestFrmMods::deletion()
         QCOMPARE(asked.owner, &w.frm);
 }
 
-void TestFrmMods::vanishedFileKeepsItsLine()
+void TestModifiedFilesWindow::vanishedFileKeepsItsLine()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("c/A/GONE.TXT", 100, at(today)));
@@ -476,7 +476,7 @@ void TestFrmMods::vanishedFileKeepsItsLine()
     QCOMPARE(w.messages.texts(), QStringList {u"1 files deleted  for a savings of 250 bytes"_s});
 }
 
-void TestFrmMods::abortLineIsNeverCountedNorDeleted()
+void TestModifiedFilesWindow::abortLineIsNeverCountedNorDeleted()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("c/1.TXT", 1, at(today)));
@@ -503,7 +503,7 @@ void TestFrmMods::abortLineIsNeverCountedNorDeleted()
     QCOMPARE(w.frm.deletionTotals().deletedCount, std::int64_t(2));
 }
 
-void TestFrmMods::deletesByTheRealPath()
+void TestModifiedFilesWindow::deletesByTheRealPath()
 {
     TreeFixture tree;
     for (const char *path : {"c/Note.txt", "c/note.txt", "c/a\tb\\c.txt"})
@@ -519,7 +519,7 @@ void TestFrmMods::deletesByTheRealPath()
     QVERIFY(w.messages.asked().empty());
 }
 
-void TestFrmMods::worksOnTheListWhileTheWalkRuns()
+void TestModifiedFilesWindow::worksOnTheListWhileTheWalkRuns()
 {
     TreeFixture tree;
     // Depth first: D/E is read before D, so the lines of D arrive around those of D/E.
@@ -564,7 +564,7 @@ void TestFrmMods::worksOnTheListWhileTheWalkRuns()
     QCOMPARE(w.messages.texts(), QStringList {deleteQuestion});
 }
 
-void TestFrmMods::clipboardAndPrintTitle()
+void TestModifiedFilesWindow::clipboardAndPrintTitle()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("c/A.TXT", 1, at(today, QTime(8, 0, 0))));
@@ -587,5 +587,5 @@ void TestFrmMods::clipboardAndPrintTitle()
     QVERIFY(w.messages.asked().empty());
 }
 
-QTEST_MAIN(TestFrmMods)
-#include "test_frmmods.moc"
+QTEST_MAIN(TestModifiedFilesWindow)
+#include "test_modifiedfileswindow.moc"

@@ -15,12 +15,12 @@ class QToolButton;
 namespace zv
 {
 
-class TfrmPickDate : public QDialog
+class DatePicker : public QDialog
 {
     Q_OBJECT
 public:
     // `today` gives the date that a zero preset stands for.
-    explicit TfrmPickDate(QWidget *owner, std::function<QDate()> today = &QDate::currentDate);
+    explicit DatePicker(QWidget *owner, std::function<QDate()> today = &QDate::currentDate);
 
     // No date (a null QDate) presets today; otherwise the given date.
     void PresetDate(QDate date);

@@ -27,12 +27,12 @@ namespace zv
 
 class FoundLines;
 
-class TfrmMods : public ToolWindow
+class ModifiedFilesWindow : public ToolWindow
 {
     Q_OBJECT
 public:
-    TfrmMods(Services &services, QWidget *launcher);
-    ~TfrmMods() override;
+    ModifiedFilesWindow(Services &services, QWidget *launcher);
+    ~ModifiedFilesWindow() override;
 
     // The date that "today" stands for; tests fix it.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
@@ -63,7 +63,7 @@ public:
     QPushButton *btClip;
     QCheckBox *cbVerify;
     QFrame *Panel2;
-    TTabListBox *lbFiles;
+    TabListBox *lbFiles;
     QFrame *pnlBase;
     StatusPanel *pnlScan;
     StatusPanel *pnlSel;

@@ -1,4 +1,4 @@
-#include "shell/frmabout.h"
+#include "shell/contactdialog.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -28,7 +28,7 @@ constexpr int clientHeight = 237;
 
 } // namespace
 
-QPixmap TfrmAbout::programPixmap(int size)
+QPixmap ContactDialog::programPixmap(int size)
 {
     // A hard disk seen from the front, with a bar that fills it.
     QPixmap pixmap(size, size);
@@ -49,10 +49,10 @@ QPixmap TfrmAbout::programPixmap(int size)
     return pixmap;
 }
 
-TfrmAbout::TfrmAbout(QWidget *owner)
+ContactDialog::ContactDialog(QWidget *owner)
     : QDialog(owner)
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QStringLiteral("contactDialog"));
     setWindowTitle(tr("How to contact us"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(clientWidth, clientHeight);
@@ -107,7 +107,7 @@ TfrmAbout::TfrmAbout(QWidget *owner)
         move(screen->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
 }
 
-QStringList TfrmAbout::contactLines() const
+QStringList ContactDialog::contactLines() const
 {
     QStringList lines;
     for (const QLabel *label : m_contactLabels)

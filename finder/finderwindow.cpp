@@ -1,4 +1,4 @@
-#include "finder/form1.h"
+#include "finder/finderwindow.h"
 
 #include "common/entrytexts.h"
 #include "common/printlist.h"
@@ -83,10 +83,10 @@ void ArrowSpinBox::focusOutEvent(QFocusEvent *event)
     Q_EMIT exited();
 }
 
-TForm1::TForm1(Services &services, QWidget *launcher)
+FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     : ToolWindow(services, launcher)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("finderWindow"));
     resize(640, 406);
 
     Panel1 = new QFrame(this);
@@ -130,7 +130,7 @@ TForm1::TForm1(Services &services, QWidget *launcher)
     Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), 364, 8, 52);
     pnlDrives = new DrivePanel(Panel1);
     pnlDrives->move(420, 8);
-    pnlDrives->connectBoxes(this, &TForm1::cb1Click);
+    pnlDrives->connectBoxes(this, &FinderWindow::cb1Click);
     Label4->setBuddy(pnlDrives);
     cbDrive = new DriveSource(services.files, Panel1);
 
@@ -160,14 +160,14 @@ TForm1::TForm1(Services &services, QWidget *launcher)
     panelLayout->addWidget(pnlDup);
     panelLayout->addWidget(pnlHog);
 
-    lbFiles = new TTabListBox(this, LineList::Order::Insertion);
+    lbFiles = new TabListBox(this, LineList::Order::Insertion);
     lbFiles->setObjectName(QStringLiteral("lbFiles"));
     lbFiles->setMultiSelect(true);
     QFont listFont(QStringLiteral("System"));
     listFont.setBold(true);
     lbFiles->setFont(listFont);
 
-    lbList = new TTabListBox(this, LineList::Order::Sorted);
+    lbList = new TabListBox(this, LineList::Order::Sorted);
     lbList->setObjectName(QStringLiteral("lbList"));
     lbList->hide();
     // The result list copies lines from the collection: sharing one text block makes a
@@ -192,31 +192,31 @@ TForm1::TForm1(Services &services, QWidget *launcher)
     layout->addWidget(lbFiles, 1);
     layout->addWidget(pnlBase);
 
-    connect(btScan, &QPushButton::clicked, this, &TForm1::btScanClick);
-    connect(btExact, &QPushButton::clicked, this, &TForm1::btExactClick);
-    connect(btClose, &QPushButton::clicked, this, &TForm1::reject);
-    connect(btAbort, &QPushButton::clicked, this, &TForm1::btAbortClick);
-    connect(btDelete, &QPushButton::clicked, this, &TForm1::DeleteAllFiles);
-    connect(btPrint, &QPushButton::clicked, this, &TForm1::btPrintClick);
-    connect(btClip, &QPushButton::clicked, this, &TForm1::btClipClick);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm1::KiloToMega);
-    connect(SpinEdit1, &ArrowSpinBox::clicked, this, &TForm1::KiloToMega);
-    connect(SpinEdit1, &ArrowSpinBox::exited, this, &TForm1::KiloToMega);
-    connect(cbWildCard, &QComboBox::currentTextChanged, this, &TForm1::cbWildCardChange);
-    connect(lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::lbFilesClick);
-    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &TForm1::lbFilesDblClick);
+    connect(btScan, &QPushButton::clicked, this, &FinderWindow::btScanClick);
+    connect(btExact, &QPushButton::clicked, this, &FinderWindow::btExactClick);
+    connect(btClose, &QPushButton::clicked, this, &FinderWindow::reject);
+    connect(btAbort, &QPushButton::clicked, this, &FinderWindow::btAbortClick);
+    connect(btDelete, &QPushButton::clicked, this, &FinderWindow::DeleteAllFiles);
+    connect(btPrint, &QPushButton::clicked, this, &FinderWindow::btPrintClick);
+    connect(btClip, &QPushButton::clicked, this, &FinderWindow::btClipClick);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, &FinderWindow::KiloToMega);
+    connect(SpinEdit1, &ArrowSpinBox::clicked, this, &FinderWindow::KiloToMega);
+    connect(SpinEdit1, &ArrowSpinBox::exited, this, &FinderWindow::KiloToMega);
+    connect(cbWildCard, &QComboBox::currentTextChanged, this, &FinderWindow::cbWildCardChange);
+    connect(lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FinderWindow::lbFilesClick);
+    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &FinderWindow::lbFilesDblClick);
 
     m_walk = std::make_unique<FinderWalk>(
         services.files, m_messages, services.pump, services.searchPath, lbList->lines(), AbortScan);
     m_walk->setProgress({[this](const DirPlace &dir) { m_dirShown.show(dir); }, [this] { pnlScan->clear(); }});
 }
 
-void TForm1::setCollectionCapacity(std::size_t lines)
+void FinderWindow::setCollectionCapacity(std::size_t lines)
 {
     lbList->lines().setCapacity(lines);
 }
 
-void TForm1::FormShow()
+void FinderWindow::FormShow()
 {
     resize(pnlDrives->x() + pnlDrives->width() + 4, height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -262,7 +262,7 @@ void TForm1::FormShow()
     btScan->setFocus();
 }
 
-void TForm1::placeButtons()
+void FinderWindow::placeButtons()
 {
     // Each button stands right of the one before it; the file-hog finder keeps the
     // hidden Exact button's place and puts Close on it.
@@ -282,7 +282,7 @@ void TForm1::placeButtons()
     btClip->move(left, buttonTop);
 }
 
-void TForm1::placeHeaders(QFrame *strip)
+void FinderWindow::placeHeaders(QFrame *strip)
 {
     // Each caption starts where the list draws its column for a line of this mode,
     // with a stamp as wide as stamps get; a wide text pushes the next field to a later
@@ -302,17 +302,17 @@ void TForm1::placeHeaders(QFrame *strip)
     }
 }
 
-void TForm1::btScanClick()
+void FinderWindow::btScanClick()
 {
     scan(false);
 }
 
-void TForm1::btExactClick()
+void FinderWindow::btExactClick()
 {
     scan(true);
 }
 
-void TForm1::scan(bool exactMatch)
+void FinderWindow::scan(bool exactMatch)
 {
     if (!cbWildCard->currentText().isEmpty())
         WildCard = cbWildCard->currentText();
@@ -378,7 +378,7 @@ void TForm1::scan(bool exactMatch)
     showTotals();
 }
 
-void TForm1::ScanAllDrives(int threshold)
+void FinderWindow::ScanAllDrives(int threshold)
 {
     const auto following = m_dirShown.follow(m_services.pump, pnlSel);
     for (QCheckBox *box : pnlDrives->boxes()) {
@@ -398,23 +398,23 @@ void TForm1::ScanAllDrives(int threshold)
             m_messages.error(QStringLiteral("Can't open drive ") + caption);
             continue;
         }
-        m_walk->scanDir(threshold);
+        m_walk->walk(threshold);
     }
 }
 
-void TForm1::btAbortClick()
+void FinderWindow::btAbortClick()
 {
     AbortScan = true;
     btAbort->hide();
     lbFiles->addText(QString::fromLatin1(abortLineText));
 }
 
-void TForm1::showTotals()
+void FinderWindow::showTotals()
 {
     pnlScan->setText(QStringLiteral("Scanned : %1").arg(resultCount(lbFiles->lines())));
 }
 
-void TForm1::KiloToMega()
+void FinderWindow::KiloToMega()
 {
     const int v = SpinEdit1->value();
     if (v >= 1000) {
@@ -427,14 +427,14 @@ void TForm1::KiloToMega()
     }
 }
 
-void TForm1::cbWildCardChange()
+void FinderWindow::cbWildCardChange()
 {
     lblWild->clear();
     if (cbWildCard->currentText() == QLatin1String("*.*"))
         lblWild->setText(tr("All files"));
 }
 
-void TForm1::cb1Click()
+void FinderWindow::cb1Click()
 {
     bool any = false;
     for (QCheckBox *b : pnlDrives->boxes())
@@ -443,7 +443,7 @@ void TForm1::cb1Click()
     btExact->setEnabled(any);
 }
 
-void TForm1::lbFilesClick()
+void FinderWindow::lbFilesClick()
 {
     if (m_quietSelection)
         return;
@@ -453,14 +453,14 @@ void TForm1::lbFilesClick()
     pnlSel->setText(QStringLiteral("Selected : %1").arg(selected));
 }
 
-void TForm1::lbFilesDblClick()
+void FinderWindow::lbFilesDblClick()
 {
     // During a walk the list holds at most the abort line; deleting waits for the end.
     if (!m_scanning)
         DeleteAllFiles();
 }
 
-void TForm1::DeleteAllFiles()
+void FinderWindow::DeleteAllFiles()
 {
     const std::vector<std::size_t> selected = lbFiles->selectedRows();
     if (cbVerify->isChecked()
@@ -474,7 +474,7 @@ void TForm1::DeleteAllFiles()
     m_quietSelection = false;
 }
 
-void TForm1::deleteOneFile(std::size_t index)
+void FinderWindow::deleteOneFile(std::size_t index)
 {
     if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted) {
         const bool quiet = m_quietSelection;
@@ -484,7 +484,7 @@ void TForm1::deleteOneFile(std::size_t index)
     }
 }
 
-void TForm1::btPrintClick()
+void FinderWindow::btPrintClick()
 {
     QStringList drives;
     for (QCheckBox *b : pnlDrives->boxes()) {
@@ -495,12 +495,12 @@ void TForm1::btPrintClick()
     printReport(lbFiles->lines(), title, m_services.printer, m_messages, lbFiles);
 }
 
-void TForm1::btClipClick()
+void FinderWindow::btClipClick()
 {
     m_services.clipboard.setText(clipboardText(lbFiles->lines()));
 }
 
-void TForm1::reject()
+void FinderWindow::reject()
 {
     // Closing waits until the walk has ended, as the disabled Close button does.
     if (m_scanning)
@@ -508,7 +508,7 @@ void TForm1::reject()
     ToolWindow::reject();
 }
 
-void TForm1::done(int result)
+void FinderWindow::done(int result)
 {
     if (m_scanning)
         return;

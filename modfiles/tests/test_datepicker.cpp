@@ -1,4 +1,4 @@
-#include "modfiles/frmpickdate.h"
+#include "modfiles/datepicker.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -14,7 +14,7 @@ namespace
 
 const QDate today(2001, 9, 9);
 
-QTableView *grid(zv::TfrmPickDate &dialog)
+QTableView *grid(zv::DatePicker &dialog)
 {
     return dialog.Calendar1->findChild<QTableView *>();
 }
@@ -42,13 +42,13 @@ struct Shown {
         dialog.activateWindow();
         ok = QTest::qWaitForWindowActive(&dialog);
     }
-    zv::TfrmPickDate dialog {nullptr, [] { return today; }};
+    zv::DatePicker dialog {nullptr, [] { return today; }};
     bool ok = false;
 };
 
 } // namespace
 
-class TestPickDate : public QObject
+class TestDatePicker : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -65,7 +65,7 @@ private Q_SLOTS:
     void doubleClickPicksTheDay();
 };
 
-void TestPickDate::monthSteps_data()
+void TestDatePicker::monthSteps_data()
 {
     QTest::addColumn<QDate>("preset");
     QTest::addColumn<QList<int>>("keys");
@@ -83,7 +83,7 @@ void TestPickDate::monthSteps_data()
     QTest::newRow("the month buttons step alike") << QDate(1996, 3, 31) << backAndForward << true << QDate(1996, 3, 29);
 }
 
-void TestPickDate::monthSteps()
+void TestDatePicker::monthSteps()
 {
     QFETCH(QDate, preset);
     QFETCH(QList<int>, keys);
@@ -99,12 +99,12 @@ void TestPickDate::monthSteps()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     }
     QCOMPARE(s.dialog.PickedDate(), expected);
-    QCOMPARE(s.dialog.TitleLabel->text(), zv::TfrmPickDate::titleText(expected, QLocale::c()));
+    QCOMPARE(s.dialog.TitleLabel->text(), zv::DatePicker::titleText(expected, QLocale::c()));
     QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
     QVERIFY(s.dialog.isVisible());
 }
 
-void TestPickDate::modifiersChangeNothing_data()
+void TestDatePicker::modifiersChangeNothing_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
@@ -121,7 +121,7 @@ void TestPickDate::modifiersChangeNothing_data()
         << int(Qt::Key_PageUp) << Qt::KeyboardModifiers() << true << QDate(1996, 2, 29);
 }
 
-void TestPickDate::modifiersChangeNothing()
+void TestDatePicker::modifiersChangeNothing()
 {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
@@ -137,9 +137,9 @@ void TestPickDate::modifiersChangeNothing()
     QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
 }
 
-void TestPickDate::zeroPresetIsToday()
+void TestDatePicker::zeroPresetIsToday()
 {
-    zv::TfrmPickDate dialog(nullptr, [] { return today; });
+    zv::DatePicker dialog(nullptr, [] { return today; });
     dialog.PresetDate(QDate());
     QCOMPARE(dialog.PickedDate(), today);
     QCOMPARE(dialog.Calendar1->monthShown(), 9);
@@ -147,7 +147,7 @@ void TestPickDate::zeroPresetIsToday()
     QCOMPARE(dialog.TitleLabel->text(), u"September 2001"_s);
 }
 
-void TestPickDate::titleIsMonthAndYear_data()
+void TestDatePicker::titleIsMonthAndYear_data()
 {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("locale");
@@ -158,21 +158,21 @@ void TestPickDate::titleIsMonthAndYear_data()
     QTest::newRow("the locale's own month name") << QDate(1996, 3, 7) << u"de_DE"_s << u"März 1996"_s;
 }
 
-void TestPickDate::titleIsMonthAndYear()
+void TestDatePicker::titleIsMonthAndYear()
 {
     QFETCH(QDate, date);
     QFETCH(QString, locale);
     QFETCH(QString, title);
-    zv::TfrmPickDate dialog(nullptr, [] { return today; });
+    zv::DatePicker dialog(nullptr, [] { return today; });
     dialog.setLocale(QLocale(locale));
     // Presetting today's date, already the calendar's, rewrites the design text too.
     dialog.PresetDate(date);
     QCOMPARE(dialog.TitleLabel->text(), title);
 }
 
-void TestPickDate::weekStartsOnSunday()
+void TestDatePicker::weekStartsOnSunday()
 {
-    zv::TfrmPickDate dialog(nullptr, [] { return today; });
+    zv::DatePicker dialog(nullptr, [] { return today; });
     dialog.PresetDate(QDate(1996, 3, 7));
     const QAbstractItemModel *model = grid(dialog)->model();
     QStringList header;
@@ -183,7 +183,7 @@ void TestPickDate::weekStartsOnSunday()
     QCOMPARE(model->data(model->index(1, 5)).toInt(), 1);
 }
 
-void TestPickDate::closing_data()
+void TestDatePicker::closing_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("open");
@@ -195,7 +195,7 @@ void TestPickDate::closing_data()
     QTest::newRow("Cancel cancels") << u"cancel"_s << false << int(QDialog::Rejected);
 }
 
-void TestPickDate::closing()
+void TestDatePicker::closing()
 {
     QFETCH(QString, how);
     QFETCH(bool, open);
@@ -223,7 +223,7 @@ void TestPickDate::closing()
     QCOMPARE(s.dialog.PickedDate(), QDate(1996, 3, 8));
 }
 
-void TestPickDate::doubleClickPicksTheDay()
+void TestDatePicker::doubleClickPicksTheDay()
 {
     Shown s(QDate(1996, 3, 7));
     QVERIFY(s.ok);
@@ -238,5 +238,5 @@ void TestPickDate::doubleClickPicksTheDay()
     QCOMPARE(s.dialog.PickedDate(), QDate(1996, 3, 20));
 }
 
-QTEST_MAIN(TestPickDate)
-#include "test_frmpickdate.moc"
+QTEST_MAIN(TestDatePicker)
+#include "test_datepicker.moc"

@@ -4,7 +4,7 @@
 
 #include "common/deletetree.h"
 #include "common/searchpath.h"
-#include "dirhog/frmdirhog.h"
+#include "dirhog/dirhogwindow.h"
 #include "dirhog/tests/dirhogfixture.h"
 
 #include <QCheckBox>
@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using zv::DirHogWindow;
 using zv::MsgAnswer;
-using zv::TfrmDirHog;
 using zv::test::TreeFixture;
 
 Q_DECLARE_METATYPE(zv::MsgAnswer)
@@ -84,7 +84,7 @@ struct Window {
     zv::EventPump pump {0};
     zv::SearchPathList searchPath;
     zv::Services services;
-    TfrmDirHog form;
+    DirHogWindow form;
 };
 
 // A result line with the percent of the fixture drive's real capacity.
@@ -115,7 +115,7 @@ const QString cancelled = u" (Note: Deletion operation cancelled ... not all fil
 
 Q_DECLARE_METATYPE(QList<Row>)
 
-class TestFrmDirHog : public QObject
+class TestDirHogWindow : public QObject
 {
     Q_OBJECT
 
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void clipboardAndPrint();
 };
 
-void TestFrmDirHog::scanButtonsFollowTheTicks()
+void TestDirHogWindow::scanButtonsFollowTheTicks()
 {
     TreeFixture tree;
     Window w(tree);
@@ -159,7 +159,7 @@ void TestFrmDirHog::scanButtonsFollowTheTicks()
     QVERIFY(w.listButtonsHidden());
 }
 
-void TestFrmDirHog::smallDiskInBothModes_data()
+void TestDirHogWindow::smallDiskInBothModes_data()
 {
     QTest::addColumn<bool>("mainDirs");
     QTest::addColumn<QList<Row>>("rows");
@@ -179,7 +179,7 @@ void TestFrmDirHog::smallDiskInBothModes_data()
         << u"Directories : 2"_s << QChar(u',');
 }
 
-void TestFrmDirHog::smallDiskInBothModes()
+void TestDirHogWindow::smallDiskInBothModes()
 {
     QFETCH(bool, mainDirs);
     QFETCH(QList<Row>, rows);
@@ -207,7 +207,7 @@ void TestFrmDirHog::smallDiskInBothModes()
     QCOMPARE(w.files.currentDir(), u"C:\\"_s);
 }
 
-void TestFrmDirHog::abort_data()
+void TestDirHogWindow::abort_data()
 {
     QTest::addColumn<bool>("mainDirs");
     QTest::addColumn<QByteArrayList>("dirs"); // each with ten files of 1000 bytes
@@ -224,7 +224,7 @@ void TestFrmDirHog::abort_data()
         << u"Directories : 0"_s;
 }
 
-void TestFrmDirHog::abort()
+void TestDirHogWindow::abort()
 {
     QFETCH(bool, mainDirs);
     QFETCH(QByteArrayList, dirs);
@@ -249,7 +249,7 @@ void TestFrmDirHog::abort()
     QVERIFY(w.listButtonsShown());
 }
 
-void TestFrmDirHog::resourceLimit()
+void TestDirHogWindow::resourceLimit()
 {
     TreeFixture tree;
     for (const QByteArray &dir : {"A"_ba, "B"_ba, "C"_ba})
@@ -272,7 +272,7 @@ void TestFrmDirHog::resourceLimit()
     QCOMPARE(w.rowOf(path), -1);
 }
 
-void TestFrmDirHog::shortResults_data()
+void TestDirHogWindow::shortResults_data()
 {
     QTest::addColumn<bool>("mainDirs");
     QTest::addColumn<int>("rootFiles");
@@ -285,7 +285,7 @@ void TestFrmDirHog::shortResults_data()
     QTest::newRow("a drive that is not ready: no message, no line") << false << 3 << true << 0;
 }
 
-void TestFrmDirHog::shortResults()
+void TestDirHogWindow::shortResults()
 {
     QFETCH(bool, mainDirs);
     QFETCH(int, rootFiles);
@@ -309,7 +309,7 @@ void TestFrmDirHog::shortResults()
     QVERIFY(w.listButtonsHidden());
 }
 
-void TestFrmDirHog::unreadableDirectory()
+void TestDirHogWindow::unreadableDirectory()
 {
     if (runningAsRoot())
         QSKIP("root reads every directory whatever its permission bits; run as an unprivileged user");
@@ -326,7 +326,7 @@ void TestFrmDirHog::unreadableDirectory()
     }
 }
 
-void TestFrmDirHog::showAgainEmptiesTheList()
+void TestDirHogWindow::showAgainEmptiesTheList()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeSmallDisk(tree));
@@ -342,7 +342,7 @@ void TestFrmDirHog::showAgainEmptiesTheList()
     QVERIFY(w.form.btTop->isEnabled());
 }
 
-void TestFrmDirHog::deleteLine_data()
+void TestDirHogWindow::deleteLine_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QList<MsgAnswer>>("answers");
@@ -383,7 +383,7 @@ void TestFrmDirHog::deleteLine_data()
         << QStringList {ask("c:\\"), notEmpty, u"Deleted 0 files for a savings of 0 bytes."_s} << true;
 }
 
-void TestFrmDirHog::deleteLine()
+void TestDirHogWindow::deleteLine()
 {
     QFETCH(QString, path);
     QFETCH(QList<MsgAnswer>, answers);
@@ -424,7 +424,7 @@ void TestFrmDirHog::deleteLine()
     QCOMPARE(w.form.pnlScan->text(), u"Directories : 3"_s); // stays until the next scan
 }
 
-void TestFrmDirHog::abortLineIsNeverDeleted()
+void TestDirHogWindow::abortLineIsNeverDeleted()
 {
     // The abort line is passed over wherever it stands; the lines of an aborted scan
     // can still be deleted.
@@ -445,7 +445,7 @@ void TestFrmDirHog::abortLineIsNeverDeleted()
     QVERIFY(!tree.exists("A"));
 }
 
-void TestFrmDirHog::deletingTakesTheLinesBelow_data()
+void TestDirHogWindow::deletingTakesTheLinesBelow_data()
 {
     QTest::addColumn<bool>("refuse"); // the question about TOP/keep/ro
     QTest::newRow("the whole tree goes: so do the lines inside it") << false;
@@ -453,7 +453,7 @@ void TestFrmDirHog::deletingTakesTheLinesBelow_data()
 }
 
 // The lines of directories inside a deleted tree used to stay, naming nothing.
-void TestFrmDirHog::deletingTakesTheLinesBelow()
+void TestDirHogWindow::deletingTakesTheLinesBelow()
 {
     QFETCH(bool, refuse);
     TreeFixture tree;
@@ -488,7 +488,7 @@ void TestFrmDirHog::deletingTakesTheLinesBelow()
     QCOMPARE(paths, expected);
 }
 
-void TestFrmDirHog::captionThatNamesNoDrive()
+void TestDirHogWindow::captionThatNamesNoDrive()
 {
     // The error used to unwind through the button's signal to the application's report.
     TreeFixture tree;
@@ -501,7 +501,7 @@ void TestFrmDirHog::captionThatNamesNoDrive()
     QVERIFY(w.scannedState());
 }
 
-void TestFrmDirHog::questionsNameTheDirectory()
+void TestDirHogWindow::questionsNameTheDirectory()
 {
     // Both questions say what they will delete, in the directory's real letter case,
     // and every box is the window's own.
@@ -522,7 +522,7 @@ void TestFrmDirHog::questionsNameTheDirectory()
     QVERIFY(tree.exists("Old/Logs"));
 }
 
-void TestFrmDirHog::deleteGoesByTheRealPath()
+void TestDirHogWindow::deleteGoesByTheRealPath()
 {
     // Two directories that the list shows with the same lower-cased text.
     TreeFixture tree;
@@ -538,7 +538,7 @@ void TestFrmDirHog::deleteGoesByTheRealPath()
     QCOMPARE(tree.names("mixed"), QByteArrayList {"F0.DAT"});
 }
 
-void TestFrmDirHog::deleteRefusesAReplacedDirectory()
+void TestDirHogWindow::deleteRefusesAReplacedDirectory()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeFiles(tree, "OLD", 1, 4096));
@@ -557,7 +557,7 @@ void TestFrmDirHog::deleteRefusesAReplacedDirectory()
     QVERIFY(w.rowOf(u"c:\\old"_s) >= 0);
 }
 
-void TestFrmDirHog::clipboardAndPrint()
+void TestDirHogWindow::clipboardAndPrint()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeSmallDisk(tree));
@@ -580,5 +580,5 @@ void TestFrmDirHog::clipboardAndPrint()
     QCOMPARE(w.printed.closes(), 1);
 }
 
-QTEST_MAIN(TestFrmDirHog)
-#include "test_frmdirhog.moc"
+QTEST_MAIN(TestDirHogWindow)
+#include "test_dirhogwindow.moc"

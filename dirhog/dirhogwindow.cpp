@@ -1,4 +1,4 @@
-#include "dirhog/frmdirhog.h"
+#include "dirhog/dirhogwindow.h"
 
 #include "common/printlist.h"
 #include "dirhog/dirhogdelete.h"
@@ -40,10 +40,10 @@ const QString printTitle = QStringLiteral("Directory hogs sorted by size");
 
 } // namespace
 
-TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
+DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     : ToolWindow(services, launcher)
 {
-    setObjectName(QStringLiteral("frmDirHog"));
+    setObjectName(QStringLiteral("dirHogWindow"));
     setWindowTitle(tr("Directory Hogs"));
     resize(622, 404);
 
@@ -77,7 +77,7 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), QRect(404, 4, 80, 16));
     pnlDrives = new DrivePanel(Panel1);
     pnlDrives->move(404, 22);
-    pnlDrives->connectBoxes(this, &TfrmDirHog::cb1Click);
+    pnlDrives->connectBoxes(this, &DirHogWindow::cb1Click);
     Label4->setBuddy(pnlDrives);
     cbDrive = new DriveSource(services.files, this);
 
@@ -99,17 +99,17 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
         m_headers.append(header);
     }
 
-    lb = new TTabListBox(this);
+    lb = new TabListBox(this);
     lb->setObjectName(QStringLiteral("lb"));
     QFont listFont(QStringLiteral("System"));
     listFont.setPixelSize(13);
     listFont.setBold(true);
     lb->setFont(listFont);
-    connect(lb, &QAbstractItemView::doubleClicked, this, &TfrmDirHog::btDeleteClick);
+    connect(lb, &QAbstractItemView::doubleClicked, this, &DirHogWindow::btDeleteClick);
 
     // The collection shares the visible list's text block, so copying a line between
     // them copies only its record.
-    lb2 = new TTabListBox(this, LineList::Order::Sorted);
+    lb2 = new TabListBox(this, LineList::Order::Sorted);
     lb2->setObjectName(QStringLiteral("lb2"));
     lb2->hide();
     lb->lines().shareStoreWith(lb2->lines());
@@ -128,17 +128,17 @@ TfrmDirHog::TfrmDirHog(Services &services, QWidget *launcher)
     m_walk = std::make_unique<DirHogWalk>(services.files, m_messages, services.pump, lb2->lines(), AbortScan);
     m_walk->setProgress([this](const DirPlace &dir) { showScan(dir); });
 
-    connect(btTop, &QPushButton::clicked, this, &TfrmDirHog::btTopClick);
-    connect(btAll, &QPushButton::clicked, this, &TfrmDirHog::btAllClick);
-    connect(btClose, &QPushButton::clicked, this, &TfrmDirHog::btCloseClick);
-    connect(btAbort, &QPushButton::clicked, this, &TfrmDirHog::btAbortClick);
-    connect(btDelete, &QPushButton::clicked, this, &TfrmDirHog::btDeleteClick);
-    connect(btPrint, &QPushButton::clicked, this, &TfrmDirHog::btPrintClick);
-    connect(btClip, &QPushButton::clicked, this, &TfrmDirHog::btClipClick);
+    connect(btTop, &QPushButton::clicked, this, &DirHogWindow::btTopClick);
+    connect(btAll, &QPushButton::clicked, this, &DirHogWindow::btAllClick);
+    connect(btClose, &QPushButton::clicked, this, &DirHogWindow::btCloseClick);
+    connect(btAbort, &QPushButton::clicked, this, &DirHogWindow::btAbortClick);
+    connect(btDelete, &QPushButton::clicked, this, &DirHogWindow::btDeleteClick);
+    connect(btPrint, &QPushButton::clicked, this, &DirHogWindow::btPrintClick);
+    connect(btClip, &QPushButton::clicked, this, &DirHogWindow::btClipClick);
     cb1Click();
 }
 
-void TfrmDirHog::FormShow()
+void DirHogWindow::FormShow()
 {
     resize(pnlDrives->mapTo(this, QPoint(pnlDrives->width(), 0)).x() + 4, height());
     lb->clear();
@@ -152,7 +152,7 @@ void TfrmDirHog::FormShow()
     placeHeaders();
 }
 
-void TfrmDirHog::placeHeaders()
+void DirHogWindow::placeHeaders()
 {
     // Empty fields put each header at the list's tab stop for that column.
     const std::vector<int> columns = lb->fieldPositions(QStringLiteral("\t\t\t\t"));
@@ -161,7 +161,7 @@ void TfrmDirHog::placeHeaders()
         m_headers[i]->move(left + columns[std::size_t(i)], 2);
 }
 
-void TfrmDirHog::reject()
+void DirHogWindow::reject()
 {
     // Escape, the title bar's close button and btClose all end here; none of them may
     // close the window while a walk runs.
@@ -170,7 +170,7 @@ void TfrmDirHog::reject()
     ToolWindow::reject();
 }
 
-void TfrmDirHog::closeEvent(QCloseEvent *event)
+void DirHogWindow::closeEvent(QCloseEvent *event)
 {
     if (m_scanning) {
         event->ignore();
@@ -179,17 +179,17 @@ void TfrmDirHog::closeEvent(QCloseEvent *event)
     ToolWindow::closeEvent(event);
 }
 
-void TfrmDirHog::btTopClick()
+void DirHogWindow::btTopClick()
 {
     scan(true);
 }
 
-void TfrmDirHog::btAllClick()
+void DirHogWindow::btAllClick()
 {
     scan(false);
 }
 
-void TfrmDirHog::scan(bool mainDirs)
+void DirHogWindow::scan(bool mainDirs)
 {
     lb->clear();
     lb2->clear();
@@ -219,7 +219,7 @@ void TfrmDirHog::scan(bool mainDirs)
     }
 }
 
-void TfrmDirHog::endScan()
+void DirHogWindow::endScan()
 {
     copylb2tolb();
 
@@ -239,7 +239,7 @@ void TfrmDirHog::endScan()
     m_scanning = false;
 }
 
-void TfrmDirHog::ScanAllDrives(bool mainDirs)
+void DirHogWindow::ScanAllDrives(bool mainDirs)
 {
     FileServices &files = m_services.files;
     for (QCheckBox *box : pnlDrives->boxes()) {
@@ -262,19 +262,19 @@ void TfrmDirHog::ScanAllDrives(bool mainDirs)
         DiskCapacity = DiskSizeBytes(0, files);
         m_walk->setDiskCapacity(DiskCapacity);
         if (mainDirs)
-            m_walk->top_dir();
+            m_walk->walkMainDirectories();
         else
-            m_walk->scan_dir();
+            m_walk->walkAllDirectories();
     }
 }
 
-void TfrmDirHog::copylb2tolb()
+void DirHogWindow::copylb2tolb()
 {
     copyReversed(lb2->lines(), lb->lines());
     lb->lineModel()->flush();
 }
 
-void TfrmDirHog::showScan(const DirPlace &dir)
+void DirHogWindow::showScan(const DirPlace &dir)
 {
     // A walk reads thousands of directories a second; the status line follows at a
     // pace the eye can read, and empties at once (a null place). The text is built
@@ -285,14 +285,14 @@ void TfrmDirHog::showScan(const DirPlace &dir)
     m_sinceShown.start();
 }
 
-void TfrmDirHog::btAbortClick()
+void DirHogWindow::btAbortClick()
 {
     AbortScan = true;
     btAbort->hide();
     addAbortLine(lb2->lines());
 }
 
-void TfrmDirHog::cb1Click()
+void DirHogWindow::cb1Click()
 {
     bool ticked = false;
     for (QCheckBox *box : pnlDrives->boxes())
@@ -301,7 +301,7 @@ void TfrmDirHog::cb1Click()
     btAll->setEnabled(btTop->isEnabled());
 }
 
-void TfrmDirHog::btDeleteClick()
+void DirHogWindow::btDeleteClick()
 {
     const int index = lb->itemIndex();
     if (index < 0)
@@ -315,7 +315,7 @@ void TfrmDirHog::btDeleteClick()
     lb->deleteLines(deleteListedDirectory(lines, row, m_services.files, m_messages));
 }
 
-void TfrmDirHog::btClipClick()
+void DirHogWindow::btClipClick()
 {
     // Every line in list order, tabs kept, each ended by a carriage return and a line feed.
     const LineList &lines = lb->lines();
@@ -327,12 +327,12 @@ void TfrmDirHog::btClipClick()
     m_services.clipboard.setText(QString::fromUtf8(text));
 }
 
-void TfrmDirHog::btPrintClick()
+void DirHogWindow::btPrintClick()
 {
     printReport(lb->lines(), printTitle, m_services.printer, m_messages, lb);
 }
 
-void TfrmDirHog::btCloseClick()
+void DirHogWindow::btCloseClick()
 {
     reject();
 }

@@ -40,11 +40,11 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 };
 
-class TForm1 : public ToolWindow
+class FinderWindow : public ToolWindow
 {
     Q_OBJECT
 public:
-    TForm1(Services &services, QWidget *launcher);
+    FinderWindow(Services &services, QWidget *launcher);
 
     // True: the duplicate finder; false: the file-hog finder. Takes effect at the next show.
     void setDupMode(bool dupMode) { DupMode = dupMode; }
@@ -77,8 +77,8 @@ public:
     QPushButton *btClip;
     QFrame *pnlDup;
     QFrame *pnlHog;
-    TTabListBox *lbFiles;
-    TTabListBox *lbList;
+    TabListBox *lbFiles;
+    TabListBox *lbList;
     QFrame *pnlBase;
     StatusPanel *pnlSel;
     StatusPanel *pnlScan;

@@ -10,11 +10,11 @@ class QPushButton;
 namespace zv
 {
 
-class TfrmAbout : public QDialog
+class ContactDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmAbout(QWidget *owner);
+    explicit ContactDialog(QWidget *owner);
 
     // The program's icon, drawn here so that the program needs no picture files.
     static QPixmap programPixmap(int size);

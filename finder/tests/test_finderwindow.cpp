@@ -1,4 +1,4 @@
-#include "finder/form1.h"
+#include "finder/finderwindow.h"
 
 #include "finder/finderlists.h"
 #include "finder/tests/finderfixture.h"
@@ -53,7 +53,7 @@ struct Machine {
     zv::Services services;
     zv::RecordingPrinterChannel printed;
     QWidget launcher;
-    zv::TForm1 form;
+    zv::FinderWindow form;
 };
 
 const QDateTime stampA(QDate(1996, 3, 15), QTime(10, 42, 6));
@@ -90,7 +90,7 @@ const QString binMarker = u"*(SEARCHPATH)*"_s;
 
 } // namespace
 
-class TestForm1 : public QObject
+class TestFinderWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -119,12 +119,12 @@ private Q_SLOTS:
     void clipboardHoldsEveryLine();
 };
 
-void TestForm1::initTestCase()
+void TestFinderWindow::initTestCase()
 {
     zv::RegionalSettings::setActive(zv::RegionalSettings::missing());
 }
 
-void TestForm1::dressingPerMode_data()
+void TestFinderWindow::dressingPerMode_data()
 {
     QTest::addColumn<bool>("dupMode");
     QTest::addColumn<QString>("caption");
@@ -140,7 +140,7 @@ void TestForm1::dressingPerMode_data()
                                << QList<int> {3, 88, 173, 173, 258, 343};
 }
 
-void TestForm1::dressingPerMode()
+void TestFinderWindow::dressingPerMode()
 {
     QFETCH(bool, dupMode);
     QFETCH(QString, caption);
@@ -150,7 +150,7 @@ void TestForm1::dressingPerMode()
     QFETCH(QList<int>, buttonLefts);
     Tree tree;
     Machine m(tree);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     // Shown once in the other mode first: every show dresses the window anew.
     m.show(!dupMode);
     f.reject();
@@ -182,7 +182,7 @@ void TestForm1::dressingPerMode()
     QVERIFY(f.pnlDrives->box(1)->isChecked());
 }
 
-void TestForm1::scanLists_data()
+void TestFinderWindow::scanLists_data()
 {
     QTest::addColumn<bool>("dupMode");
     QTest::addColumn<bool>("exact");
@@ -224,7 +224,7 @@ void TestForm1::scanLists_data()
                hog(kb302, stampA, u"c:\\work\\report.doc"_s), hog(kb302, stampA, u"c:\\old\\report.doc"_s)};
 }
 
-void TestForm1::scanLists()
+void TestFinderWindow::scanLists()
 {
     QFETCH(bool, dupMode);
     QFETCH(bool, exact);
@@ -235,7 +235,7 @@ void TestForm1::scanLists()
     makeScanTree(tree);
     Machine m(tree, {u"C:\\BIN"_s});
     m.show(dupMode);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(threshold);
     f.cbAge->setChecked(byAge);
     (exact ? f.btExact : f.btScan)->click();
@@ -254,7 +254,7 @@ void TestForm1::scanLists()
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
 }
 
-void TestForm1::kiloToMega_data()
+void TestFinderWindow::kiloToMega_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
@@ -267,7 +267,7 @@ void TestForm1::kiloToMega_data()
     QTest::newRow("50000") << 50000 << u"KB (50.0 Meg)"_s;
 }
 
-void TestForm1::kiloToMega()
+void TestFinderWindow::kiloToMega()
 {
     QFETCH(int, value);
     QFETCH(QString, text);
@@ -279,7 +279,7 @@ void TestForm1::kiloToMega()
     QCOMPARE(m.form.lblKB->text(), text);
 }
 
-void TestForm1::spinEditTakesNoTyping()
+void TestFinderWindow::spinEditTakesNoTyping()
 {
     Tree tree;
     Machine m(tree);
@@ -295,14 +295,14 @@ void TestForm1::spinEditTakesNoTyping()
     QCOMPARE(m.form.SpinEdit1->value(), 50000);
 }
 
-void TestForm1::emptyPatternKeepsThePrevious()
+void TestFinderWindow::emptyPatternKeepsThePrevious()
 {
     Tree tree;
     tree.file("a.txt", 10);
     tree.file("b.doc", 10);
     Machine m(tree);
     m.show(false);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(0);
     f.cbWildCard->setEditText(u"*.TXT"_s);
     QCOMPARE(f.lblWild->text(), QString());
@@ -317,7 +317,7 @@ void TestForm1::emptyPatternKeepsThePrevious()
     QCOMPARE(m.lines().size(), 2);
 }
 
-void TestForm1::noFilesFound()
+void TestFinderWindow::noFilesFound()
 {
     Tree tree;
     tree.file("a/one.txt", 10);
@@ -338,7 +338,7 @@ void TestForm1::noFilesFound()
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
 }
 
-void TestForm1::abortBeforeFilesWereFound()
+void TestFinderWindow::abortBeforeFilesWereFound()
 {
     Tree tree;
     for (char c = 'a'; c <= 'e'; ++c)
@@ -357,7 +357,7 @@ void TestForm1::abortBeforeFilesWereFound()
     QVERIFY(m.form.btClip->isVisible());
 }
 
-void TestForm1::abortAfterFilesWereFound()
+void TestFinderWindow::abortAfterFilesWereFound()
 {
     Tree tree;
     for (char c = 'a'; c <= 'h'; ++c) {
@@ -366,7 +366,7 @@ void TestForm1::abortAfterFilesWereFound()
     }
     Machine m(tree);
     m.show(false);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(0);
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, &f, [&f] {
@@ -394,7 +394,7 @@ void TestForm1::abortAfterFilesWereFound()
     QCOMPARE(f.deletionTotals().deletedCount, lines.size() - 1);
 }
 
-void TestForm1::capacityStopAddsNoAbortLine()
+void TestFinderWindow::capacityStopAddsNoAbortLine()
 {
     Tree tree;
     for (char c = 'a'; c <= 'f'; ++c)
@@ -420,7 +420,7 @@ void TestForm1::capacityStopAddsNoAbortLine()
     QCOMPARE(m.form.deletionTotals().deletedCount, 3);
 }
 
-void TestForm1::closingWaitsForTheWalk()
+void TestFinderWindow::closingWaitsForTheWalk()
 {
     Tree tree;
     tree.file("a/x", 10);
@@ -436,7 +436,7 @@ void TestForm1::closingWaitsForTheWalk()
     QVERIFY(!m.form.isVisible());
 }
 
-void TestForm1::deleteSelected_data()
+void TestFinderWindow::deleteSelected_data()
 {
     QTest::addColumn<bool>("verify");
     QTest::addColumn<QList<MsgAnswer>>("answers");
@@ -446,7 +446,7 @@ void TestForm1::deleteSelected_data()
     QTest::newRow("confirmation unticked") << false << QList<MsgAnswer> {} << true;
 }
 
-void TestForm1::deleteSelected()
+void TestFinderWindow::deleteSelected()
 {
     QFETCH(bool, verify);
     QFETCH(QList<MsgAnswer>, answers);
@@ -458,7 +458,7 @@ void TestForm1::deleteSelected()
     tree.file("small.bin", 2000, stampD);
     Machine m(tree);
     m.show(false);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(0);
     f.btScan->click();
     QCOMPARE(m.lines().size(), 4);
@@ -503,7 +503,7 @@ void TestForm1::deleteSelected()
     QVERIFY(m.messages.asked().empty());
 }
 
-void TestForm1::deletionFailuresKeepTheLine_data()
+void TestFinderWindow::deletionFailuresKeepTheLine_data()
 {
     QTest::addColumn<QByteArray>("failure");
     QTest::newRow("read-only file") << "read-only"_ba;
@@ -511,7 +511,7 @@ void TestForm1::deletionFailuresKeepTheLine_data()
     QTest::newRow("file replaced by another") << "replaced"_ba;
 }
 
-void TestForm1::deletionFailuresKeepTheLine()
+void TestFinderWindow::deletionFailuresKeepTheLine()
 {
     QFETCH(QByteArray, failure);
     Tree tree;
@@ -521,7 +521,7 @@ void TestForm1::deletionFailuresKeepTheLine()
         tree.readOnly("Dir/Target.txt");
     Machine m(tree);
     m.show(false);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(0);
     f.btScan->click();
     QCOMPARE(m.lines().size(), 2);
@@ -545,7 +545,7 @@ void TestForm1::deletionFailuresKeepTheLine()
     QCOMPARE(f.deletionTotals().savedBytes, 2000);
 }
 
-void TestForm1::awkwardNamesDeleteTheirOwnFile_data()
+void TestFinderWindow::awkwardNamesDeleteTheirOwnFile_data()
 {
     QTest::addColumn<bool>("dupMode");
     QTest::addColumn<QByteArray>("victim");
@@ -561,7 +561,7 @@ void TestForm1::awkwardNamesDeleteTheirOwnFile_data()
         << false << "Bin/m*(SEARCHPATH)*/f"_ba << QByteArrayList {"Bin/m/f", "Bin/f"};
 }
 
-void TestForm1::awkwardNamesDeleteTheirOwnFile()
+void TestFinderWindow::awkwardNamesDeleteTheirOwnFile()
 {
     QFETCH(bool, dupMode);
     QFETCH(QByteArray, victim);
@@ -572,7 +572,7 @@ void TestForm1::awkwardNamesDeleteTheirOwnFile()
         tree.file(o, 4096);
     Machine m(tree, {u"C:\\BIN"_s, u"C:\\D1"_s});
     m.show(dupMode);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(0);
     f.btScan->click();
     // The victim's line: the one whose kept path is the victim's.
@@ -596,7 +596,7 @@ void TestForm1::awkwardNamesDeleteTheirOwnFile()
         QVERIFY(tree.exists(f.lbFiles->lines().hostPath(i).mid(tree.root().size() + 1)));
 }
 
-void TestForm1::questionNamesTenFilesAndSavingsCountFreedBytes()
+void TestFinderWindow::questionNamesTenFilesAndSavingsCountFreedBytes()
 {
     // Twelve files, and a second name of the first one: thirteen lines.
     Tree tree;
@@ -606,7 +606,7 @@ void TestForm1::questionNamesTenFilesAndSavingsCountFreedBytes()
     QVERIFY(::link(tree.path("f01").constData(), tree.path("links/f01").constData()) == 0);
     Machine m(tree);
     m.show(false);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(0);
     f.btScan->click();
     QCOMPARE(m.lines().size(), 13);
@@ -623,14 +623,14 @@ void TestForm1::questionNamesTenFilesAndSavingsCountFreedBytes()
     QCOMPARE(f.deletionTotals().savedBytes, 24000);
 }
 
-void TestForm1::printTitleFromCurrentSettings()
+void TestFinderWindow::printTitleFromCurrentSettings()
 {
     Tree tree;
     tree.file("a/x.txt", 5000);
     tree.file("b/x.txt", 5000);
     Machine m(tree);
     m.show(true);
-    zv::TForm1 &f = m.form;
+    zv::FinderWindow &f = m.form;
     f.SpinEdit1->setValue(0);
     f.btScan->click();
     QCOMPARE(m.lines().size(), 2);
@@ -655,7 +655,7 @@ void TestForm1::printTitleFromCurrentSettings()
     QCOMPARE(m.printed.jobs().back().value(0), u"File Hogs larger than 150KB matching  on drive(s) C: D: "_s);
 }
 
-void TestForm1::clipboardHoldsEveryLine()
+void TestFinderWindow::clipboardHoldsEveryLine()
 {
     Tree tree;
     tree.file("a/x.txt", 5000);
@@ -672,5 +672,5 @@ void TestForm1::clipboardHoldsEveryLine()
     QCOMPARE(m.clipboard.text().count(u'\t'), 6);
 }
 
-QTEST_MAIN(TestForm1)
-#include "test_form1.moc"
+QTEST_MAIN(TestFinderWindow)
+#include "test_finderwindow.moc"

@@ -1,4 +1,4 @@
-#include "modfiles/frmpickdate.h"
+#include "modfiles/datepicker.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -11,11 +11,11 @@
 namespace zv
 {
 
-TfrmPickDate::TfrmPickDate(QWidget *owner, std::function<QDate()> today)
+DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     : QDialog(owner)
     , m_today(std::move(today))
 {
-    setObjectName(QStringLiteral("frmPickDate"));
+    setObjectName(QStringLiteral("datePicker"));
     setWindowTitle(tr("Select a Date"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(362, 215);
@@ -75,12 +75,12 @@ TfrmPickDate::TfrmPickDate(QWidget *owner, std::function<QDate()> today)
     TitleLabel->setAlignment(Qt::AlignCenter);
     TitleLabel->setGeometry(44, 14, 274, 22);
 
-    connect(PrevMonthBtn, &QToolButton::clicked, this, &TfrmPickDate::PrevMonthBtnClick);
-    connect(NextMonthBtn, &QToolButton::clicked, this, &TfrmPickDate::NextMonthBtnClick);
-    connect(Calendar1, &QCalendarWidget::selectionChanged, this, &TfrmPickDate::Calendar1Change);
+    connect(PrevMonthBtn, &QToolButton::clicked, this, &DatePicker::PrevMonthBtnClick);
+    connect(NextMonthBtn, &QToolButton::clicked, this, &DatePicker::NextMonthBtnClick);
+    connect(Calendar1, &QCalendarWidget::selectionChanged, this, &DatePicker::Calendar1Change);
     // Emitted for a double-click on a day and for Enter in the grid.
-    connect(Calendar1, &QCalendarWidget::activated, this, &TfrmPickDate::Calendar1DblClick);
-    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &TfrmPickDate::followPage);
+    connect(Calendar1, &QCalendarWidget::activated, this, &DatePicker::Calendar1DblClick);
+    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &DatePicker::followPage);
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -89,19 +89,19 @@ TfrmPickDate::TfrmPickDate(QWidget *owner, std::function<QDate()> today)
         w->installEventFilter(this);
 }
 
-void TfrmPickDate::PresetDate(QDate date)
+void DatePicker::PresetDate(QDate date)
 {
     Calendar1->setSelectedDate(date.isValid() ? date : m_today());
     // The title follows also when the date was already the calendar's.
     Calendar1Change();
 }
 
-QDate TfrmPickDate::PickedDate() const
+QDate DatePicker::PickedDate() const
 {
     return Calendar1->selectedDate();
 }
 
-QString TfrmPickDate::titleText(QDate date, const QLocale &locale)
+QString DatePicker::titleText(QDate date, const QLocale &locale)
 {
     QString month = locale.standaloneMonthName(date.month(), QLocale::LongFormat);
     if (month.isEmpty())
@@ -111,34 +111,34 @@ QString TfrmPickDate::titleText(QDate date, const QLocale &locale)
     return month + QLatin1Char(' ') + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
-void TfrmPickDate::Calendar1Change()
+void DatePicker::Calendar1Change()
 {
     TitleLabel->setText(titleText(Calendar1->selectedDate(), locale()));
 }
 
-void TfrmPickDate::PrevMonthBtnClick()
+void DatePicker::PrevMonthBtnClick()
 {
     stepMonth(-1);
 }
 
-void TfrmPickDate::NextMonthBtnClick()
+void DatePicker::NextMonthBtnClick()
 {
     stepMonth(1);
 }
 
-void TfrmPickDate::Calendar1DblClick()
+void DatePicker::Calendar1DblClick()
 {
     accept();
 }
 
-void TfrmPickDate::stepMonth(int months)
+void DatePicker::stepMonth(int months)
 {
     // addMonths keeps the day where the new month has it and takes its last day
     // otherwise.
     Calendar1->setSelectedDate(Calendar1->selectedDate().addMonths(months));
 }
 
-void TfrmPickDate::followPage(int year, int month)
+void DatePicker::followPage(int year, int month)
 {
     // The grid may turn its page by itself (the mouse wheel); the date goes along, as a
     // month step would take it.
@@ -148,7 +148,7 @@ void TfrmPickDate::followPage(int year, int month)
     stepMonth((year - date.year()) * 12 + (month - date.month()));
 }
 
-bool TfrmPickDate::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+bool DatePicker::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     if (key != Qt::Key_PageUp && key != Qt::Key_PageDown)
         return false;
@@ -162,7 +162,7 @@ bool TfrmPickDate::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     return true;
 }
 
-bool TfrmPickDate::eventFilter(QObject *watched, QEvent *event)
+bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -172,7 +172,7 @@ bool TfrmPickDate::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmPickDate::keyPressEvent(QKeyEvent *event)
+void DatePicker::keyPressEvent(QKeyEvent *event)
 {
     // Escape is bound to no button: it does nothing.
     if (event->key() == Qt::Key_Escape) {

@@ -21,11 +21,11 @@ class QPushButton;
 namespace zv
 {
 
-class TfrmDirHog : public ToolWindow
+class DirHogWindow : public ToolWindow
 {
     Q_OBJECT
 public:
-    TfrmDirHog(Services &services, QWidget *launcher);
+    DirHogWindow(Services &services, QWidget *launcher);
 
     QFrame *Panel1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
@@ -33,8 +33,8 @@ public:
     DrivePanel *pnlDrives;
     DriveSource *cbDrive;
     QFrame *Panel2;
-    TTabListBox *lb; // what the user sees, prints, copies and deletes from
-    TTabListBox *lb2; // hidden: the walks' sorted collection
+    TabListBox *lb; // what the user sees, prints, copies and deletes from
+    TabListBox *lb2; // hidden: the walks' sorted collection
     StatusPanel *pnlScan;
 
     // Most lines the sorted collection takes before the resource-limit stop.

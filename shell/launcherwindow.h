@@ -15,18 +15,18 @@ namespace zv
 {
 
 class FileServices;
-class TForm1;
-class TfrmDirHog;
-class TfrmMods;
+class FinderWindow;
+class DirHogWindow;
+class ModifiedFilesWindow;
 
-class TfrmMain : public QWidget
+class LauncherWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(const FileServices &files);
+    explicit LauncherWindow(const FileServices &files);
 
     // The tool windows the buttons show; made after the launcher, at start-up.
-    void setToolWindows(TForm1 *form1, TfrmMods *frmMods, TfrmDirHog *frmDirHog);
+    void setToolWindows(FinderWindow *form1, ModifiedFilesWindow *frmMods, DirHogWindow *frmDirHog);
 
     const SearchPathList &searchPathList() const { return m_searchPath; }
 
@@ -64,9 +64,9 @@ private:
     void showAgain();
 
     SearchPathList m_searchPath; // the lines of lb1
-    TForm1 *Form1 = nullptr;
-    TfrmMods *frmMods = nullptr;
-    TfrmDirHog *frmDirHog = nullptr;
+    FinderWindow *Form1 = nullptr;
+    ModifiedFilesWindow *frmMods = nullptr;
+    DirHogWindow *frmDirHog = nullptr;
 };
 
 // The hint behaviour of the whole application: tooltips on an aqua background, shown
