@@ -89,14 +89,14 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
         w->installEventFilter(this);
 }
 
-void DatePicker::PresetDate(QDate date)
+void DatePicker::presetDate(QDate date)
 {
     Calendar1->setSelectedDate(date.isValid() ? date : m_today());
     // The title follows also when the date was already the calendar's.
     Calendar1Change();
 }
 
-QDate DatePicker::PickedDate() const
+QDate DatePicker::pickedDate() const
 {
     return Calendar1->selectedDate();
 }

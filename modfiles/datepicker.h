@@ -23,8 +23,8 @@ public:
     explicit DatePicker(QWidget *owner, std::function<QDate()> today = &QDate::currentDate);
 
     // No date (a null QDate) presets today; otherwise the given date.
-    void PresetDate(QDate date);
-    QDate PickedDate() const;
+    void presetDate(QDate date);
+    QDate pickedDate() const;
 
     // "March 1996": the locale's full month name (English where it gives none), one
     // blank, the four-digit year.

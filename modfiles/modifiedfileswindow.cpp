@@ -348,9 +348,9 @@ void ModifiedFilesWindow::pickDate(QLineEdit *field, bool isStart)
             m_messages.error(invalidDateMessage(field->text()));
             return;
         }
-        dialog.PresetDate(*preset);
+        dialog.presetDate(*preset);
         if (dialog.exec() == QDialog::Accepted) {
-            field->setText(ShortDateText(dialog.PickedDate(), rs));
+            field->setText(ShortDateText(dialog.pickedDate(), rs));
             field->selectAll();
         }
     }

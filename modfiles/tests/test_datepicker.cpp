@@ -37,7 +37,7 @@ QModelIndex cellOfDay(QTableView *view, int day)
 struct Shown {
     explicit Shown(QDate preset)
     {
-        dialog.PresetDate(preset);
+        dialog.presetDate(preset);
         dialog.show();
         dialog.activateWindow();
         ok = QTest::qWaitForWindowActive(&dialog);
@@ -98,7 +98,7 @@ void TestDatePicker::monthSteps()
         else
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     }
-    QCOMPARE(s.dialog.PickedDate(), expected);
+    QCOMPARE(s.dialog.pickedDate(), expected);
     QCOMPARE(s.dialog.TitleLabel->text(), zv::DatePicker::titleText(expected, QLocale::c()));
     QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
     QVERIFY(s.dialog.isVisible());
@@ -133,15 +133,15 @@ void TestDatePicker::modifiersChangeNothing()
     if (focusOnOk)
         s.dialog.OkBtn->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-    QCOMPARE(s.dialog.PickedDate(), expected);
+    QCOMPARE(s.dialog.pickedDate(), expected);
     QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
 }
 
 void TestDatePicker::zeroPresetIsToday()
 {
     zv::DatePicker dialog(nullptr, [] { return today; });
-    dialog.PresetDate(QDate());
-    QCOMPARE(dialog.PickedDate(), today);
+    dialog.presetDate(QDate());
+    QCOMPARE(dialog.pickedDate(), today);
     QCOMPARE(dialog.Calendar1->monthShown(), 9);
     QCOMPARE(dialog.Calendar1->yearShown(), 2001);
     QCOMPARE(dialog.TitleLabel->text(), u"September 2001"_s);
@@ -166,14 +166,14 @@ void TestDatePicker::titleIsMonthAndYear()
     zv::DatePicker dialog(nullptr, [] { return today; });
     dialog.setLocale(QLocale(locale));
     // Presetting today's date, already the calendar's, rewrites the design text too.
-    dialog.PresetDate(date);
+    dialog.presetDate(date);
     QCOMPARE(dialog.TitleLabel->text(), title);
 }
 
 void TestDatePicker::weekStartsOnSunday()
 {
     zv::DatePicker dialog(nullptr, [] { return today; });
-    dialog.PresetDate(QDate(1996, 3, 7));
+    dialog.presetDate(QDate(1996, 3, 7));
     const QAbstractItemModel *model = grid(dialog)->model();
     QStringList header;
     for (int column = 0; column < model->columnCount(); ++column)
@@ -220,7 +220,7 @@ void TestDatePicker::closing()
     }
     QCOMPARE(s.dialog.isVisible(), open);
     QCOMPARE(s.dialog.result(), result);
-    QCOMPARE(s.dialog.PickedDate(), QDate(1996, 3, 8));
+    QCOMPARE(s.dialog.pickedDate(), QDate(1996, 3, 8));
 }
 
 void TestDatePicker::doubleClickPicksTheDay()
@@ -235,7 +235,7 @@ void TestDatePicker::doubleClickPicksTheDay()
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
     QVERIFY(!s.dialog.isVisible());
     QCOMPARE(s.dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(s.dialog.PickedDate(), QDate(1996, 3, 20));
+    QCOMPARE(s.dialog.pickedDate(), QDate(1996, 3, 20));
 }
 
 QTEST_MAIN(TestDatePicker)

@@ -376,7 +376,7 @@ void TestModifiedFilesWindow::calendarButtons()
     bool shown = false;
     whenCalendarShows(
         [&](zv::DatePicker &d) {
-            presetSeen = d.PickedDate();
+            presetSeen = d.pickedDate();
             if (action == u"Cancel") {
                 QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
                 return;
