@@ -26,28 +26,9 @@ public:
     explicit LauncherWindow(const FileServices &files);
 
     // The tool windows the buttons show; made after the launcher, at start-up.
-    void setToolWindows(FinderWindow *form1, ModifiedFilesWindow *frmMods, DirHogWindow *frmDirHog);
+    void setToolWindows(FinderWindow *finder, ModifiedFilesWindow *modifiedFiles, DirHogWindow *dirHog);
 
     const SearchPathList &searchPathList() const { return m_searchPath; }
-
-    // True while the finder runs as the duplicate finder; set on every press of the
-    // duplicate or file-hog button, just before the finder is shown.
-    bool DupMode = false;
-
-    QPushButton *btDuplicate;
-    QPushButton *btFileHog;
-    QPushButton *btFiles;
-    QPushButton *btDirHogs;
-    QPushButton *btClose;
-    QPushButton *btReach;
-    QListWidget *lb1;
-
-    void btDuplicateClick();
-    void btFileHogClick();
-    void btFilesClick();
-    void btDirHogsClick();
-    void btReachClick();
-    void btCloseClick();
 
 Q_SIGNALS:
     // The launcher was closed by its Close button or its close box: the run ends.
@@ -57,16 +38,25 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate(const FileServices &files);
+    void collectSearchPath(const FileServices &files);
     QPushButton *addTool(int top, const QString &name, const QString &caption, const QString &description);
-    void showFinder();
+    void showFinder(bool duplicateMode);
     void showTool(QDialog *window);
     void showAgain();
+    void showContactDialog();
 
-    SearchPathList m_searchPath; // the lines of lb1
-    FinderWindow *Form1 = nullptr;
-    ModifiedFilesWindow *frmMods = nullptr;
-    DirHogWindow *frmDirHog = nullptr;
+    QPushButton *m_duplicatesButton;
+    QPushButton *m_fileHogsButton;
+    QPushButton *m_modifiedFilesButton;
+    QPushButton *m_dirHogsButton;
+    QPushButton *m_closeButton;
+    QPushButton *m_contactButton;
+    QListWidget *m_searchPathView; // hidden: the search path as it was read
+
+    SearchPathList m_searchPath; // the lines of m_searchPathView
+    FinderWindow *m_finder = nullptr;
+    ModifiedFilesWindow *m_modifiedFiles = nullptr;
+    DirHogWindow *m_dirHog = nullptr;
 };
 
 // The hint behaviour of the whole application: tooltips on an aqua background, shown

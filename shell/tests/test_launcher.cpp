@@ -23,6 +23,15 @@ using namespace zv;
 namespace
 {
 
+// The window's button of that object name; the test fails on a missing one.
+QPushButton *button(QWidget &window, const char *name)
+{
+    auto *found = window.findChild<QPushButton *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no button %s", name);
+    return found;
+}
+
 // Runs `check` once the modal window that `press` opens is up, then `close` on it;
 // QTest reports a failed check after the modal loop has ended.
 void whileModal(const std::function<void()> &press, const std::function<void(QWidget *)> &check)
@@ -130,17 +139,17 @@ void TestLauncher::buttons_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("duplicates") << "btDuplicate"
+    QTest::newRow("duplicates") << "duplicatesButton"
                                 << "Scan disk for &duplicates" << QSize(185, 35) << QString();
-    QTest::newRow("file hogs") << "btFileHog"
+    QTest::newRow("file hogs") << "fileHogsButton"
                                << "Scan disk for file &hogs" << QSize(185, 35) << QString();
-    QTest::newRow("modified files") << "btFiles"
+    QTest::newRow("modified files") << "modifiedFilesButton"
                                     << "Show files &modified" << QSize(185, 35) << QString();
-    QTest::newRow("directory hogs") << "btDirHogs"
+    QTest::newRow("directory hogs") << "dirHogsButton"
                                     << "D&irectory Hogs" << QSize(185, 35) << QString();
-    QTest::newRow("close, with its trailing blank") << "btClose"
+    QTest::newRow("close, with its trailing blank") << "closeButton"
                                                     << "&Close" << QSize(133, 33) << "Quit and close ";
-    QTest::newRow("contact") << "btReach"
+    QTest::newRow("contact") << "contactButton"
                              << "H&ow to reach us" << QSize(133, 33) << QString();
 }
 
@@ -163,14 +172,15 @@ void TestLauncher::tabOrder()
     LauncherWindow &launcher = m_windows->launcher();
     launcher.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&launcher));
-    launcher.btDuplicate->setFocus();
+    button(launcher, "duplicatesButton")->setFocus();
     QStringList order;
     for (int i = 0; i < 7; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(
-        order, (QStringList {"btDuplicate", "btFileHog", "btFiles", "btClose", "btDirHogs", "btReach", "btDuplicate"}));
+    QCOMPARE(order,
+        (QStringList {"duplicatesButton", "fileHogsButton", "modifiedFilesButton", "closeButton", "dirHogsButton",
+            "contactButton", "duplicatesButton"}));
 }
 
 void TestLauncher::searchPathInHiddenList()
@@ -180,10 +190,12 @@ void TestLauncher::searchPathInHiddenList()
     const QStringList expected {"C:\\BIN", "/NOWHERE", "/USR/LIB", "/ETC"};
     LauncherWindow &launcher = m_windows->launcher();
     QCOMPARE(launcher.searchPathList().lines(), expected);
-    QVERIFY(launcher.lb1->isHidden());
+    auto *searchPathView = launcher.findChild<QListWidget *>(QStringLiteral("searchPathView"));
+    QVERIFY(searchPathView);
+    QVERIFY(searchPathView->isHidden());
     QStringList shown;
-    for (int i = 0; i < launcher.lb1->count(); ++i)
-        shown << launcher.lb1->item(i)->text();
+    for (int i = 0; i < searchPathView->count(); ++i)
+        shown << searchPathView->item(i)->text();
     QCOMPARE(shown, expected);
     QVERIFY(m_windows->services().searchPath.InSearchPath(QStringLiteral("c:\\bin")));
 }
@@ -192,7 +204,7 @@ void TestLauncher::hintBehaviour()
 {
     QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0, 255, 255));
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
-    QCOMPARE(m_windows->launcher().btClose->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
+    QCOMPARE(button(m_windows->launcher(), "closeButton")->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
 }
 
 void TestLauncher::toolWindowsStartHidden()
@@ -210,16 +222,16 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("duplicates") << "btDuplicate"
+    QTest::newRow("duplicates") << "duplicatesButton"
                                 << "finderWindow"
                                 << "Find and delete duplicate files";
-    QTest::newRow("file hogs") << "btFileHog"
+    QTest::newRow("file hogs") << "fileHogsButton"
                                << "finderWindow"
                                << "Find and delete file hogs";
-    QTest::newRow("modified files") << "btFiles"
+    QTest::newRow("modified files") << "modifiedFilesButton"
                                     << "modifiedFilesWindow"
                                     << "Files Modified";
-    QTest::newRow("directory hogs") << "btDirHogs"
+    QTest::newRow("directory hogs") << "dirHogsButton"
                                     << "dirHogWindow"
                                     << "Directory Hogs";
 }
@@ -252,10 +264,10 @@ void TestLauncher::finderModeFollowsEveryPress()
     LauncherWindow &launcher = m_windows->launcher();
     QStringList captions;
     const auto note = [&](QWidget *modal) { captions << (modal ? modal->windowTitle() : QString()); };
-    whileModal([&] { launcher.btDuplicate->click(); }, note);
-    QVERIFY(launcher.DupMode);
-    whileModal([&] { launcher.btFileHog->click(); }, note);
-    QVERIFY(!launcher.DupMode);
+    whileModal([&] { button(launcher, "duplicatesButton")->click(); }, note);
+    QVERIFY(m_windows->finder().dupMode());
+    whileModal([&] { button(launcher, "fileHogsButton")->click(); }, note);
+    QVERIFY(!m_windows->finder().dupMode());
     QCOMPARE(captions, (QStringList {"Find and delete duplicate files", "Find and delete file hogs"}));
 }
 
@@ -273,7 +285,7 @@ void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
 
     // Showing fills the panel: C: and D:, the current drive C: ticked.
     QStringList shown;
-    whileModal([&] { m_windows->launcher().btDirHogs->click(); },
+    whileModal([&] { button(m_windows->launcher(), "dirHogsButton")->click(); },
         [&](QWidget *modal) {
             auto *panel = modal->findChild<DrivePanel *>(QStringLiteral("pnlDrives"));
             for (QCheckBox *b : panel->boxes()) {
@@ -291,18 +303,19 @@ void TestLauncher::contactDialog()
     QStringList lines;
     QSize size;
     bool okFocused = false, launcherVisible = false;
-    whileModal([&] { QTest::mouseClick(launcher.btReach, Qt::LeftButton); },
+    whileModal([&] { QTest::mouseClick(button(launcher, "contactButton"), Qt::LeftButton); },
         [&](QWidget *modal) {
             auto *about = qobject_cast<ContactDialog *>(modal);
             QVERIFY(about);
             caption = about->windowTitle();
             size = about->size();
-            product = about->ProductName->text();
-            maker = about->lblMaker->text();
+            product = about->findChild<QLabel *>(QStringLiteral("productLabel"))->text();
+            maker = about->findChild<QLabel *>(QStringLiteral("makerLabel"))->text();
             lines = about->contactLines();
-            okFocused = about->focusWidget() == about->OKButton;
+            auto *ok = about->findChild<QPushButton *>(QStringLiteral("okButton"));
+            okFocused = about->focusWidget() == ok;
             launcherVisible = launcher.isVisible();
-            QTest::mouseClick(about->OKButton, Qt::LeftButton);
+            QTest::mouseClick(ok, Qt::LeftButton);
         });
     QCOMPARE(caption, QStringLiteral("How to contact us"));
     QCOMPARE(size, QSize(302, 237));
@@ -337,11 +350,11 @@ void TestLauncher::onlyTheLauncherEndsTheProgram()
             steps << QStringLiteral("tool window shown");
             QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
         });
-        launcher.btDirHogs->click();
+        button(launcher, "dirHogsButton")->click();
         post([&] {
             post([&] {
                 steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("launcher missing"));
-                launcher.btClose->click();
+                button(launcher, "closeButton")->click();
             });
         });
     });
@@ -425,11 +438,11 @@ void TestLauncher::boxesNeverEndTheProgram()
                 tool.btClose->click();
                 post([&] {
                     steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("no launcher"));
-                    launcher.btClose->click();
+                    button(launcher, "closeButton")->click();
                 });
             });
         });
-        launcher.btDirHogs->click();
+        button(launcher, "dirHogsButton")->click();
     });
     const int exitCode = QApplication::exec();
     QCOMPARE(steps, (QStringList {"tool window open", "launcher back"}));
