@@ -30,7 +30,8 @@ constexpr int clientHeight = 237;
 
 QPixmap ContactDialog::programPixmap(int size)
 {
-    // A hard disk seen from the front, with a bar that fills it.
+    // A hard disk seen from the front, with a bar that fills it: the picture of the
+    // installed icon, shell/data/org.example.zorvane.svg, drawn on the same 32-unit grid.
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
