@@ -40,8 +40,11 @@ double Stopwatch::cpuSeconds() const
     return processSeconds() - m_cpuAtStart;
 }
 
-FinderCounts runFinderScan(zv::FileServices &files, zv::EventPump &pump, bool duplicates,
-    const std::function<void(const zv::DirPlace &)> &progress, FinderStages *stages)
+FinderCounts runFinderScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool duplicates,
+    const std::function<void(const zv::DirPlace &)> &progress,
+    FinderStages *stages)
 {
     zv::ScriptedMessageService messages;
     const zv::SearchPathList searchPath = zv::GetSearchPath(files);
@@ -77,7 +80,9 @@ FinderCounts runFinderScan(zv::FileServices &files, zv::EventPump &pump, bool du
     return {collection.count(), results.count()};
 }
 
-std::size_t runDirHogScan(zv::FileServices &files, zv::EventPump &pump, bool mainDirectories,
+std::size_t runDirHogScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool mainDirectories,
     const std::function<void(const zv::DirPlace &)> &progress)
 {
     zv::ScriptedMessageService messages;

@@ -39,12 +39,17 @@ struct FinderCounts {
 };
 
 // The finder at threshold 0, duplicates by name or file hogs by size.
-FinderCounts runFinderScan(zv::FileServices &files, zv::EventPump &pump, bool duplicates,
-    const std::function<void(const zv::DirPlace &)> &progress = {}, FinderStages *stages = nullptr);
+FinderCounts runFinderScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool duplicates,
+    const std::function<void(const zv::DirPlace &)> &progress = {},
+    FinderStages *stages = nullptr);
 
 // The directory-hog walk, all directories or the main ones, with the reverse copy into
 // the visible list; returns the visible list's lines.
-std::size_t runDirHogScan(zv::FileServices &files, zv::EventPump &pump, bool mainDirectories,
+std::size_t runDirHogScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool mainDirectories,
     const std::function<void(const zv::DirPlace &)> &progress = {});
 
 // The modified-files walk over every day from 1980 to 2107; returns the lines found.
