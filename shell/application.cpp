@@ -5,6 +5,7 @@
 #include "modfiles/modifiedfileswindow.h"
 #include "shell/contactdialog.h"
 #include "shell/launcherwindow.h"
+#include "shell/settingsdialog.h"
 #include "shell/version.h"
 
 #include "platform/qtprinterchannel.h"
@@ -46,10 +47,11 @@ ZorvaneWindows::ZorvaneWindows(FileServices &files,
     MessageService &messages,
     ClipboardService &clipboard,
     std::function<std::unique_ptr<PrinterChannel>()> printer,
-    EventPump &pump)
-    : m_launcher(std::make_unique<LauncherWindow>(files))
-    , m_services(std::make_unique<Services>(
-          Services {files, messages, clipboard, std::move(printer), pump, m_launcher->searchPathList()}))
+    EventPump &pump,
+    SettingsStore settingsStore)
+    : m_launcher(std::make_unique<LauncherWindow>(files, std::move(settingsStore), messages))
+    , m_services(std::make_unique<Services>(Services {
+          files, messages, clipboard, std::move(printer), pump, m_launcher->searchPathList(), m_launcher->settings()}))
     , m_finder(std::make_unique<FinderWindow>(*m_services, m_launcher.get()))
     , m_modifiedFiles(std::make_unique<ModifiedFilesWindow>(*m_services, m_launcher.get()))
     , m_dirHog(std::make_unique<DirHogWindow>(*m_services, m_launcher.get()))
@@ -167,7 +169,7 @@ int runZorvane(int argc, char **argv)
     EventPump pump;
     ZorvaneWindows windows(
         files, messages, clipboard,
-        [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump);
+        [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump, programSettings);
 
     messages.setFallbackOwner(&windows.launcher());
     windows.launcher().show();

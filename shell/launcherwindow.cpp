@@ -3,11 +3,14 @@
 #include "dirhog/dirhogwindow.h"
 #include "finder/finderwindow.h"
 #include "modfiles/modifiedfileswindow.h"
+#include "platform/messageservice.h"
 #include "shell/contactdialog.h"
+#include "shell/settingsdialog.h"
 #include "shell/version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -59,10 +62,12 @@ void installHintStyle()
     QToolTip::setPalette(hints);
 }
 
-LauncherWindow::LauncherWindow(const FileServices &files)
+LauncherWindow::LauncherWindow(const FileServices &files, SettingsStore settingsStore, MessageService &messages)
     : QWidget(nullptr,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , m_settingsStore(std::move(settingsStore))
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("launcherWindow"));
     setWindowTitle(QStringLiteral("Zorvane %1 from Brisbel").arg(QLatin1String(programVersion)));
@@ -92,6 +97,12 @@ LauncherWindow::LauncherWindow(const FileServices &files)
     m_contactButton->setGeometry(
         panelLeft + panelWidth - bottomButtonWidth, bottomTop, bottomButtonWidth, bottomButtonHeight);
 
+    // Mirrors the contact button: at the left edge of the panels.
+    m_settingsButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Settings"), this);
+    m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    m_settingsButton->setToolTip(tr("Program settings"));
+    m_settingsButton->setGeometry(panelLeft, bottomTop, bottomButtonWidth, bottomButtonHeight);
+
     m_searchPathView = new QListWidget(this);
     m_searchPathView->setObjectName(QStringLiteral("searchPathView"));
     m_searchPathView->hide();
@@ -101,6 +112,7 @@ LauncherWindow::LauncherWindow(const FileServices &files)
     setTabOrder(m_modifiedFilesButton, m_closeButton);
     setTabOrder(m_closeButton, m_dirHogsButton);
     setTabOrder(m_dirHogsButton, m_contactButton);
+    setTabOrder(m_contactButton, m_settingsButton);
 
     connect(m_duplicatesButton, &QPushButton::clicked, this, [this] { showFinder(true); });
     connect(m_fileHogsButton, &QPushButton::clicked, this, [this] { showFinder(false); });
@@ -108,11 +120,13 @@ LauncherWindow::LauncherWindow(const FileServices &files)
     connect(m_dirHogsButton, &QPushButton::clicked, this, [this] { showTool(m_dirHog); });
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_contactButton, &QPushButton::clicked, this, &LauncherWindow::showContactDialog);
+    connect(m_settingsButton, &QPushButton::clicked, this, &LauncherWindow::showSettingsDialog);
 
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
 
     collectSearchPath(files);
+    m_settings = loadSettings(*m_settingsStore());
 }
 
 QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString &caption, const QString &description)
@@ -181,6 +195,21 @@ void LauncherWindow::showContactDialog()
     // Destroyed when it closes, also when showing it fails.
     auto dialog = std::make_unique<ContactDialog>(this);
     dialog->exec();
+}
+
+void LauncherWindow::showSettingsDialog()
+{
+    auto dialog = std::make_unique<SettingsDialog>(m_settings, this);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    // The new settings hold for this run even when the file cannot take them.
+    m_settings = dialog->settings();
+    const std::unique_ptr<QSettings> store = m_settingsStore();
+    if (!saveSettings(*store, m_settings))
+        m_messages.ask(Message {MsgKind::Error, MsgButtons::Ok,
+            tr("The settings could not be saved in %1. They hold until the program ends.")
+                .arg(QDir::toNativeSeparators(store->fileName())),
+            QString(), this});
 }
 
 void LauncherWindow::closeEvent(QCloseEvent *event)

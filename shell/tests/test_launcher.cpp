@@ -5,6 +5,7 @@
 #include "modfiles/modifiedfileswindow.h"
 #include "shell/contactdialog.h"
 #include "shell/launcherwindow.h"
+#include "shell/settingsdialog.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,20 +34,28 @@ QPushButton *button(QWidget &window, const char *name)
     return found;
 }
 
-// Runs `check` once the modal window that `press` opens is up, then `close` on it;
-// QTest reports a failed check after the modal loop has ended.
+// Runs `check` once the modal window that `press` opens is up, then rejects it if it is
+// still open; QTest reports a failed check after the modal loop has ended. A mnemonic
+// clicks its button a moment after the key, so the window may open after `press`
+// returned.
 void whileModal(const std::function<void()> &press, const std::function<void(QWidget *)> &check)
 {
     bool ran = false;
-    QTimer::singleShot(0, qApp, [&] {
-        ran = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
         QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || ran)
+            return;
+        ran = true;
+        poll.stop();
         check(modal);
-        if (modal && modal->isVisible())
+        if (modal->isVisible())
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
+    poll.start(5);
     press();
-    QVERIFY2(ran, "the modal window never ran its loop");
+    QTRY_VERIFY2_WITH_TIMEOUT(ran, "the modal window never ran its loop", 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 2000);
 }
 
 // Throws from its event handler, as a failing user action does.
@@ -73,6 +83,13 @@ private Q_SLOTS:
     void buttons_data();
     void buttons();
     void tabOrder();
+    void settingsButtonMirrorsContactButton();
+    void launcherMnemonicsAreUnique();
+    void settingsDialogShowsStoredSettings_data();
+    void settingsDialogShowsStoredSettings();
+    void settingsDialogEnds_data();
+    void settingsDialogEnds();
+    void unsavableSettingsAreReported();
     void searchPathInHiddenList();
     void hintBehaviour();
     void toolWindowsStartHidden();
@@ -87,6 +104,12 @@ private Q_SLOTS:
     void boxesNeverEndTheProgram();
 
 private:
+    void makeWindows();
+    QString settingsFile() const { return m_dir.filePath(QStringLiteral("zorvane.conf")); }
+    // Where the windows keep their settings; a test may point it elsewhere before it
+    // makes the windows again.
+    QString m_settingsPath;
+
     QTemporaryDir m_dir;
     QByteArray m_savedPath;
     std::unique_ptr<FileServices> m_files;
@@ -105,11 +128,20 @@ void TestLauncher::init()
         std::vector<Drive> {{'C', QFile::encodeName(m_dir.filePath(QStringLiteral("c")))},
             {'D', QFile::encodeName(m_dir.filePath(QStringLiteral("d")))}});
     QVERIFY(m_files->changeDir(QStringLiteral("C:\\")));
+    QFile::remove(settingsFile());
+    m_settingsPath = settingsFile();
+    m_messages.clear();
+    makeWindows();
+}
+
+void TestLauncher::makeWindows()
+{
+    m_windows.reset();
     m_savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("c/bin"))) + ":/nowhere");
-    m_messages.clear();
     m_windows = std::make_unique<ZorvaneWindows>(
-        *m_files, m_messages, m_clipboard, [] { return std::make_unique<RecordingPrinterChannel>(); }, m_pump);
+        *m_files, m_messages, m_clipboard, [] { return std::make_unique<RecordingPrinterChannel>(); }, m_pump,
+        [path = m_settingsPath] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
     qputenv("PATH", m_savedPath);
     m_windows->launcher().show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_windows->launcher()));
@@ -151,6 +183,8 @@ void TestLauncher::buttons_data()
                                                     << "&Close" << QSize(133, 33) << "Quit and close ";
     QTest::newRow("contact") << "contactButton"
                              << "H&ow to reach us" << QSize(133, 33) << QString();
+    QTest::newRow("settings") << "settingsButton"
+                              << "&Settings" << QSize(133, 33) << "Program settings";
 }
 
 void TestLauncher::buttons()
@@ -174,13 +208,159 @@ void TestLauncher::tabOrder()
     QVERIFY(QTest::qWaitForWindowActive(&launcher));
     button(launcher, "duplicatesButton")->setFocus();
     QStringList order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(order,
         (QStringList {"duplicatesButton", "fileHogsButton", "modifiedFilesButton", "closeButton", "dirHogsButton",
-            "contactButton", "duplicatesButton"}));
+            "contactButton", "settingsButton", "duplicatesButton"}));
+}
+
+void TestLauncher::settingsButtonMirrorsContactButton()
+{
+    // The panels span x = 11 to 474: the contact button ends at the right edge, the
+    // settings button starts at the left one, in the row of the Close button.
+    LauncherWindow &launcher = m_windows->launcher();
+    QCOMPARE(button(launcher, "settingsButton")->geometry(), QRect(11, 238, 133, 33));
+    QCOMPARE(button(launcher, "contactButton")->geometry(), QRect(341, 238, 133, 33));
+    QCOMPARE(button(launcher, "closeButton")->geometry(), QRect(176, 238, 133, 33));
+}
+
+void TestLauncher::launcherMnemonicsAreUnique()
+{
+    QStringList letters;
+    for (const QPushButton *b : m_windows->launcher().findChildren<QPushButton *>()) {
+        const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+        QVERIFY2(amp >= 0, qPrintable(b->text()));
+        letters << b->text().mid(amp + 1, 1).toLower();
+    }
+    letters.sort();
+    QCOMPARE(letters, (QStringList {"c", "d", "h", "i", "m", "o", "s"}));
+}
+
+void TestLauncher::settingsDialogShowsStoredSettings_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::newRow("nothing stored: all off") << QString() << QStringList();
+    QTest::newRow("hidden files and trash") << "[General]\nincludeHiddenFiles=true\nmoveToTrash=true\n"
+                                            << QStringList {"includeHiddenBox", "moveToTrashBox"};
+    QTest::newRow("disk usage and content, the others written off")
+        << "[General]\nincludeHiddenFiles=false\ncountDiskUsage=true\nmoveToTrash=false\n"
+           "confirmDuplicatesByContent=true\n"
+        << QStringList {"diskUsageBox", "confirmByContentBox"};
+}
+
+void TestLauncher::settingsDialogShowsStoredSettings()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, ticked);
+    if (!stored.isEmpty()) {
+        QFile file(settingsFile());
+        QVERIFY2(file.open(QIODevice::WriteOnly), "settings file");
+        file.write(stored.toUtf8());
+    }
+    makeWindows();
+    LauncherWindow &launcher = m_windows->launcher();
+    QStringList shown;
+    QString caption;
+    bool launcherVisible = false;
+    QWidget *owner = nullptr;
+    launcher.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&launcher));
+    whileModal([&] { QTest::keyClick(&launcher, Qt::Key_S, Qt::AltModifier); },
+        [&](QWidget *modal) {
+            auto *dialog = qobject_cast<SettingsDialog *>(modal);
+            QVERIFY(dialog);
+            caption = dialog->windowTitle();
+            owner = dialog->parentWidget();
+            launcherVisible = launcher.isVisible();
+            for (const QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+                if (box->isChecked())
+                    shown << box->objectName();
+            }
+        });
+    QCOMPARE(caption, QStringLiteral("Settings"));
+    QCOMPARE(owner, &launcher);
+    QVERIFY(launcherVisible);
+    QCOMPARE(shown, ticked);
+    // The tool windows read the same settings.
+    QCOMPARE(&m_windows->services().settings, &launcher.settings());
+    QCOMPARE(launcher.settings().includeHidden, ticked.contains(QStringLiteral("includeHiddenBox")));
+    QCOMPARE(launcher.settings().confirmExactByContent, ticked.contains(QStringLiteral("confirmByContentBox")));
+    QVERIFY(launcher.findChildren<SettingsDialog *>().isEmpty());
+}
+
+void TestLauncher::settingsDialogEnds_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Enter saves") << int(Qt::Key_Return) << QString() << true;
+    QTest::newRow("OK saves") << 0 << "okButton" << true;
+    QTest::newRow("Escape keeps what was stored") << int(Qt::Key_Escape) << QString() << false;
+    QTest::newRow("Cancel keeps what was stored") << 0 << "cancelButton" << false;
+}
+
+void TestLauncher::settingsDialogEnds()
+{
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    QFETCH(bool, saved);
+    {
+        QSettings store(settingsFile(), QSettings::IniFormat);
+        store.setValue(QStringLiteral("moveToTrash"), true);
+    }
+    makeWindows();
+    LauncherWindow &launcher = m_windows->launcher();
+    whileModal([&] { ::button(launcher, "settingsButton")->click(); },
+        [&](QWidget *modal) {
+            QVERIFY(modal);
+            // Alt+I ticks the first box, a moment later; Space on the trash box unticks
+            // it. The keys that end the dialog go to the trash box.
+            QTest::keyClick(modal, Qt::Key_I, Qt::AltModifier);
+            QTRY_VERIFY(modal->findChild<QCheckBox *>(QStringLiteral("includeHiddenBox"))->isChecked());
+            auto *trash = modal->findChild<QCheckBox *>(QStringLiteral("moveToTrashBox"));
+            trash->setFocus();
+            QTest::keyClick(trash, Qt::Key_Space);
+            if (key)
+                QTest::keyClick(trash, Qt::Key(key));
+            else
+                QTest::mouseClick(modal->findChild<QPushButton *>(button), Qt::LeftButton);
+        });
+    QSettings store(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("includeHiddenFiles"), false).toBool(), saved);
+    QCOMPARE(store.value(QStringLiteral("moveToTrash"), false).toBool(), !saved);
+    QCOMPARE(store.value(QStringLiteral("countDiskUsage"), false).toBool(), false);
+    QCOMPARE(launcher.settings().includeHidden, saved);
+    QCOMPARE(launcher.settings().moveToTrash, !saved);
+    QVERIFY(m_messages.asked().empty());
+}
+
+void TestLauncher::unsavableSettingsAreReported()
+{
+    // A plain file where the settings' folder would have to be.
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    QVERIFY2(blocker.open(QIODevice::WriteOnly), "blocking file");
+    blocker.close();
+    m_settingsPath = m_dir.filePath(QStringLiteral("blocker/zorvane.conf"));
+    makeWindows();
+    LauncherWindow &launcher = m_windows->launcher();
+    whileModal([&] { ::button(launcher, "settingsButton")->click(); },
+        [&](QWidget *modal) {
+            QVERIFY(modal);
+            modal->findChild<QCheckBox *>(QStringLiteral("diskUsageBox"))->setChecked(true);
+            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        });
+    QCOMPARE(m_messages.asked().size(), std::size_t(1));
+    QCOMPARE(m_messages.asked()[0].kind, MsgKind::Error);
+    QCOMPARE(m_messages.asked()[0].text,
+        "The settings could not be saved in " + m_settingsPath + ". They hold until the program ends.");
+    QCOMPARE(m_messages.asked()[0].owner, &launcher);
+    // This run goes on with what the user chose.
+    QVERIFY(launcher.settings().diskUsage);
+    QVERIFY(launcher.isVisible());
 }
 
 void TestLauncher::searchPathInHiddenList()
