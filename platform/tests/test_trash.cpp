@@ -165,6 +165,19 @@ TrashResult trashEntry(FileServices &fs, const QByteArray &name, const FileIdent
     return fs.moveToTrashChecked(fs.hostPathOf(DosPath {'C', {"dir", name}}), id);
 }
 
+// A row of homeTrash; the name in the info file's Path and in files/ are the entry's
+// own name unless given.
+void addHomeRow(const char *title,
+    const QByteArray &kind,
+    const QByteArray &name,
+    const QByteArray &via,
+    const QByteArray &encoded = {},
+    const QByteArray &trashed = {})
+{
+    QTest::newRow(title) << kind << name << via << (encoded.isNull() ? name : encoded)
+                         << (trashed.isNull() ? name : trashed);
+}
+
 int outcome(TrashResult::Outcome o)
 {
     return int(o);
@@ -196,42 +209,19 @@ void TestTrash::homeTrash_data()
     QTest::addColumn<QByteArray>("via");
     QTest::addColumn<QByteArray>("encoded"); // the name in the info file's Path
     QTest::addColumn<QByteArray>("trashed"); // its name in files/
-    QTest::newRow("plain file, by name") << "file"_ba
-                                         << "report.txt"_ba
-                                         << "name"_ba
-                                         << "report.txt"_ba
-                                         << "report.txt"_ba;
-    QTest::newRow("read-only file, by place") << "readonly"_ba
-                                              << "locked.txt"_ba
-                                              << "place"_ba
-                                              << "locked.txt"_ba
-                                              << "locked.txt"_ba;
-    QTest::newRow("directory tree, whole, by host path") << "tree"_ba
-                                                         << "project"_ba
-                                                         << "host"_ba
-                                                         << "project"_ba
-                                                         << "project"_ba;
-    QTest::newRow("symbolic link: the link itself") << "link"_ba
-                                                    << "shortcut"_ba
-                                                    << "name"_ba
-                                                    << "shortcut"_ba
-                                                    << "shortcut"_ba;
-    QTest::newRow("spaces, percent, newline and a byte that is no UTF-8") << "file"_ba
-                                                                          << "a b%c\n\xff.txt"_ba
-                                                                          << "place"_ba
-                                                                          << "a%20b%25c%0A%FF.txt"_ba
-                                                                          << "a b%c\n\xff.txt"_ba;
-    QTest::newRow("UTF-8 letters") << "file"_ba
-                                   << "Gr\xc3\xbc\xc3\x9f"
-                                      "e.txt"_ba
-                                   << "host"_ba
-                                   << "Gr%C3%BC%C3%9Fe.txt"_ba
-                                   << "Gr\xc3\xbc\xc3\x9f"
-                                      "e.txt"_ba;
+    addHomeRow("plain file, by name", "file", "report.txt", "name");
+    addHomeRow("read-only file, by place", "readonly", "locked.txt", "place");
+    addHomeRow("directory tree, whole, by host path", "tree", "project", "host");
+    addHomeRow("symbolic link: the link itself", "link", "shortcut", "name");
+    addHomeRow("spaces, percent, newline and a byte that is no UTF-8", "file", "a b%c\n\xff.txt", "place",
+        "a%20b%25c%0A%FF.txt");
+    addHomeRow("UTF-8 letters", "file",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e.txt",
+        "host", "Gr%C3%BC%C3%9Fe.txt");
     // 250 bytes and ".trashinfo" pass the 255 bytes a name can hold: the trash's name is
     // cut, the Path keeps the whole name.
-    QTest::newRow("name too long for its info file")
-        << "file"_ba << QByteArray(250, 'n') << "name"_ba << QByteArray(250, 'n') << QByteArray(245, 'n');
+    addHomeRow("name too long for its info file", "file", QByteArray(250, 'n'), "name", {}, QByteArray(245, 'n'));
 }
 
 void TestTrash::homeTrash()
@@ -362,7 +352,7 @@ void TestTrash::changedEntryStays()
         QVERIFY(tree.remove("drive/dir/entry"));
     }
     const TrashResult result = trashEntry(fs, "entry", id, via);
-    QCOMPARE(result.outcome, TrashResult::Outcome(expected));
+    QCOMPARE(outcome(result.outcome), expected);
     QCOMPARE(result.error, error);
     QCOMPARE(fs.lastError(), error);
     QCOMPARE(tree.exists("drive/dir/entry"), change != "remove");
@@ -520,7 +510,7 @@ void TestTrash::topDirectoryTrash()
 
     const TrashResult result
         = fs.moveToTrashChecked(DosPath {'C', {"dir", "file.txt"}}, listed(fs, tree.path("top/dir/file.txt")));
-    QCOMPARE(result.outcome, TrashResult::Outcome(expected));
+    QCOMPARE(outcome(result.outcome), expected);
     QCOMPARE(tree.names("top/decoy"), QByteArrayList {});
     QCOMPARE(tree.names("share/Trash/files"), QByteArrayList {});
     if (expected != outcome(TrashResult::Outcome::Moved)) {
