@@ -39,6 +39,16 @@ void whileModal(const std::function<void()> &press, const std::function<void(QWi
     QVERIFY2(ran, "the modal window never ran its loop");
 }
 
+// A tool window's Close button, found by its caption.
+QPushButton *closeButtonOf(QWidget *tool)
+{
+    for (QPushButton *b : tool->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("&Close"))
+            return b;
+    }
+    return nullptr;
+}
+
 // Throws from its event handler, as a failing user action does.
 class ThrowingObject : public QObject
 {
@@ -239,7 +249,7 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher()
             shownCaption = modal->windowTitle();
             launcherHidden = modal->isVisible() && !launcher.isVisible();
             // The window's own Close button ends the modal loop.
-            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btClose")), Qt::LeftButton);
+            QTest::mouseClick(closeButtonOf(modal), Qt::LeftButton);
         });
     QCOMPARE(shownName, window);
     QCOMPARE(shownCaption, caption);
@@ -335,7 +345,7 @@ void TestLauncher::onlyTheLauncherEndsTheProgram()
     post([&] {
         post([&] {
             steps << QStringLiteral("tool window shown");
-            QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+            closeButtonOf(QApplication::activeModalWidget())->click();
         });
         launcher.btDirHogs->click();
         post([&] {
@@ -379,7 +389,7 @@ void TestLauncher::hiddenLauncherOutlivesAToolWindow()
     post([&] {
         tool.show();
         steps << (launcher.isVisible() ? QStringLiteral("launcher shown") : QStringLiteral("launcher hidden"));
-        tool.btClose->click();
+        closeButtonOf(&tool)->click();
         post([&] {
             post([&] {
                 steps << QStringLiteral("still running");
@@ -422,7 +432,7 @@ void TestLauncher::boxesNeverEndTheProgram()
             messages.error(QStringLiteral("third"));
             post([&] {
                 steps << (tool.isVisible() ? QStringLiteral("tool window open") : QStringLiteral("tool window gone"));
-                tool.btClose->click();
+                closeButtonOf(&tool)->click();
                 post([&] {
                     steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("no launcher"));
                     launcher.btClose->click();
