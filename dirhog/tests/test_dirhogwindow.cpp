@@ -7,6 +7,7 @@
 #include "common/searchpath.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
+#include "common/tests/toolwindowtest.h"
 #include "dirhog/dirhogwalk.h"
 #include "dirhog/dirhogwindow.h"
 #include "dirhog/tests/dirhogfixture.h"
@@ -24,20 +25,11 @@ using zv::test::TreeFixture;
 
 Q_DECLARE_METATYPE(zv::MsgAnswer)
 
+using zv::test::child;
 using zv::test::runningAsRoot;
 
 namespace
 {
-
-// A widget of the window found by its object name; a missing one ends the run.
-template <typename T>
-T *child(const QWidget &window, const char *name)
-{
-    T *widget = window.findChild<T *>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
-    return widget;
-}
 
 // The window's widgets that the tests use, by their object names.
 struct Widgets {
@@ -68,10 +60,9 @@ struct Widgets {
 };
 
 // The window over a drive table whose drive C is the tree, shown, with drive C ticked.
-struct Window {
+struct Window : zv::test::ToolMachine {
     explicit Window(const TreeFixture &tree, std::vector<zv::Drive> drives = {})
-        : files(drives.empty() ? tree.drives() : std::move(drives))
-        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, searchPath}
+        : ToolMachine(drives.empty() ? tree.drives() : std::move(drives))
         , form(services, nullptr)
         , ui(form)
     {
@@ -120,13 +111,6 @@ struct Window {
             && ui.drivePanel->isEnabled() && ui.abortButton->isHidden();
     }
 
-    zv::FileServices files;
-    zv::ScriptedMessageService messages;
-    zv::QtClipboardService clipboard;
-    zv::RecordingPrinterChannel printed;
-    zv::EventPump pump {0};
-    zv::SearchPathList searchPath;
-    zv::Services services;
     DirHogWindow form;
     Widgets ui;
 };

@@ -3,6 +3,7 @@
 #include "common/drivepanel.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
+#include "common/tests/toolwindowtest.h"
 #include "finder/finderlists.h"
 #include "finder/tests/finderfixture.h"
 
@@ -21,19 +22,10 @@ using finder_test::texts;
 using finder_test::Tree;
 using zv::MsgAnswer;
 using zv::MsgKind;
+using zv::test::child;
 
 namespace
 {
-
-// A widget of the window found by its object name; a missing one ends the run.
-template <typename T>
-T *child(const QWidget &window, const char *name)
-{
-    T *widget = window.findChild<T *>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
-    return widget;
-}
 
 // The finder's widgets that the tests use, by their object names.
 struct Widgets {
@@ -85,14 +77,10 @@ struct Widgets {
     zv::StatusPanel *scanStatus;
 };
 
-// The machine a finder window runs on: drive C: over a temporary tree, scripted
-// answers, the desktop clipboard, a printer that records, and a pump that lets events run at
-// every call, so that a test can press Abort in the middle of a walk.
-struct Machine {
+// A finder window on the tools' test machine, with drive C: over a temporary tree.
+struct Machine : zv::test::ToolMachine {
     explicit Machine(const Tree &tree, QStringList searchPath = {})
-        : files(tree.drives())
-        , path(std::move(searchPath))
-        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, path}
+        : ToolMachine(tree.drives(), std::move(searchPath))
         , form(services, &launcher)
         , ui(form)
     {
@@ -112,13 +100,6 @@ struct Machine {
     }
     void selectAll() { ui.resultList->selectAll(); }
 
-    zv::FileServices files;
-    zv::ScriptedMessageService messages;
-    zv::QtClipboardService clipboard;
-    zv::EventPump pump {0};
-    zv::SearchPathList path;
-    zv::Services services;
-    zv::RecordingPrinterChannel printed;
     QWidget launcher;
     zv::FinderWindow form;
     Widgets ui;
