@@ -8,11 +8,22 @@
 namespace zv
 {
 
-std::size_t resultCount(const LineList &lines)
+DuplicateCount::DuplicateCount(std::function<void(const QString &text)> show)
+    : m_show(std::move(show))
 {
-    // The abort line is only ever the first line.
-    const std::size_t n = lines.count();
-    return n > 0 && isAbortLine(lines, 0) ? n - 1 : n;
+}
+
+void DuplicateCount::listed(std::size_t count)
+{
+    m_listed = count;
+    if (count % 4096 == 1)
+        m_show(QStringLiteral("Duplicates : %1").arg(count));
+}
+
+void DuplicateCount::finish()
+{
+    if (m_listed > 0)
+        m_show(QStringLiteral("Duplicates : %1").arg(m_listed));
 }
 
 QByteArrayView exactKey(QByteArrayView line)

@@ -58,6 +58,16 @@ void whileModal(const std::function<void()> &press, const std::function<void(QWi
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 2000);
 }
 
+// A tool window's Close button, found by its caption.
+QPushButton *closeButtonOf(QWidget *tool)
+{
+    for (QPushButton *b : tool->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("&Close"))
+            return b;
+    }
+    return nullptr;
+}
+
 // Throws from its event handler, as a failing user action does.
 class ThrowingObject : public QObject
 {
@@ -431,7 +441,7 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher()
             shownCaption = modal->windowTitle();
             launcherHidden = modal->isVisible() && !launcher.isVisible();
             // The window's own Close button ends the modal loop.
-            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btClose")), Qt::LeftButton);
+            QTest::mouseClick(closeButtonOf(modal), Qt::LeftButton);
         });
     QCOMPARE(shownName, window);
     QCOMPARE(shownCaption, caption);
@@ -528,7 +538,7 @@ void TestLauncher::onlyTheLauncherEndsTheProgram()
     post([&] {
         post([&] {
             steps << QStringLiteral("tool window shown");
-            QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+            closeButtonOf(QApplication::activeModalWidget())->click();
         });
         button(launcher, "dirHogsButton")->click();
         post([&] {
@@ -572,7 +582,7 @@ void TestLauncher::hiddenLauncherOutlivesAToolWindow()
     post([&] {
         tool.show();
         steps << (launcher.isVisible() ? QStringLiteral("launcher shown") : QStringLiteral("launcher hidden"));
-        tool.btClose->click();
+        closeButtonOf(&tool)->click();
         post([&] {
             post([&] {
                 steps << QStringLiteral("still running");
@@ -615,7 +625,7 @@ void TestLauncher::boxesNeverEndTheProgram()
             messages.error(QStringLiteral("third"));
             post([&] {
                 steps << (tool.isVisible() ? QStringLiteral("tool window open") : QStringLiteral("tool window gone"));
-                tool.btClose->click();
+                closeButtonOf(&tool)->click();
                 post([&] {
                     steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("no launcher"));
                     button(launcher, "closeButton")->click();
