@@ -33,7 +33,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
 
     m_controlPanel = new QFrame(this);
     m_controlPanel->setObjectName(QStringLiteral("controlPanel"));
-    m_controlPanel->setFixedHeight(196);
+    m_controlPanel->setFixedHeight(176); // the list's header stands right under it
 
     m_mainModeLabel = makeLabel(m_controlPanel, "mainModeLabel", tr("Main -"), QRect(8, 6, 44, 16));
     m_mainModeText = makeLabel(m_controlPanel, "mainModeText",
@@ -68,31 +68,13 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     m_drivesLabel->setBuddy(m_drivePanel);
     m_driveSource = new DriveSource(services.files, this);
 
-    // The column headers stand in a strip at the bottom of the control panel, over the
-    // list's columns.
-    m_headerStrip = new QFrame(m_controlPanel);
-    m_headerStrip->setObjectName(QStringLiteral("headerStrip"));
-    m_headerStrip->setFixedHeight(20);
-    auto *panelLayout = new QVBoxLayout(m_controlPanel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addStretch();
-    panelLayout->addWidget(m_headerStrip);
-    const std::pair<QString, QString> headers[] = {{tr("Size"), tr("Size in Kbytes")},
-        {tr("Percent"), tr("Percent of hard disk space used")}, {tr("# Files"), tr("Number of files found")},
-        {tr("# Sub-dirs"), tr("Number of sub-directories")}, {tr("Name"), tr("Name of file")}};
-    for (const auto &[text, hint] : headers) {
-        auto *header = new QLabel(text, m_headerStrip);
-        header->setToolTip(hint);
-        header->setGeometry(0, 2, 90, 16);
-        m_headers.append(header);
-    }
-
     m_resultList = new TabListBox(this);
     m_resultList->setObjectName(QStringLiteral("resultList"));
     QFont listFont(QStringLiteral("System"));
     listFont.setPixelSize(13);
     listFont.setBold(true);
     m_resultList->setFont(listFont);
+    m_resultList->setAccessibleName(tr("Directories"));
 
     // The collection shares the visible list's text block, so copying a line between
     // them copies only its record.
@@ -161,17 +143,17 @@ void DirHogWindow::aboutToShow()
     FillDrivePanel(this, m_driveSource);
     m_mainDirsButton->setFocus();
     m_deleteButton->move(m_abortButton->pos());
-    m_resultList->SetTabStops({40});
-    placeHeaders();
+    placeColumns();
 }
 
-void DirHogWindow::placeHeaders()
+void DirHogWindow::placeColumns()
 {
-    // Empty fields put each header at the list's tab stop for that column.
-    const std::vector<int> columns = m_resultList->fieldPositions(QStringLiteral("\t\t\t\t"));
-    const int left = m_resultList->frameWidth() + 2;
-    for (qsizetype i = 0; i < m_headers.size() && std::size_t(i) < columns.size(); ++i)
-        m_headers[i]->move(left + columns[std::size_t(i)], 2);
+    // A column every 40 dialog units, each wide enough for the widest of its fields.
+    m_resultList->setColumns(
+        {{tr("Size"), tr("Size in Kbytes"), 0}, {tr("Percent"), tr("Percent of hard disk space used"), 40},
+            {tr("# Files"), tr("Number of files found"), 80}, {tr("# Sub-dirs"), tr("Number of sub-directories"), 120},
+            {tr("Name"), tr("Name of file"), 160}},
+        QStringLiteral("99999999 K\t100.00\t9999999\t999999\tc:\\"));
 }
 
 void DirHogWindow::scanMainDirectories()

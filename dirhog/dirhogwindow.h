@@ -48,7 +48,7 @@ private:
     void updateScanButtons();
     void deleteSelectedDirectory();
     void printList();
-    void placeHeaders();
+    void placeColumns();
 
     QFrame *m_controlPanel;
     QLabel *m_mainModeLabel;
@@ -65,8 +65,6 @@ private:
     QPushButton *m_clipboardButton;
     DrivePanel *m_drivePanel;
     DriveSource *m_driveSource;
-    QFrame *m_headerStrip;
-    QList<QLabel *> m_headers;
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
     TabListBox *m_collection; // hidden: the walks' sorted collection
     StatusPanel *m_scanStatus; // the directory being read, then the count

@@ -30,25 +30,22 @@ constexpr int buttonTop = 146;
 constexpr int buttonWidth = 82;
 constexpr int buttonHeight = 25;
 constexpr int buttonGap = 3;
-constexpr int panelHeight = 196;
-constexpr int stripHeight = 20;
+// The list's header stands right under the panel.
+constexpr int panelHeight = 176;
 
-const std::vector<std::int16_t> dupStops {60, 100, 190};
-const std::vector<std::int16_t> hogStops {40, 80, 120};
-
-// A header strip: one raised label per column, named by its caption.
-QFrame *makeStrip(QWidget *parent, const char *name, const std::vector<std::pair<QString, QString>> &columns)
+// The columns of each mode's lines, with their captions' tooltips.
+std::vector<ListColumn> duplicateColumns()
 {
-    auto *strip = new QFrame(parent);
-    strip->setObjectName(QString::fromLatin1(name));
-    strip->setFixedHeight(stripHeight);
-    for (const auto &[caption, hint] : columns) {
-        auto *l = new QLabel(caption, strip);
-        l->setObjectName(caption);
-        l->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        l->setToolTip(hint);
-    }
-    return strip;
+    return {{QObject::tr("Name"), QString(), 0}, {QObject::tr("Size"), QObject::tr("Size in KiloBytes"), 60},
+        {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 100},
+        {QObject::tr("Directory"), QObject::tr("Directory name"), 190}};
+}
+
+std::vector<ListColumn> hogColumns()
+{
+    return {{QObject::tr("Size"), QObject::tr("Size in Kbytes"), 0},
+        {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 40},
+        {QObject::tr("Name"), QObject::tr("Directory and filename"), 80}};
 }
 
 } // namespace
@@ -134,21 +131,6 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_deleteButton = button("deleteButton", tr("&Delete"), tr("Delete selected file"));
     m_printButton = button("printButton", tr("&Print"), tr("Print list of files"));
     m_clipboardButton = button("clipboardButton", tr("C&lipboard"), tr("Copy list of files to clipboard"), 91);
-
-    m_duplicateHeaders = makeStrip(m_optionsPanel, "duplicateHeaders",
-        {{tr("Name"), QString()}, {tr("Size"), tr("Size in KiloBytes")},
-            {tr("Date/time"), tr("Date/time when file was modified/created")},
-            {tr("Directory"), tr("Directory name")}});
-    m_hogHeaders = makeStrip(m_optionsPanel, "hogHeaders",
-        {{tr("Size"), tr("Size in Kbytes")}, {tr("Date/time"), tr("Date/time when file was modified/created")},
-            {tr("Name"), tr("Directory and filename")}});
-    // The shown strip sits at the bottom of the panel; a hidden one takes no place.
-    auto *panelLayout = new QVBoxLayout(m_optionsPanel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
-    panelLayout->addStretch();
-    panelLayout->addWidget(m_duplicateHeaders);
-    panelLayout->addWidget(m_hogHeaders);
 
     m_resultList = new TabListBox(this, LineList::Order::Insertion);
     m_resultList->setObjectName(QStringLiteral("resultList"));
@@ -254,13 +236,8 @@ void FinderWindow::aboutToShow()
     m_scanButton->setToolTip(m_dupMode ? tr("Duplicates on file name only") : tr("Start scanning for file hogs"));
     m_exactButton->setVisible(m_dupMode);
     m_sortByAgeBox->setVisible(!m_dupMode);
-    m_resultList->SetTabStops(m_dupMode ? dupStops : hogStops);
     placeButtons();
-    QFrame *shown = m_dupMode ? m_duplicateHeaders : m_hogHeaders;
-    QFrame *hidden = m_dupMode ? m_hogHeaders : m_duplicateHeaders;
-    hidden->hide();
-    shown->show();
-    placeHeaders(shown);
+    placeColumns();
 
     m_scanButton->setFocus();
 }
@@ -285,25 +262,17 @@ void FinderWindow::placeButtons()
     m_clipboardButton->move(left, buttonTop);
 }
 
-void FinderWindow::placeHeaders(QFrame *strip)
+void FinderWindow::placeColumns()
 {
-    // Each caption starts where the list draws its column for a line of this mode,
-    // with a stamp as wide as stamps get; a wide text pushes the next field to a later
-    // tab stop, so the stops alone do not tell where the columns are.
+    // Each column is at least as wide as its field of a line of this mode with a stamp
+    // as wide as stamps get.
     const std::uint32_t stamp = PackDosStamp(1996, 12, 28, 22, 42, 6);
     const QString stampText = FileDateText(stamp) + QLatin1Char(' ') + FileTimeText(stamp);
     const QString sample = m_dupMode
         ? QStringLiteral("report.doc    \t  302 K\t") + stampText + QStringLiteral("\tc:\\")
-        : QStringLiteral("  302 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
-    const int origin = m_resultList->frameWidth() + 2;
-    const std::vector<int> fields = m_resultList->fieldPositions(sample);
-    const QList<QLabel *> captions = strip->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
-    for (qsizetype i = 0; i < captions.size() && std::size_t(i) < fields.size(); ++i) {
-        const int from = i == 0 ? 0 : origin + fields[std::size_t(i)];
-        const bool last = i + 1 == captions.size() || std::size_t(i) + 1 == fields.size();
-        const int to = last ? std::max(width(), from + 100) : origin + fields[std::size_t(i) + 1];
-        captions[i]->setGeometry(from, 0, to - from, stripHeight);
-    }
+        : QStringLiteral("3657728 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
+    m_resultList->setColumns(m_dupMode ? duplicateColumns() : hogColumns(), sample);
+    m_resultList->setAccessibleName(m_dupMode ? tr("Duplicate files") : tr("File hogs"));
 }
 
 void FinderWindow::scanByName()

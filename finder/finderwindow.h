@@ -81,7 +81,7 @@ private:
     void deleteFileOfLine(std::size_t index);
     void printList();
     void placeButtons();
-    void placeHeaders(QFrame *strip);
+    void placeColumns();
 
     QFrame *m_optionsPanel;
     QLabel *m_thresholdLabel;
@@ -102,8 +102,6 @@ private:
     QPushButton *m_deleteButton;
     QPushButton *m_printButton;
     QPushButton *m_clipboardButton;
-    QFrame *m_duplicateHeaders;
-    QFrame *m_hogHeaders;
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
     TabListBox *m_collection; // hidden: the walk's sorted collection
     QFrame *m_statusBar;

@@ -13,6 +13,7 @@
 #include "dirhog/tests/dirhogfixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -233,6 +234,19 @@ void TestDirHogWindow::smallDiskInBothModes()
     QVERIFY(w.listButtonsShown());
     QVERIFY(w.messages.asked().empty());
     QCOMPARE(w.files.currentDir(), u"C:\\"_s);
+
+    // Every line's fields stand in the header's columns, none cut short.
+    const QHeaderView *header = w.ui.resultList->header();
+    QVERIFY(header && header->isVisible());
+    QStringList captions;
+    for (int i = 0; i < header->count(); ++i)
+        captions << header->model()->headerData(i, Qt::Horizontal).toString();
+    QCOMPARE(captions, (QStringList {u"Size"_s, u"Percent"_s, u"# Files"_s, u"# Sub-dirs"_s, u"Name"_s}));
+    QCOMPARE(w.ui.resultList->accessibleName(), u"Directories"_s);
+    for (int row = 0; row < int(w.ui.resultList->count()); ++row) {
+        for (const zv::TabListBox::FieldPlace &place : w.ui.resultList->fieldPlaces(row))
+            QVERIFY2(!place.elided, qPrintable(w.ui.resultList->line(std::size_t(row))));
+    }
 }
 
 void TestDirHogWindow::abort_data()

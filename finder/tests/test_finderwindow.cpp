@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -45,8 +46,6 @@ struct Widgets {
         , deleteButton(child<QPushButton>(w, "deleteButton"))
         , printButton(child<QPushButton>(w, "printButton"))
         , clipboardButton(child<QPushButton>(w, "clipboardButton"))
-        , duplicateHeaders(child<QFrame>(w, "duplicateHeaders"))
-        , hogHeaders(child<QFrame>(w, "hogHeaders"))
         , resultList(child<zv::TabListBox>(w, "resultList"))
         , collection(child<zv::TabListBox>(w, "collection"))
         , selectionStatus(child<zv::StatusPanel>(w, "selectionStatus"))
@@ -69,8 +68,6 @@ struct Widgets {
     QPushButton *deleteButton;
     QPushButton *printButton;
     QPushButton *clipboardButton;
-    QFrame *duplicateHeaders;
-    QFrame *hogHeaders;
     zv::TabListBox *resultList;
     zv::TabListBox *collection;
     zv::StatusPanel *selectionStatus;
@@ -179,13 +176,16 @@ void TestFinderWindow::dressingPerMode_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("scanHint");
-    QTest::addColumn<std::vector<std::int16_t>>("stops");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("listName");
     QTest::addColumn<QList<int>>("buttonLefts"); // scan, close, abort, delete, print, clip
     QTest::newRow("duplicates") << true << u"Find and delete duplicate files"_s
                                 << u"&Look for duplicates larger than:"_s << u"Duplicates on file name only"_s
-                                << std::vector<std::int16_t> {60, 100, 190} << QList<int> {3, 173, 258, 258, 343, 428};
+                                << QStringList {u"Name"_s, u"Size"_s, u"Date/time"_s, u"Directory"_s}
+                                << u"Duplicate files"_s << QList<int> {3, 173, 258, 258, 343, 428};
     QTest::newRow("file hogs") << false << u"Find and delete file hogs"_s << u"&Look for file hogs larger than:"_s
-                               << u"Start scanning for file hogs"_s << std::vector<std::int16_t> {40, 80, 120}
+                               << u"Start scanning for file hogs"_s
+                               << QStringList {u"Size"_s, u"Date/time"_s, u"Name"_s} << u"File hogs"_s
                                << QList<int> {3, 88, 173, 173, 258, 343};
 }
 
@@ -195,7 +195,8 @@ void TestFinderWindow::dressingPerMode()
     QFETCH(QString, caption);
     QFETCH(QString, label);
     QFETCH(QString, scanHint);
-    QFETCH(std::vector<std::int16_t>, stops);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, listName);
     QFETCH(QList<int>, buttonLefts);
     Tree tree;
     Machine m(tree);
@@ -211,9 +212,16 @@ void TestFinderWindow::dressingPerMode()
     QCOMPARE(ui.scanButton->toolTip(), scanHint);
     QCOMPARE(ui.exactButton->isVisible(), dupMode);
     QCOMPARE(ui.sortByAgeBox->isVisible(), !dupMode);
-    QCOMPARE(ui.duplicateHeaders->isVisible(), dupMode);
-    QCOMPARE(ui.hogHeaders->isVisible(), !dupMode);
-    QCOMPARE(ui.resultList->tabStops(), stops);
+    // The list's header names the columns of this mode's lines.
+    const QHeaderView *header = ui.resultList->header();
+    QVERIFY(header && header->isVisible());
+    QStringList captions;
+    for (int i = 0; i < header->count(); ++i)
+        captions << header->model()->headerData(i, Qt::Horizontal).toString();
+    QCOMPARE(captions, columns);
+    QCOMPARE(header->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+        dupMode ? u"Size in KiloBytes"_s : u"Date/time when file was modified/created"_s);
+    QCOMPARE(ui.resultList->accessibleName(), listName);
     const QList<QPushButton *> row {
         ui.scanButton, ui.closeButton, ui.abortButton, ui.deleteButton, ui.printButton, ui.clipboardButton};
     QList<int> lefts;
