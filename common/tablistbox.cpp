@@ -381,11 +381,15 @@ void TabListBox::sizeColumns()
         return;
     // Each column from its start to the next one's, and wide enough for its field of
     // the widest line; the last one takes the rest of the list.
+    // The caption fits too, with the header's margins on both sides.
     const QFontMetrics metrics(font());
+    const QFontMetrics captionMetrics(m_header->font());
+    const int captionMargins = 3 * m_header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header);
     const TabStops units({}, metrics.averageCharWidth());
     const QStringList sample = m_widestLine.split(u'\t');
     for (std::size_t i = 0; i + 1 < m_columns.size(); ++i) {
         int width = units.pixels(m_columns[i + 1].start - m_columns[i].start);
+        width = std::max(width, captionMetrics.horizontalAdvance(m_columns[i].caption) + captionMargins);
         if (qsizetype(i) < sample.size())
             width = std::max(width,
                 metrics.horizontalAdvance(columnText(sample[qsizetype(i)]).toString()) + 2 * textMargin

@@ -153,7 +153,7 @@ void DirHogWindow::placeColumns()
         {{tr("Size"), tr("Size in Kbytes"), 0}, {tr("Percent"), tr("Percent of hard disk space used"), 40},
             {tr("# Files"), tr("Number of files found"), 80}, {tr("# Sub-dirs"), tr("Number of sub-directories"), 120},
             {tr("Name"), tr("Name of file"), 160}},
-        QStringLiteral("99999999 K\t100.00\t9999999\t999999\tc:\\"));
+        QStringLiteral("9999999999 K\t100.00\t9999999\t999999\tc:\\"));
 }
 
 void DirHogWindow::scanMainDirectories()
