@@ -3,7 +3,7 @@
 #include "common/entrytexts.h"
 #include "common/printlist.h"
 #include "modfiles/datepicker.h"
-#include "modfiles/datetext.h"
+#include "modfiles/daterange.h"
 #include "modfiles/foundlines.h"
 #include "modfiles/modwalk.h"
 
@@ -266,14 +266,9 @@ void ModifiedFilesWindow::setInputsEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-std::optional<QDate> ModifiedFilesWindow::fieldDate(const QLineEdit *field) const
+DateRangeInput ModifiedFilesWindow::dateInput() const
 {
-    return readShortDate(field->text(), RegionalSettings::active(), m_today());
-}
-
-QDate ModifiedFilesWindow::readField(const QLineEdit *field) const
-{
-    return StrToDate(field->text(), RegionalSettings::active(), m_today());
+    return DateRangeInput(RegionalSettings::active(), m_today());
 }
 
 // ---------------------------------------------------------------------------------
@@ -293,25 +288,25 @@ bool ModifiedFilesWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ModifiedFilesWindow::dtStartExit(Qt::FocusReason reason)
 {
-    exitCheck(dtStart, tr("Invalid start date"), reason);
+    exitCheck(dtStart, DateField::Start, reason);
 }
 
 void ModifiedFilesWindow::dtEndExit(Qt::FocusReason reason)
 {
-    exitCheck(dtEnd, tr("Invalid ending date"), reason);
+    exitCheck(dtEnd, DateField::End, reason);
 }
 
-void ModifiedFilesWindow::exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason)
+void ModifiedFilesWindow::exitCheck(QLineEdit *field, DateField which, Qt::FocusReason reason)
 {
-    // Only a move of the focus to another control of this window leaves the field: not
-    // the window losing the focus (to a message box, say), nor a scan disabling it.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || m_scanning || !isVisible())
+    // A scan disabling the field, or the window going, is no move of the user's.
+    if (m_scanning || !isVisible())
         return;
-    if (fieldDate(field))
+    const FieldExit exit = dateInput().fieldExit(which, field->text(), reason);
+    if (exit.error.isEmpty())
         return;
     field->setFocus();
-    m_messages.error(message);
-    if (reason == Qt::MouseFocusReason) {
+    m_messages.error(exit.error);
+    if (exit.takeClick) {
         // The click that moved the focus is on its way to its control; like the message
         // box it raised, the check takes it, so a click on Start does not scan. The
         // press is delivered before any queued call runs.
@@ -326,47 +321,42 @@ void ModifiedFilesWindow::exitCheck(QLineEdit *field, const QString &message, Qt
 
 void ModifiedFilesWindow::popStartDateClick()
 {
-    pickDate(dtStart, true);
+    pickDate(dtStart, DateField::Start);
 }
 
 void ModifiedFilesWindow::popEndDateClick()
 {
-    pickDate(dtEnd, false);
+    pickDate(dtEnd, DateField::End);
 }
 
-void ModifiedFilesWindow::pickDate(QLineEdit *field, bool isStart)
+void ModifiedFilesWindow::pickDate(QLineEdit *field, DateField which)
 {
-    const RegionalSettings &rs = RegionalSettings::active();
     field->setFocus();
     {
         // Destroyed on every way out, also when the field's date does not read.
         DatePicker dialog(this, m_today);
-        if (field->text().isEmpty())
-            field->setText(ShortDateText(m_today(), rs));
-        const std::optional<QDate> preset = fieldDate(field);
-        if (!preset) {
-            m_messages.error(invalidDateMessage(field->text()));
+        const CalendarPreset preset = dateInput().calendarPreset(field->text());
+        field->setText(preset.fieldText);
+        if (!preset.date) {
+            m_messages.error(preset.error);
             return;
         }
-        dialog.presetDate(*preset);
+        dialog.presetDate(*preset.date);
         if (dialog.exec() == QDialog::Accepted) {
-            field->setText(ShortDateText(dialog.pickedDate(), rs));
+            field->setText(ShortDateText(dialog.pickedDate(), RegionalSettings::active()));
             field->selectAll();
         }
     }
-    // The field just edited wins.
-    try {
-        const QDate end = readField(dtEnd);
-        const QDate start = readField(dtStart);
-        if (end < start) {
-            if (isStart)
-                dtEnd->setText(dtStart->text());
-            else
-                dtStart->setText(dtEnd->text());
-        }
-    } catch (const EConvertError &e) {
-        m_messages.error(QString::fromUtf8(e.what()));
+    const RangeTexts texts = dateInput().afterPick(which, dtStart->text(), dtEnd->text());
+    if (!texts.error.isEmpty()) {
+        m_messages.error(texts.error);
+        return;
     }
+    // Only the other field changes, so the edited one keeps its selection.
+    if (dtStart->text() != texts.start)
+        dtStart->setText(texts.start);
+    if (dtEnd->text() != texts.end)
+        dtEnd->setText(texts.end);
 }
 
 // ---------------------------------------------------------------------------------
@@ -398,44 +388,63 @@ void ModifiedFilesWindow::scan()
     m_scanning = false;
     if (lbFiles->count() > 0)
         setExportVisible(true);
-    else if (!m_scanFailed)
+    else if (m_scanError.isEmpty())
         m_messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
 }
 
 void ModifiedFilesWindow::ScanAllDrives()
 {
-    m_scanFailed = false;
+    m_scanError.clear();
     FileServices &files = m_services.files;
     ModWalk walk(files, m_messages, m_services.pump, m_found->found(), AbortScan);
     walk.setRegional(RegionalSettings::active());
-    walk.setRange([this] { return DateRange {readField(dtStart), readField(dtEnd)}; });
+    // A date field that does not read (Enter started the scan from it) ends the walk at
+    // its first entry; what was found so far stays.
+    walk.setRange([this] {
+        const RangeRead read = dateInput().readRange(dtStart->text(), dtEnd->text());
+        m_scanError = read.error;
+        return read.range;
+    });
     walk.setProgress({[this](const DirPlace &dir) { m_dirShown.show(dir); }, [this] { m_dirShown.clear(); }});
     walk.setYield([this] { walkYield(); });
     m_found->clear();
 
-    try {
+    {
         const auto following = m_dirShown.follow(m_services.pump, pnlScan);
         for (QCheckBox *box : pnlDrives->boxes()) {
             if (box->isHidden() || !box->isChecked())
                 continue;
             const QChar letter = box->text().at(0);
-            if (!IsDriveReady(letter, files))
+            const std::optional<bool> ready = driveReady(letter);
+            if (!ready)
+                break;
+            if (!*ready)
                 continue;
             if (!files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
                 m_messages.error(tr("Can't open drive ") + box->text());
                 continue;
             }
             walk.walk();
+            if (!m_scanError.isEmpty())
+                break;
         }
-    } catch (const EConvertError &e) {
-        // A date field that does not read (Enter started the scan from it) ends the
-        // scan; what was found so far stays.
-        m_scanFailed = true;
-        m_messages.error(QString::fromUtf8(e.what()));
     }
+    if (!m_scanError.isEmpty())
+        m_messages.error(m_scanError);
     moveFoundLines();
     const std::size_t count = lbFiles->count() - (holdsAbortLine() ? 1 : 0);
     pnlScan->setText(tr("Found : ") + QString::number(count));
+}
+
+std::optional<bool> ModifiedFilesWindow::driveReady(QChar letter)
+{
+    // A caption that names no drive ends the scan with the reader's error.
+    try {
+        return IsDriveReady(letter, m_services.files);
+    } catch (const EConvertError &e) {
+        m_scanError = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
 }
 
 bool ModifiedFilesWindow::holdsAbortLine() const

@@ -9,6 +9,7 @@
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
 #include "common/walkstatus.h"
+#include "modfiles/daterange.h"
 
 #include <QDate>
 #include <functional>
@@ -100,13 +101,15 @@ private:
     void btCloseClick();
     void dtStartExit(Qt::FocusReason reason);
     void dtEndExit(Qt::FocusReason reason);
-    void exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason);
-    void pickDate(QLineEdit *field, bool isStart);
-    std::optional<QDate> fieldDate(const QLineEdit *field) const;
-    QDate readField(const QLineEdit *field) const; // throws EConvertError
+    void exitCheck(QLineEdit *field, DateField which, Qt::FocusReason reason);
+    void pickDate(QLineEdit *field, DateField which);
+    DateRangeInput dateInput() const;
     void setExportVisible(bool visible);
     void setInputsEnabled(bool enabled);
     void placeHeaders();
+    // Whether the drive can be read now; no value, and the scan's error set, when the
+    // letter is no drive letter.
+    std::optional<bool> driveReady(QChar letter);
     bool holdsAbortLine() const;
     void moveFoundLines();
     void walkYield();
@@ -115,7 +118,7 @@ private:
     std::unique_ptr<FoundLines> m_found; // lines found since they last reached lbFiles
     DeletionTotals m_deleted; // files deleted since the window was shown, and the bytes freed
     bool m_scanning = false;
-    bool m_scanFailed = false;
+    QString m_scanError; // why the last scan ended early; empty when it ran to its end
     bool m_quietSelection = false; // selection changes made by the window, not the user
     QLabel *m_headers[4];
     WalkStatus m_dirShown; // pnlScan while a walk runs

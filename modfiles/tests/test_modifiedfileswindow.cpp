@@ -125,6 +125,7 @@ private Q_SLOTS:
     void resourceLimit();
     void invalidDates_data();
     void invalidDates();
+    void captionThatNamesNoDriveEndsTheScan();
     void calendarButtons_data();
     void calendarButtons();
     void deletion_data();
@@ -335,6 +336,19 @@ void TestModifiedFilesWindow::invalidDates()
     QCOMPARE(w.frm.pnlScan->text(), scanned ? u"Found : 0"_s : QString());
     if (!scanned)
         QVERIFY(edit->hasFocus());
+}
+
+void TestModifiedFilesWindow::captionThatNamesNoDriveEndsTheScan()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/TODAY.TXT", 5, at(today)));
+    Window w(tree);
+    w.frm.pnlDrives->box(1)->setText(u"1:"_s);
+    w.scan();
+    QCOMPARE(w.messages.texts(), QStringList {u"Not a valid drive ID"_s});
+    QCOMPARE(w.frm.pnlScan->text(), u"Found : 0"_s);
+    QVERIFY(w.idle());
+    QVERIFY(w.exportsHidden());
 }
 
 void TestModifiedFilesWindow::calendarButtons_data()
