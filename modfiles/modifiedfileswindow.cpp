@@ -92,116 +92,121 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     setWindowTitle(tr("Files Modified"));
     resize(618, 406);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(200);
+    m_controlsPanel = new QFrame(this);
+    m_controlsPanel->setObjectName(QStringLiteral("controlsPanel"));
+    m_controlsPanel->setFixedHeight(200);
 
-    Label1 = makeLabel(Panel1, "Label1", tr("Show files modified/created between these two dates:"), {8, 6});
-    Label2 = makeLabel(Panel1, "Label2", tr("S&tarting Date:"), {8, 34});
-    dtStart = new QLineEdit(Panel1);
-    dtStart->setObjectName(QStringLiteral("dtStart"));
-    dtStart->setGeometry(110, 30, 96, 22);
-    Label2->setBuddy(dtStart);
-    popStartDate = new QToolButton(Panel1);
-    popStartDate->setObjectName(QStringLiteral("popStartDate"));
-    popStartDate->setToolTip(tr("Popup Calendar"));
-    popStartDate->setIcon(calendarIcon());
-    popStartDate->setFocusPolicy(Qt::NoFocus);
-    popStartDate->setGeometry(210, 30, 24, 22);
+    m_promptLabel
+        = makeLabel(m_controlsPanel, "promptLabel", tr("Show files modified/created between these two dates:"), {8, 6});
+    m_startDateLabel = makeLabel(m_controlsPanel, "startDateLabel", tr("S&tarting Date:"), {8, 34});
+    m_startDateEdit = new QLineEdit(m_controlsPanel);
+    m_startDateEdit->setObjectName(QStringLiteral("startDateEdit"));
+    m_startDateEdit->setGeometry(110, 30, 96, 22);
+    m_startDateLabel->setBuddy(m_startDateEdit);
+    m_startCalendarButton = new QToolButton(m_controlsPanel);
+    m_startCalendarButton->setObjectName(QStringLiteral("startCalendarButton"));
+    m_startCalendarButton->setToolTip(tr("Popup Calendar"));
+    m_startCalendarButton->setIcon(calendarIcon());
+    m_startCalendarButton->setFocusPolicy(Qt::NoFocus);
+    m_startCalendarButton->setGeometry(210, 30, 24, 22);
 
-    Label3 = makeLabel(Panel1, "Label3", tr("&Ending Date:"), {8, 62});
-    dtEnd = new QLineEdit(Panel1);
-    dtEnd->setObjectName(QStringLiteral("dtEnd"));
-    dtEnd->setGeometry(110, 58, 96, 22);
-    Label3->setBuddy(dtEnd);
-    popEndDate = new QToolButton(Panel1);
-    popEndDate->setObjectName(QStringLiteral("popEndDate"));
-    popEndDate->setToolTip(tr("Popup Calendar"));
-    popEndDate->setIcon(calendarIcon());
-    popEndDate->setFocusPolicy(Qt::NoFocus);
-    popEndDate->setGeometry(210, 58, 24, 22);
+    m_endDateLabel = makeLabel(m_controlsPanel, "endDateLabel", tr("&Ending Date:"), {8, 62});
+    m_endDateEdit = new QLineEdit(m_controlsPanel);
+    m_endDateEdit->setObjectName(QStringLiteral("endDateEdit"));
+    m_endDateEdit->setGeometry(110, 58, 96, 22);
+    m_endDateLabel->setBuddy(m_endDateEdit);
+    m_endCalendarButton = new QToolButton(m_controlsPanel);
+    m_endCalendarButton->setObjectName(QStringLiteral("endCalendarButton"));
+    m_endCalendarButton->setToolTip(tr("Popup Calendar"));
+    m_endCalendarButton->setIcon(calendarIcon());
+    m_endCalendarButton->setFocusPolicy(Qt::NoFocus);
+    m_endCalendarButton->setGeometry(210, 58, 24, 22);
 
-    pnlDrives = new DrivePanel(Panel1);
-    pnlDrives->move(408, 26);
-    pnlDrives->connectBoxes(this, &ModifiedFilesWindow::cb1Click);
-    Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), {408, 6});
-    Label4->setBuddy(pnlDrives);
-    cbDrive = new DriveSource(services.files, this);
+    m_drivePanel = new DrivePanel(m_controlsPanel);
+    m_drivePanel->move(408, 26);
+    m_drivePanel->connectBoxes(this, &ModifiedFilesWindow::updateStartButton);
+    m_drivesLabel = makeLabel(m_controlsPanel, "drivesLabel", tr("D&rives:"), {408, 6});
+    m_drivesLabel->setBuddy(m_drivePanel);
+    m_driveSource = new DriveSource(services.files, this);
 
-    btOK = makeButton(Panel1, "btOK", tr("&Start"), tr("Start scanning for files"), {8, 96, 82, 25});
-    btOK->setDefault(true);
-    btClose = makeButton(Panel1, "btClose", tr("&Close"), tr("Close window"), {96, 96, 82, 25});
-    btDelete = makeButton(Panel1, "btDelete", tr("&Delete"), tr("Delete selected file"), {8, 128, 82, 25});
-    btPrint = makeButton(Panel1, "btPrint", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
-    btClip = makeButton(Panel1, "btClip", tr("C&lipboard"), tr("Copy list of files to clipboard"), {184, 128, 82, 25});
-    btAbort = makeButton(Panel1, "btAbort", tr("&Abort"), QString(), {184, 96, 82, 25});
-    btAbort->hide();
-    cbVerify = new QCheckBox(tr("C&onfirm deletions?"), Panel1);
-    cbVerify->setObjectName(QStringLiteral("cbVerify"));
-    cbVerify->setToolTip(tr("Ask before deleting file"));
-    cbVerify->setGeometry(276, 130, 128, 22);
+    m_startButton
+        = makeButton(m_controlsPanel, "startButton", tr("&Start"), tr("Start scanning for files"), {8, 96, 82, 25});
+    m_startButton->setDefault(true);
+    m_closeButton = makeButton(m_controlsPanel, "closeButton", tr("&Close"), tr("Close window"), {96, 96, 82, 25});
+    m_deleteButton
+        = makeButton(m_controlsPanel, "deleteButton", tr("&Delete"), tr("Delete selected file"), {8, 128, 82, 25});
+    m_printButton
+        = makeButton(m_controlsPanel, "printButton", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
+    m_clipboardButton = makeButton(m_controlsPanel, "clipboardButton", tr("C&lipboard"),
+        tr("Copy list of files to clipboard"), {184, 128, 82, 25});
+    m_abortButton = makeButton(m_controlsPanel, "abortButton", tr("&Abort"), QString(), {184, 96, 82, 25});
+    m_abortButton->hide();
+    m_confirmDeletionsBox = new QCheckBox(tr("C&onfirm deletions?"), m_controlsPanel);
+    m_confirmDeletionsBox->setObjectName(QStringLiteral("confirmDeletionsBox"));
+    m_confirmDeletionsBox->setToolTip(tr("Ask before deleting file"));
+    m_confirmDeletionsBox->setGeometry(276, 130, 128, 22);
 
-    Panel2 = new QFrame(Panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel2->setFixedHeight(22);
-    QFont bold = Panel2->font();
+    m_headerStrip = new QFrame(m_controlsPanel);
+    m_headerStrip->setObjectName(QStringLiteral("headerStrip"));
+    m_headerStrip->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_headerStrip->setFixedHeight(22);
+    QFont bold = m_headerStrip->font();
     bold.setBold(true);
-    Panel2->setFont(bold);
+    m_headerStrip->setFont(bold);
     const QString headers[4][2]
         = {{tr("Name"), tr("Name of the file")}, {tr("Date/Time"), tr("Date/time file created or modified")},
             {tr("Day"), tr("Day of week file modified")}, {tr("Directory"), tr("Directory where file is located")}};
     for (int i = 0; i < 4; ++i) {
-        m_headers[i] = new QLabel(headers[i][0], Panel2);
-        m_headers[i]->setToolTip(headers[i][1]);
-        m_headers[i]->adjustSize();
+        m_headerLabels[i] = new QLabel(headers[i][0], m_headerStrip);
+        m_headerLabels[i]->setToolTip(headers[i][1]);
+        m_headerLabels[i]->adjustSize();
     }
-    auto *panel1Layout = new QVBoxLayout(Panel1);
-    panel1Layout->setContentsMargins(0, 0, 0, 0);
-    panel1Layout->addStretch();
-    panel1Layout->addWidget(Panel2);
+    auto *controlsLayout = new QVBoxLayout(m_controlsPanel);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->addStretch();
+    controlsLayout->addWidget(m_headerStrip);
 
-    lbFiles = new TabListBox(this, LineList::Order::Sorted);
-    lbFiles->setObjectName(QStringLiteral("lbFiles"));
-    lbFiles->setMultiSelect(true);
+    m_resultList = new TabListBox(this, LineList::Order::Sorted);
+    m_resultList->setObjectName(QStringLiteral("resultList"));
+    m_resultList->setMultiSelect(true);
     QFont listFont(QStringLiteral("System"));
     listFont.setPixelSize(13);
     listFont.setBold(true);
-    lbFiles->setFont(listFont);
-    m_found = std::make_unique<FoundLines>(*lbFiles);
+    m_resultList->setFont(listFont);
+    m_found = std::make_unique<FoundLines>(*m_resultList);
     m_found->setCapacity(ModWalk::defaultCapacity);
 
-    pnlBase = new QFrame(this);
-    pnlBase->setObjectName(QStringLiteral("pnlBase"));
-    pnlBase->setFixedHeight(24);
-    pnlScan = new StatusPanel(pnlBase, QStringLiteral("pnlScan"));
-    pnlSel = new StatusPanel(pnlBase, QStringLiteral("pnlSel"));
-    auto *baseLayout = new QHBoxLayout(pnlBase);
-    baseLayout->setContentsMargins(0, 0, 0, 0);
-    baseLayout->setSpacing(2);
-    baseLayout->addWidget(pnlScan, 3);
-    baseLayout->addWidget(pnlSel, 1);
+    m_statusStrip = new QFrame(this);
+    m_statusStrip->setObjectName(QStringLiteral("statusStrip"));
+    m_statusStrip->setFixedHeight(24);
+    m_scanStatus = new StatusPanel(m_statusStrip, QStringLiteral("scanStatus"));
+    m_selectionStatus = new StatusPanel(m_statusStrip, QStringLiteral("selectionStatus"));
+    auto *statusLayout = new QHBoxLayout(m_statusStrip);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(2);
+    statusLayout->addWidget(m_scanStatus, 3);
+    statusLayout->addWidget(m_selectionStatus, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(lbFiles, 1);
-    layout->addWidget(pnlBase);
+    layout->addWidget(m_controlsPanel);
+    layout->addWidget(m_resultList, 1);
+    layout->addWidget(m_statusStrip);
 
-    connect(btOK, &QPushButton::clicked, this, &ModifiedFilesWindow::btOKClick);
-    connect(btClose, &QPushButton::clicked, this, &ModifiedFilesWindow::btCloseClick);
-    connect(btAbort, &QPushButton::clicked, this, &ModifiedFilesWindow::btAbortClick);
-    connect(btDelete, &QPushButton::clicked, this, &ModifiedFilesWindow::DeleteAllFiles);
-    connect(btPrint, &QPushButton::clicked, this, &ModifiedFilesWindow::PrintClick);
-    connect(btClip, &QPushButton::clicked, this, &ModifiedFilesWindow::btClipClick);
-    connect(popStartDate, &QToolButton::clicked, this, &ModifiedFilesWindow::popStartDateClick);
-    connect(popEndDate, &QToolButton::clicked, this, &ModifiedFilesWindow::popEndDateClick);
-    connect(
-        lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ModifiedFilesWindow::lbFilesClick);
-    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::DeleteAllFiles);
-    dtStart->installEventFilter(this);
-    dtEnd->installEventFilter(this);
+    connect(m_startButton, &QPushButton::clicked, this, &ModifiedFilesWindow::scan);
+    connect(m_closeButton, &QPushButton::clicked, this, &ModifiedFilesWindow::close);
+    connect(m_abortButton, &QPushButton::clicked, this, &ModifiedFilesWindow::abortScan);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
+    connect(m_printButton, &QPushButton::clicked, this, &ModifiedFilesWindow::printList);
+    connect(m_clipboardButton, &QPushButton::clicked, this, &ModifiedFilesWindow::copyListToClipboard);
+    connect(m_startCalendarButton, &QToolButton::clicked, this, &ModifiedFilesWindow::pickStartDate);
+    connect(m_endCalendarButton, &QToolButton::clicked, this, &ModifiedFilesWindow::pickEndDate);
+    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ModifiedFilesWindow::showSelectionCount);
+    connect(m_resultList, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
+    m_startDateEdit->installEventFilter(this);
+    m_endDateEdit->installEventFilter(this);
 }
 
 ModifiedFilesWindow::~ModifiedFilesWindow() = default;
@@ -218,51 +223,52 @@ void ModifiedFilesWindow::setRefreshInterval(int ms)
 
 void ModifiedFilesWindow::FormShow()
 {
-    resize(pnlDrives->geometry().right() + 1 + 4, height());
-    lbFiles->clear();
+    resize(m_drivePanel->geometry().right() + 1 + 4, height());
+    m_resultList->clear();
     m_found->clear();
-    setExportVisible(false);
-    cbVerify->setChecked(true);
-    cbVerify->hide();
-    AbortScan = false;
-    btAbort->hide();
-    pnlScan->clear();
-    pnlSel->clear();
+    setExportsVisible(false);
+    m_confirmDeletionsBox->setChecked(true);
+    m_confirmDeletionsBox->hide();
+    m_abortRequested = false;
+    m_abortButton->hide();
+    m_scanStatus->clear();
+    m_selectionStatus->clear();
     const QString today = ShortDateText(m_today(), RegionalSettings::active());
-    dtStart->setText(today);
-    dtEnd->setText(today);
-    FillDrivePanel(this, cbDrive);
+    m_startDateEdit->setText(today);
+    m_endDateEdit->setText(today);
+    FillDrivePanel(this, m_driveSource);
     m_deleted = DeletionTotals {};
-    lbFiles->SetTabStops({60, 95, 150, 180});
-    placeHeaders();
-    btOK->setEnabled(true);
-    btClose->setEnabled(true);
-    btOK->setFocus();
-    btAbort->move(btDelete->pos());
+    m_resultList->SetTabStops({60, 95, 150, 180});
+    placeHeaderLabels();
+    m_startButton->setEnabled(true);
+    m_closeButton->setEnabled(true);
+    m_startButton->setFocus();
+    m_abortButton->move(m_deleteButton->pos());
 }
 
-void ModifiedFilesWindow::placeHeaders()
+void ModifiedFilesWindow::placeHeaderLabels()
 {
     // Each header stands above the column its tab stop makes in the list.
-    const int average = QFontMetrics(lbFiles->font()).averageCharWidth();
-    const int left = lbFiles->frameWidth() + 2;
+    const int average = QFontMetrics(m_resultList->font()).averageCharWidth();
+    const int left = m_resultList->frameWidth() + 2;
     const int stops[4] = {0, 60, 150, 180};
     for (int i = 0; i < 4; ++i)
-        m_headers[i]->move(left + stops[i] * average / 4, 3);
+        m_headerLabels[i]->move(left + stops[i] * average / 4, 3);
 }
 
-void ModifiedFilesWindow::setExportVisible(bool visible)
+void ModifiedFilesWindow::setExportsVisible(bool visible)
 {
-    for (QWidget *w : {static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btClip),
-             static_cast<QWidget *>(btDelete), static_cast<QWidget *>(cbVerify)})
+    for (QWidget *w : {static_cast<QWidget *>(m_printButton), static_cast<QWidget *>(m_clipboardButton),
+             static_cast<QWidget *>(m_deleteButton), static_cast<QWidget *>(m_confirmDeletionsBox)})
         w->setVisible(visible);
 }
 
 void ModifiedFilesWindow::setInputsEnabled(bool enabled)
 {
-    for (QWidget *w : {static_cast<QWidget *>(btOK), static_cast<QWidget *>(btClose), static_cast<QWidget *>(pnlDrives),
-             static_cast<QWidget *>(dtStart), static_cast<QWidget *>(dtEnd), static_cast<QWidget *>(popStartDate),
-             static_cast<QWidget *>(popEndDate)})
+    for (QWidget *w : {static_cast<QWidget *>(m_startButton), static_cast<QWidget *>(m_closeButton),
+             static_cast<QWidget *>(m_drivePanel), static_cast<QWidget *>(m_startDateEdit),
+             static_cast<QWidget *>(m_endDateEdit), static_cast<QWidget *>(m_startCalendarButton),
+             static_cast<QWidget *>(m_endCalendarButton)})
         w->setEnabled(enabled);
 }
 
@@ -276,27 +282,17 @@ DateRangeInput ModifiedFilesWindow::dateInput() const
 
 bool ModifiedFilesWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == dtStart || watched == dtEnd)) {
+    if (event->type() == QEvent::FocusOut && (watched == m_startDateEdit || watched == m_endDateEdit)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == dtStart)
-            dtStartExit(reason);
+        if (watched == m_startDateEdit)
+            checkDateExit(m_startDateEdit, DateField::Start, reason);
         else
-            dtEndExit(reason);
+            checkDateExit(m_endDateEdit, DateField::End, reason);
     }
     return ToolWindow::eventFilter(watched, event);
 }
 
-void ModifiedFilesWindow::dtStartExit(Qt::FocusReason reason)
-{
-    exitCheck(dtStart, DateField::Start, reason);
-}
-
-void ModifiedFilesWindow::dtEndExit(Qt::FocusReason reason)
-{
-    exitCheck(dtEnd, DateField::End, reason);
-}
-
-void ModifiedFilesWindow::exitCheck(QLineEdit *field, DateField which, Qt::FocusReason reason)
+void ModifiedFilesWindow::checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason)
 {
     // A scan disabling the field, or the window going, is no move of the user's.
     if (m_scanning || !isVisible())
@@ -319,14 +315,14 @@ void ModifiedFilesWindow::exitCheck(QLineEdit *field, DateField which, Qt::Focus
     }
 }
 
-void ModifiedFilesWindow::popStartDateClick()
+void ModifiedFilesWindow::pickStartDate()
 {
-    pickDate(dtStart, DateField::Start);
+    pickDate(m_startDateEdit, DateField::Start);
 }
 
-void ModifiedFilesWindow::popEndDateClick()
+void ModifiedFilesWindow::pickEndDate()
 {
-    pickDate(dtEnd, DateField::End);
+    pickDate(m_endDateEdit, DateField::End);
 }
 
 void ModifiedFilesWindow::pickDate(QLineEdit *field, DateField which)
@@ -347,71 +343,66 @@ void ModifiedFilesWindow::pickDate(QLineEdit *field, DateField which)
             field->selectAll();
         }
     }
-    const RangeTexts texts = dateInput().afterPick(which, dtStart->text(), dtEnd->text());
+    const RangeTexts texts = dateInput().afterPick(which, m_startDateEdit->text(), m_endDateEdit->text());
     if (!texts.error.isEmpty()) {
         m_messages.error(texts.error);
         return;
     }
     // Only the other field changes, so the edited one keeps its selection.
-    if (dtStart->text() != texts.start)
-        dtStart->setText(texts.start);
-    if (dtEnd->text() != texts.end)
-        dtEnd->setText(texts.end);
+    if (m_startDateEdit->text() != texts.start)
+        m_startDateEdit->setText(texts.start);
+    if (m_endDateEdit->text() != texts.end)
+        m_endDateEdit->setText(texts.end);
 }
 
 // ---------------------------------------------------------------------------------
 // The scan
 
-void ModifiedFilesWindow::btOKClick()
-{
-    scan();
-}
-
 void ModifiedFilesWindow::scan()
 {
     // The selection count keeps its text until the next click on the list.
     m_quietSelection = true;
-    lbFiles->clear();
+    m_resultList->clear();
     m_quietSelection = false;
-    AbortScan = false;
-    btAbort->show();
+    m_abortRequested = false;
+    m_abortButton->show();
     m_scanning = true;
     setInputsEnabled(false);
-    setExportVisible(false);
-    lbFiles->setCursor(Qt::WaitCursor);
+    setExportsVisible(false);
+    m_resultList->setCursor(Qt::WaitCursor);
 
-    ScanAllDrives();
+    scanTickedDrives();
 
-    lbFiles->unsetCursor();
-    btAbort->hide();
+    m_resultList->unsetCursor();
+    m_abortButton->hide();
     setInputsEnabled(true);
     m_scanning = false;
-    if (lbFiles->count() > 0)
-        setExportVisible(true);
+    if (m_resultList->count() > 0)
+        setExportsVisible(true);
     else if (m_scanError.isEmpty())
         m_messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
 }
 
-void ModifiedFilesWindow::ScanAllDrives()
+void ModifiedFilesWindow::scanTickedDrives()
 {
     m_scanError.clear();
     FileServices &files = m_services.files;
-    ModWalk walk(files, m_messages, m_services.pump, m_found->found(), AbortScan);
+    ModWalk walk(files, m_messages, m_services.pump, m_found->found(), m_abortRequested);
     walk.setRegional(RegionalSettings::active());
     // A date field that does not read (Enter started the scan from it) ends the walk at
     // its first entry; what was found so far stays.
     walk.setRange([this] {
-        const RangeRead read = dateInput().readRange(dtStart->text(), dtEnd->text());
+        const RangeRead read = dateInput().readRange(m_startDateEdit->text(), m_endDateEdit->text());
         m_scanError = read.error;
         return read.range;
     });
-    walk.setProgress({[this](const DirPlace &dir) { m_dirShown.show(dir); }, [this] { m_dirShown.clear(); }});
+    walk.setProgress({[this](const DirPlace &dir) { m_walkStatus.show(dir); }, [this] { m_walkStatus.clear(); }});
     walk.setYield([this] { walkYield(); });
     m_found->clear();
 
     {
-        const auto following = m_dirShown.follow(m_services.pump, pnlScan);
-        for (QCheckBox *box : pnlDrives->boxes()) {
+        const auto following = m_walkStatus.follow(m_services.pump, m_scanStatus);
+        for (QCheckBox *box : m_drivePanel->boxes()) {
             if (box->isHidden() || !box->isChecked())
                 continue;
             const QChar letter = box->text().at(0);
@@ -432,8 +423,8 @@ void ModifiedFilesWindow::ScanAllDrives()
     if (!m_scanError.isEmpty())
         m_messages.error(m_scanError);
     moveFoundLines();
-    const std::size_t count = lbFiles->count() - (holdsAbortLine() ? 1 : 0);
-    pnlScan->setText(tr("Found : ") + QString::number(count));
+    const std::size_t count = m_resultList->count() - (holdsAbortLine() ? 1 : 0);
+    m_scanStatus->setText(tr("Found : ") + QString::number(count));
 }
 
 std::optional<bool> ModifiedFilesWindow::driveReady(QChar letter)
@@ -450,7 +441,7 @@ std::optional<bool> ModifiedFilesWindow::driveReady(QChar letter)
 bool ModifiedFilesWindow::holdsAbortLine() const
 {
     // It sorts first, and it is the only line that stands for no entry.
-    const LineList &lines = lbFiles->lines();
+    const LineList &lines = m_resultList->lines();
     return isAbortLine(lines, 0);
 }
 
@@ -469,29 +460,24 @@ void ModifiedFilesWindow::moveFoundLines()
     m_quietSelection = false;
 }
 
-void ModifiedFilesWindow::btAbortClick()
+void ModifiedFilesWindow::abortScan()
 {
-    AbortScan = true;
-    btAbort->hide();
+    m_abortRequested = true;
+    m_abortButton->hide();
     m_found->addText(abortLineText);
     moveFoundLines();
 }
 
-void ModifiedFilesWindow::cb1Click()
+void ModifiedFilesWindow::updateStartButton()
 {
     bool ticked = false;
-    for (QCheckBox *box : pnlDrives->boxes())
+    for (QCheckBox *box : m_drivePanel->boxes())
         ticked = ticked || box->isChecked();
-    btOK->setEnabled(ticked);
+    m_startButton->setEnabled(ticked);
 }
 
 // ---------------------------------------------------------------------------------
 // Closing
-
-void ModifiedFilesWindow::btCloseClick()
-{
-    close();
-}
 
 void ModifiedFilesWindow::closeEvent(QCloseEvent *event)
 {
@@ -517,11 +503,11 @@ void ModifiedFilesWindow::done(int result)
 {
     if (m_scanning)
         return;
-    FormClose();
+    showDeletionSummary();
     ToolWindow::done(result);
 }
 
-void ModifiedFilesWindow::FormClose()
+void ModifiedFilesWindow::showDeletionSummary()
 {
     if (m_deleted.deletedCount > 0)
         m_messages.notice(deletionSummary(m_deleted.deletedCount, m_deleted.savedBytes));
@@ -536,14 +522,14 @@ QString ModifiedFilesWindow::deletionSummary(std::int64_t count, std::int64_t by
 // ---------------------------------------------------------------------------------
 // Selection, deletion and export
 
-void ModifiedFilesWindow::lbFilesClick()
+void ModifiedFilesWindow::showSelectionCount()
 {
     if (m_quietSelection)
         return;
-    int count = lbFiles->selCount();
-    if (holdsAbortLine() && lbFiles->isSelected(0))
+    int count = m_resultList->selCount();
+    if (holdsAbortLine() && m_resultList->isSelected(0))
         --count;
-    pnlSel->setText(tr("Selected : ") + QString::number(count));
+    m_selectionStatus->setText(tr("Selected : ") + QString::number(count));
 }
 
 QString ModifiedFilesWindow::deleteQuestion()
@@ -553,31 +539,31 @@ QString ModifiedFilesWindow::deleteQuestion()
                           "If in doubt, do NOT delete these file(s).  Really delete files?");
 }
 
-void ModifiedFilesWindow::DeleteAllFiles()
+void ModifiedFilesWindow::deleteSelectedFiles()
 {
-    const std::vector<std::size_t> selected = lbFiles->selectedRows();
+    const std::vector<std::size_t> selected = m_resultList->selectedRows();
     if (selected.empty())
         return;
-    if (cbVerify->isChecked()
-        && !m_messages.confirm(deleteQuestion(), deletionDetails(lbFiles->lines(), selected, m_services.files)))
+    if (m_confirmDeletionsBox->isChecked()
+        && !m_messages.confirm(deleteQuestion(), deletionDetails(m_resultList->lines(), selected, m_services.files)))
         return;
     // Neither status text follows a deletion; from the last line up, so the numbers of
     // the lines still to visit stay valid.
     m_quietSelection = true;
     for (auto i = selected.rbegin(); i != selected.rend(); ++i)
-        deleteOneFile(*i);
+        deleteFileOfLine(*i);
     m_quietSelection = false;
 }
 
-void ModifiedFilesWindow::deleteOneFile(std::size_t index)
+void ModifiedFilesWindow::deleteFileOfLine(std::size_t index)
 {
-    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted)
-        lbFiles->deleteLine(index);
+    if (deleteLineFile(m_resultList->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted)
+        m_resultList->deleteLine(index);
 }
 
-void ModifiedFilesWindow::btClipClick()
+void ModifiedFilesWindow::copyListToClipboard()
 {
-    const LineList &lines = lbFiles->lines();
+    const LineList &lines = m_resultList->lines();
     QByteArray text;
     for (std::size_t i = 0; i < lines.count(); ++i) {
         text += lines.utf8(i);
@@ -586,10 +572,11 @@ void ModifiedFilesWindow::btClipClick()
     m_services.clipboard.setText(QString::fromUtf8(text));
 }
 
-void ModifiedFilesWindow::PrintClick()
+void ModifiedFilesWindow::printList()
 {
-    const QString title = tr("Files Modified/Created between ") + dtStart->text() + tr(" and ") + dtEnd->text();
-    printReport(lbFiles->lines(), title, m_services.printer, m_messages, lbFiles);
+    const QString title
+        = tr("Files Modified/Created between ") + m_startDateEdit->text() + tr(" and ") + m_endDateEdit->text();
+    printReport(m_resultList->lines(), title, m_services.printer, m_messages, m_resultList);
 }
 
 } // namespace zv

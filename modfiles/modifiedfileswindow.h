@@ -37,53 +37,19 @@ public:
 
     // The date that "today" stands for; tests fix it.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
-    // Most lines lbFiles takes; a line past it is the resource limit.
+    // Most lines the result list takes; a line past it is the resource limit.
     void setCapacity(std::size_t lines);
-    // Lines found by a walk reach lbFiles at most this often (milliseconds), plus one
-    // millisecond per thousand lines shown, since each time the view lays out its rows
-    // again.
+    // Lines found by a walk reach the result list at most this often (milliseconds),
+    // plus one millisecond per thousand lines shown, since each time the view lays out
+    // its rows again.
     void setRefreshInterval(int ms);
     bool scanning() const { return m_scanning; }
-
-    QFrame *Panel1;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLineEdit *dtStart;
-    QToolButton *popStartDate;
-    QLabel *Label3;
-    QLineEdit *dtEnd;
-    QToolButton *popEndDate;
-    QLabel *Label4;
-    DrivePanel *pnlDrives;
-    DriveSource *cbDrive;
-    QPushButton *btOK;
-    QPushButton *btClose;
-    QPushButton *btAbort;
-    QPushButton *btDelete;
-    QPushButton *btPrint;
-    QPushButton *btClip;
-    QCheckBox *cbVerify;
-    QFrame *Panel2;
-    TabListBox *lbFiles;
-    QFrame *pnlBase;
-    StatusPanel *pnlScan;
-    StatusPanel *pnlSel;
-
-    bool AbortScan = false;
+    // Set by Abort and by the resource limit; cleared when a scan starts.
+    bool abortRequested() const { return m_abortRequested; }
     const DeletionTotals &deletionTotals() const { return m_deleted; }
 
-    void popStartDateClick();
-    void popEndDateClick();
-    void btOKClick();
+    // One whole scan of the ticked drives, as Start runs it.
     void scan();
-    void ScanAllDrives();
-    void btAbortClick();
-    void cb1Click();
-    void lbFilesClick();
-    void DeleteAllFiles();
-    void deleteOneFile(std::size_t index);
-    void btClipClick();
-    void PrintClick();
 
     // The texts the window shows.
     static QString deleteQuestion();
@@ -91,22 +57,31 @@ public:
 
 protected:
     void FormShow() override;
-    void FormClose();
     void done(int result) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void btCloseClick();
-    void dtStartExit(Qt::FocusReason reason);
-    void dtEndExit(Qt::FocusReason reason);
-    void exitCheck(QLineEdit *field, DateField which, Qt::FocusReason reason);
+    // Slots
+    void pickStartDate();
+    void pickEndDate();
+    void abortScan();
+    void updateStartButton();
+    void showSelectionCount();
+    void deleteSelectedFiles();
+    void copyListToClipboard();
+    void printList();
+
+    void scanTickedDrives();
+    void deleteFileOfLine(std::size_t index);
+    void showDeletionSummary();
+    void checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason);
     void pickDate(QLineEdit *field, DateField which);
     DateRangeInput dateInput() const;
-    void setExportVisible(bool visible);
+    void setExportsVisible(bool visible);
     void setInputsEnabled(bool enabled);
-    void placeHeaders();
+    void placeHeaderLabels();
     // Whether the drive can be read now; no value, and the scan's error set, when the
     // letter is no drive letter.
     std::optional<bool> driveReady(QChar letter);
@@ -114,14 +89,39 @@ private:
     void moveFoundLines();
     void walkYield();
 
+    QFrame *m_controlsPanel;
+    QLabel *m_promptLabel;
+    QLabel *m_startDateLabel;
+    QLineEdit *m_startDateEdit;
+    QToolButton *m_startCalendarButton;
+    QLabel *m_endDateLabel;
+    QLineEdit *m_endDateEdit;
+    QToolButton *m_endCalendarButton;
+    QLabel *m_drivesLabel;
+    DrivePanel *m_drivePanel;
+    DriveSource *m_driveSource;
+    QPushButton *m_startButton;
+    QPushButton *m_closeButton;
+    QPushButton *m_abortButton;
+    QPushButton *m_deleteButton;
+    QPushButton *m_printButton;
+    QPushButton *m_clipboardButton;
+    QCheckBox *m_confirmDeletionsBox;
+    QFrame *m_headerStrip;
+    QLabel *m_headerLabels[4];
+    TabListBox *m_resultList;
+    QFrame *m_statusStrip;
+    StatusPanel *m_scanStatus;
+    StatusPanel *m_selectionStatus;
+
     std::function<QDate()> m_today = &QDate::currentDate;
-    std::unique_ptr<FoundLines> m_found; // lines found since they last reached lbFiles
+    bool m_abortRequested = false;
+    std::unique_ptr<FoundLines> m_found; // lines found since they last reached the result list
     DeletionTotals m_deleted; // files deleted since the window was shown, and the bytes freed
     bool m_scanning = false;
     QString m_scanError; // why the last scan ended early; empty when it ran to its end
     bool m_quietSelection = false; // selection changes made by the window, not the user
-    QLabel *m_headers[4];
-    WalkStatus m_dirShown; // pnlScan while a walk runs
+    WalkStatus m_walkStatus; // the scan status while a walk runs
 };
 
 } // namespace zv

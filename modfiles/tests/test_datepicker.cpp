@@ -7,16 +7,34 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "widgetbyname.h"
+
 using namespace Qt::StringLiterals;
+using zv::test::widgetByName;
 
 namespace
 {
 
 const QDate today(2001, 9, 9);
 
+QCalendarWidget *calendar(const zv::DatePicker &dialog)
+{
+    return widgetByName<QCalendarWidget>(dialog, "calendar");
+}
+
+QLabel *titleLabel(const zv::DatePicker &dialog)
+{
+    return widgetByName<QLabel>(dialog, "titleLabel");
+}
+
+QAbstractButton *button(const zv::DatePicker &dialog, const char *name)
+{
+    return widgetByName<QAbstractButton>(dialog, name);
+}
+
 QTableView *grid(zv::DatePicker &dialog)
 {
-    return dialog.Calendar1->findChild<QTableView *>();
+    return calendar(dialog)->findChild<QTableView *>();
 }
 
 // The cell of a day of the shown month that no neighbouring month shows too.
@@ -94,13 +112,15 @@ void TestDatePicker::monthSteps()
     QVERIFY(s.ok);
     for (int key : keys) {
         if (buttons)
-            QTest::mouseClick(key == Qt::Key_PageUp ? s.dialog.PrevMonthBtn : s.dialog.NextMonthBtn, Qt::LeftButton);
+            QTest::mouseClick(
+                key == Qt::Key_PageUp ? button(s.dialog, "previousMonthButton") : button(s.dialog, "nextMonthButton"),
+                Qt::LeftButton);
         else
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     }
     QCOMPARE(s.dialog.pickedDate(), expected);
-    QCOMPARE(s.dialog.TitleLabel->text(), zv::DatePicker::titleText(expected, QLocale::c()));
-    QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
+    QCOMPARE(titleLabel(s.dialog)->text(), zv::DatePicker::titleText(expected, QLocale::c()));
+    QCOMPARE(calendar(s.dialog)->monthShown(), expected.month());
     QVERIFY(s.dialog.isVisible());
 }
 
@@ -131,10 +151,10 @@ void TestDatePicker::modifiersChangeNothing()
     Shown s(QDate(1996, 3, 31));
     QVERIFY(s.ok);
     if (focusOnOk)
-        s.dialog.OkBtn->setFocus();
+        button(s.dialog, "okButton")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     QCOMPARE(s.dialog.pickedDate(), expected);
-    QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
+    QCOMPARE(calendar(s.dialog)->monthShown(), expected.month());
 }
 
 void TestDatePicker::zeroPresetIsToday()
@@ -142,9 +162,9 @@ void TestDatePicker::zeroPresetIsToday()
     zv::DatePicker dialog(nullptr, [] { return today; });
     dialog.presetDate(QDate());
     QCOMPARE(dialog.pickedDate(), today);
-    QCOMPARE(dialog.Calendar1->monthShown(), 9);
-    QCOMPARE(dialog.Calendar1->yearShown(), 2001);
-    QCOMPARE(dialog.TitleLabel->text(), u"September 2001"_s);
+    QCOMPARE(calendar(dialog)->monthShown(), 9);
+    QCOMPARE(calendar(dialog)->yearShown(), 2001);
+    QCOMPARE(titleLabel(dialog)->text(), u"September 2001"_s);
 }
 
 void TestDatePicker::titleIsMonthAndYear_data()
@@ -167,7 +187,7 @@ void TestDatePicker::titleIsMonthAndYear()
     dialog.setLocale(QLocale(locale));
     // Presetting today's date, already the calendar's, rewrites the design text too.
     dialog.presetDate(date);
-    QCOMPARE(dialog.TitleLabel->text(), title);
+    QCOMPARE(titleLabel(dialog)->text(), title);
 }
 
 void TestDatePicker::weekStartsOnSunday()
@@ -209,14 +229,14 @@ void TestDatePicker::closing()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     } else if (how == u"enter on OK") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), s.dialog.OkBtn);
-        QTest::keyClick(s.dialog.OkBtn, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), button(s.dialog, "okButton"));
+        QTest::keyClick(button(s.dialog, "okButton"), Qt::Key_Return);
     } else if (how == u"escape") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     } else if (how == u"close box") {
         QVERIFY(s.dialog.close());
     } else {
-        QTest::mouseClick(s.dialog.CancelBtn, Qt::LeftButton);
+        QTest::mouseClick(button(s.dialog, "cancelButton"), Qt::LeftButton);
     }
     QCOMPARE(s.dialog.isVisible(), open);
     QCOMPARE(s.dialog.result(), result);

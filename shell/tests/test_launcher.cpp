@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <functional>
 
 using namespace zv;
@@ -238,8 +239,13 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher()
             shownName = modal->objectName();
             shownCaption = modal->windowTitle();
             launcherHidden = modal->isVisible() && !launcher.isVisible();
-            // The window's own Close button ends the modal loop.
-            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btClose")), Qt::LeftButton);
+            // The window's own Close button ends the modal loop; each window names its
+            // controls in its own way, so the button is found by its text.
+            const QList<QPushButton *> buttons = modal->findChildren<QPushButton *>();
+            const auto close = std::find_if(
+                buttons.begin(), buttons.end(), [](QPushButton *b) { return b->text() == QStringLiteral("&Close"); });
+            QVERIFY(close != buttons.end());
+            QTest::mouseClick(*close, Qt::LeftButton);
         });
     QCOMPARE(shownName, window);
     QCOMPARE(shownCaption, caption);
