@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace zv
@@ -46,6 +47,10 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     grey.setColor(QPalette::Base, grey.color(QPalette::Button));
     grey.setColor(QPalette::Text, grey.color(QPalette::ButtonText));
     m_calendar->setPalette(grey);
+    // The grid's own default paints weekends in a fixed red, which hardly stands out
+    // from a dark ground; every day takes the theme's text colour instead.
+    for (Qt::DayOfWeek weekend : {Qt::Saturday, Qt::Sunday})
+        m_calendar->setWeekdayTextFormat(weekend, QTextCharFormat());
 
     m_okButton = new QPushButton(tr("&OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));

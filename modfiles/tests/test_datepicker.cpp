@@ -1,6 +1,9 @@
 #include "modfiles/datepicker.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void closing_data();
     void closing();
     void doubleClickPicksTheDay();
+    void readsOnADarkTheme_data();
+    void readsOnADarkTheme();
 };
 
 void TestDatePicker::monthSteps_data()
@@ -256,6 +261,57 @@ void TestDatePicker::doubleClickPicksTheDay()
     QVERIFY(!s.dialog.isVisible());
     QCOMPARE(s.dialog.result(), int(QDialog::Accepted));
     QCOMPARE(s.dialog.pickedDate(), QDate(1996, 3, 20));
+}
+
+void TestDatePicker::readsOnADarkTheme_data()
+{
+    // A cell of the grid of March 1996: row 0 holds the day names, Sunday first; 1 March
+    // was a Friday.
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    const char *names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    for (int column = 0; column < 7; ++column)
+        QTest::addRow("the day name %s", names[column]) << 0 << column;
+    QTest::newRow("a Sunday's day") << 2 << 0;
+    QTest::newRow("a Wednesday's day") << 2 << 3;
+    QTest::newRow("a Saturday's day") << 2 << 6;
+}
+
+void TestDatePicker::readsOnADarkTheme()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+
+    // Light text on dark grounds, as a dark desktop theme gives them.
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    for (QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+        dark.setColor(ground, QColor(53, 53, 53));
+    for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(text, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    Shown s(QDate(1996, 3, 7));
+    QApplication::setPalette(before);
+    QVERIFY(s.ok);
+
+    QTableView *view = grid(s.dialog);
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect cell = view->visualRect(view->model()->index(row, column)).adjusted(1, 1, -1, -1);
+    // The ground is the colour most of the cell has; the text is the pixel that stands
+    // out from it most.
+    QHash<QRgb, int> counts;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    int contrast = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(ground)));
+    QVERIFY2(qGray(ground) < 100, qPrintable(QColor(ground).name()));
+    QVERIFY2(contrast > 120, qPrintable(QString::number(contrast)));
 }
 
 QTEST_MAIN(TestDatePicker)
