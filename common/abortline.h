@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <cstddef>
+#include <vector>
 
 namespace zv
 {
@@ -16,6 +17,31 @@ inline constexpr char abortLineText[] = " LIST INCOMPLETE ... ABORTED BY USER";
 inline bool isAbortLine(const LineList &lines, std::size_t index)
 {
     return index < lines.count() && !lines.hasEntry(index) && lines.utf8(index) == QByteArrayView(abortLineText);
+}
+
+// Whether the list holds the abort line, wherever it stands (first, in most lists).
+inline bool holdsAbortLine(const LineList &lines)
+{
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        if (isAbortLine(lines, i))
+            return true;
+    }
+    return false;
+}
+
+// The lines of a result list, the abort line left out.
+inline std::size_t resultCount(const LineList &lines)
+{
+    return lines.count() - (holdsAbortLine(lines) ? 1 : 0);
+}
+
+// How many of these rows are results, the abort line left out.
+inline std::size_t resultCount(const LineList &lines, const std::vector<std::size_t> &rows)
+{
+    std::size_t count = 0;
+    for (std::size_t row : rows)
+        count += isAbortLine(lines, row) ? 0 : 1;
+    return count;
 }
 
 } // namespace zv

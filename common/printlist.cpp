@@ -118,14 +118,16 @@ void printReport(const LineList &lines,
     MessageService &messages,
     QWidget *busyOver)
 {
-    std::unique_ptr<PrinterChannel> channel = newChannel ? newChannel() : nullptr;
-    if (!channel) {
-        messages.error(QStringLiteral("Error printing report ... quitting"));
-        return;
-    }
     try {
+        const std::unique_ptr<PrinterChannel> channel = newChannel ? newChannel() : nullptr;
+        if (!channel) {
+            messages.error(printError);
+            return;
+        }
         PrintList(lines, title, *channel, messages, busyOver);
     } catch (const std::exception &e) {
+        // A printer failure PrintList throws on, or a line or date that could not be
+        // converted: the error report's text, told here.
         messages.error(QString::fromUtf8(e.what()));
     }
 }

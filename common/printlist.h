@@ -33,8 +33,9 @@ void PrintList(const LineList &lines,
 
 // What a window's Print button does: takes a channel from `newChannel` ("Error printing
 // report ... quitting" when there is none) and prints the list. A failure PrintList
-// throws on is reported here through `messages`, with the text the application's error
-// report would show, so no exception unwinds through the toolkit's event handling.
+// throws on, or one in making the channel or converting a text, is reported here
+// through `messages`, with the text the application's error report would show, so no
+// exception unwinds through the toolkit's event handling.
 void printReport(const LineList &lines,
     const QString &title,
     const std::function<std::unique_ptr<PrinterChannel>()> &newChannel,

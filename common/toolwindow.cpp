@@ -1,5 +1,6 @@
 #include "common/toolwindow.h"
 
+#include <QCloseEvent>
 #include <QShowEvent>
 
 namespace zv
@@ -10,6 +11,7 @@ ToolWindow::ToolWindow(Services &services, QWidget *launcher)
     , m_services(services)
     , m_messages(services.messages, this)
     , m_launcher(launcher)
+    , m_scanController(services, m_messages, this)
 {
     // A window of its own, not a child of the launcher: the launcher is hidden while a
     // tool window is up, and closing a tool window must not end the program.
@@ -26,7 +28,25 @@ void ToolWindow::showEvent(QShowEvent *event)
         return;
     if (m_launcher)
         m_launcher->hide();
-    FormShow();
+    m_scanController.windowShown();
+    aboutToShow();
+}
+
+void ToolWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_scanController.isScanning()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ToolWindow::done(int result)
+{
+    if (m_scanController.isScanning())
+        return;
+    aboutToClose();
+    QDialog::done(result);
 }
 
 } // namespace zv

@@ -1,7 +1,9 @@
 #pragma once
 // The base of the three tool windows: a modal window that hides the launcher while it
-// is shown. Its closing ends the modal loop; the launcher shows itself again.
+// is shown and owns the window's scan controller. Its closing ends the modal loop; the
+// launcher shows itself again. No road closes the window while a walk runs.
 
+#include "common/scancontroller.h"
 #include "common/services.h"
 
 #include <QDialog>
@@ -15,11 +17,25 @@ class ToolWindow : public QDialog
 public:
     ToolWindow(Services &services, QWidget *launcher);
 
+public Q_SLOTS:
+    // Every way of closing ends here: the Close button, Escape (reject), the title bar's
+    // close box (closeEvent) and done() itself. While a walk runs none of them closes
+    // the window, since the walk works on its lists; otherwise aboutToClose() runs first.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
-    // The window's show handler: runs each time the program shows the window, after
-    // the launcher was hidden (not when the desktop merely restores the window).
+    void closeEvent(QCloseEvent *event) override;
+    // Runs each time the program shows the window, after the launcher was hidden (not
+    // when the desktop merely restores the window). Runs FormShow() unless overridden.
+    virtual void aboutToShow() { FormShow(); }
+    // The show handler under its older name, for windows that still override it.
     virtual void FormShow() { }
+    // Runs when the window is about to close (never while a walk runs).
+    virtual void aboutToClose() { }
+
+    ScanController &scanController() { return m_scanController; }
+    const ScanController &scanController() const { return m_scanController; }
 
     Services &m_services;
     // Every box this window shows is modal to it, whatever window is active by then.
@@ -27,6 +43,7 @@ protected:
 
 private:
     QWidget *m_launcher;
+    ScanController m_scanController;
 };
 
 } // namespace zv

@@ -30,18 +30,4 @@ QString printTitle(bool dupMode, const QString &threshold, const QString &patter
     return title;
 }
 
-QString clipboardText(const LineList &lines)
-{
-    QByteArray text;
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < lines.count(); ++i)
-        bytes += std::size_t(lines.utf8(i).size()) + 2;
-    text.reserve(qsizetype(bytes));
-    for (std::size_t i = 0; i < lines.count(); ++i) {
-        text += lines.utf8(i);
-        text += "\r\n";
-    }
-    return QString::fromUtf8(text);
-}
-
 } // namespace zv

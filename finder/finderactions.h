@@ -1,6 +1,6 @@
 #pragma once
 // What the finder does with its result list: the texts of the deletion question and
-// summary, the title of a printout and the clipboard text.
+// summary and the title of a printout.
 
 #include "common/deletefiles.h"
 #include "common/linelist.h"
@@ -23,8 +23,5 @@ QString deletionSummary(const DeletionTotals &totals);
 
 // "Duplicates larger than 200KB matching *.* on drive(s) C: D: ".
 QString printTitle(bool dupMode, const QString &threshold, const QString &pattern, const QStringList &checkedDrives);
-
-// Every line, first to last, each followed by CR LF.
-QString clipboardText(const LineList &lines);
 
 } // namespace zv

@@ -8,13 +8,6 @@
 namespace zv
 {
 
-std::size_t resultCount(const LineList &lines)
-{
-    // The abort line is only ever the first line.
-    const std::size_t n = lines.count();
-    return n > 0 && isAbortLine(lines, 0) ? n - 1 : n;
-}
-
 QByteArrayView exactKey(QByteArrayView line)
 {
     const qsizetype tab = line.lastIndexOf('\t');

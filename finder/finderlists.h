@@ -13,9 +13,6 @@
 namespace zv
 {
 
-// The lines of a result list, the abort line left out.
-std::size_t resultCount(const LineList &lines);
-
 // The line up to and including its last tab (name, size and stamp of a duplicate-mode
 // line); empty for a line without a tab.
 QByteArrayView exactKey(QByteArrayView line);

@@ -1,0 +1,122 @@
+#pragma once
+// One scan of a tool window, from start to end. The controller keeps the window busy
+// while a walk lets events run (inputs disabled, list commands hidden, Abort shown, the
+// wait pointer over the list, no way to close the window), walks every ticked, ready
+// drive, takes the Abort command, keeps the status line on the directory being read,
+// and, once the walk is over, shows the list commands or "No files found.". It also
+// copies and prints the window's result list. The window supplies its walk, how its
+// lines reach the visible list and its counts; the steps are plain callbacks.
+
+#include "common/walkstatus.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QPushButton;
+class QWidget;
+
+namespace zv
+{
+
+class DirPlace;
+class DrivePanel;
+class LineList;
+class MessageService;
+class StatusPanel;
+class TabListBox;
+struct Services;
+
+// How a scan ended.
+enum class ScanEnd {
+    Finished, // every ticked, ready drive was walked, or Abort or a capacity stop ended the walk
+    BadDrive, // a box's caption named no drive: its error was shown; the drives before it stand
+    Failed // a step of the scan failed: its error was shown; no "No files found." follows
+};
+
+// Every line of a list, first to last, each followed by CR LF, tabs kept: the clipboard
+// text of a result list.
+QString clipboardText(const LineList &lines);
+
+class ScanController
+{
+public:
+    // The window's widgets the scan works on; any of them may be missing.
+    struct Widgets {
+        DrivePanel *drives = nullptr; // its ticked boxes that are not hidden are walked
+        QPushButton *abortButton = nullptr; // shown while a walk runs, until pressed
+        TabListBox *resultList = nullptr; // the list shown, printed and copied; wait pointer over it
+        StatusPanel *walkStatus = nullptr; // names the directory being read
+        QList<QWidget *> inputs {}; // disabled while a scan runs
+        QList<QWidget *> listCommands {}; // hidden while a scan runs, shown after one that listed
+    };
+
+    // What one scan of the window does, in this order: prepare, walkDrive for each drive,
+    // fillResultList, showTotals; then the list commands show when listed() says so, or
+    // "No files found." comes. Only walkDrive is needed; designated initializers may
+    // leave out the others.
+    struct Steps {
+        std::function<void()> prepare {}; // empties the lists and reads the settings
+        std::function<void(QChar drive)> walkDrive {}; // walks the drive whose root was just made current
+        std::function<void()> addAbortLine {}; // by default adds the abort line to the result list
+        std::function<void()> fillResultList {}; // runs after every walk, also an aborted or stopped one
+        std::function<void()> showTotals {}; // writes the counts into the status line
+        std::function<bool()> listed {}; // by default: the result list holds a line
+    };
+
+    // `window` is the window the controller serves, and the context of its connections.
+    ScanController(Services &services, MessageService &messages, QWidget *window);
+    ScanController(const ScanController &) = delete;
+    ScanController &operator=(const ScanController &) = delete;
+
+    // Takes the widgets, once; the Abort button's click runs abort().
+    void setWidgets(Widgets widgets);
+    void setSteps(Steps steps);
+
+    // One whole scan. A failure of a step is shown in an error box and ends the scan;
+    // no exception leaves it, and the window is never left busy.
+    ScanEnd scan();
+    // The Abort command: sets the abort flag, hides Abort and adds the abort line.
+    void abort();
+    // While true, the window cannot be closed by any road.
+    bool isScanning() const { return m_scanning; }
+    // The flag the walks test; Abort and a walk's capacity stop set it, a scan clears it.
+    bool &abortFlag() { return m_abortScan; }
+    bool abortFlagSet() const { return m_abortScan; }
+    // Each time the window is shown: Abort and the list commands hidden, the flag cleared.
+    void windowShown();
+
+    // For the walks' progress: the directory being read, shown at the next turn of
+    // events; a null place empties the status line at once, as clearDirectory() does.
+    void showDirectory(const DirPlace &dir);
+    void clearDirectory();
+
+    // The Clipboard command: every line of the result list (clipboardText()).
+    void copyToClipboard();
+    // The Print command: the result list under `title`. Every failure, from the printer
+    // or in building the lines, is reported through the message service.
+    void print(const QString &title);
+
+    // How the drive loop makes a drive's root current; the file services' change by
+    // default. Tests stand in for a drive that stops answering between the readiness
+    // check and the change, a moment the machine does not give on demand.
+    void setRootChange(std::function<bool(QChar drive)> changeToRoot);
+
+private:
+    void setBusy(bool busy);
+    ScanEnd walkDrives();
+    bool listed() const;
+
+    Services &m_services;
+    MessageService &m_messages;
+    QWidget *m_window;
+    Widgets m_widgets;
+    Steps m_steps;
+    std::function<bool(QChar)> m_changeToRoot;
+    WalkStatus m_walkStatus;
+    bool m_scanning = false;
+    bool m_abortScan = false;
+};
+
+} // namespace zv
