@@ -1,7 +1,8 @@
 #include "modfiles/modifiedfileswindow.h"
 
+#include "common/abortline.h"
 #include "common/entrytexts.h"
-#include "common/printlist.h"
+#include "common/toolwidgets.h"
 #include "modfiles/datepicker.h"
 #include "modfiles/daterange.h"
 #include "modfiles/foundlines.h"
@@ -9,10 +10,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,7 +21,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace zv
 {
@@ -46,22 +46,14 @@ QIcon calendarIcon()
     return QIcon(pixmap);
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QString &hint, QRect place)
+// A button of the tool windows that, while it has the focus, is the one Enter presses
+// (Enter elsewhere presses Start): Enter on a focused Close closes the window.
+QPushButton *makeFocusButton(
+    QWidget *parent, const char *name, const QString &text, const QString &hint, const QRect &place)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setGeometry(place);
+    QPushButton *b = makeButton(parent, name, text, hint, place);
+    b->setAutoDefault(true);
     return b;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->move(at);
-    l->adjustSize();
-    return l;
 }
 
 // Takes the next mouse press of the application, then does nothing more.
@@ -129,17 +121,17 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     m_drivesLabel->setBuddy(m_drivePanel);
     m_driveSource = new DriveSource(services.files, this);
 
-    m_startButton
-        = makeButton(m_controlsPanel, "startButton", tr("&Start"), tr("Start scanning for files"), {8, 96, 82, 25});
+    m_startButton = makeFocusButton(
+        m_controlsPanel, "startButton", tr("&Start"), tr("Start scanning for files"), {8, 96, 82, 25});
     m_startButton->setDefault(true);
-    m_closeButton = makeButton(m_controlsPanel, "closeButton", tr("&Close"), tr("Close window"), {96, 96, 82, 25});
+    m_closeButton = makeFocusButton(m_controlsPanel, "closeButton", tr("&Close"), tr("Close window"), {96, 96, 82, 25});
     m_deleteButton
-        = makeButton(m_controlsPanel, "deleteButton", tr("&Delete"), tr("Delete selected file"), {8, 128, 82, 25});
+        = makeFocusButton(m_controlsPanel, "deleteButton", tr("&Delete"), tr("Delete selected file"), {8, 128, 82, 25});
     m_printButton
-        = makeButton(m_controlsPanel, "printButton", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
-    m_clipboardButton = makeButton(m_controlsPanel, "clipboardButton", tr("C&lipboard"),
+        = makeFocusButton(m_controlsPanel, "printButton", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
+    m_clipboardButton = makeFocusButton(m_controlsPanel, "clipboardButton", tr("C&lipboard"),
         tr("Copy list of files to clipboard"), {184, 128, 82, 25});
-    m_abortButton = makeButton(m_controlsPanel, "abortButton", tr("&Abort"), QString(), {184, 96, 82, 25});
+    m_abortButton = makeFocusButton(m_controlsPanel, "abortButton", tr("&Abort"), QString(), {184, 96, 82, 25});
     m_abortButton->hide();
     m_confirmDeletionsBox = new QCheckBox(tr("C&onfirm deletions?"), m_controlsPanel);
     m_confirmDeletionsBox->setObjectName(QStringLiteral("confirmDeletionsBox"));
@@ -176,12 +168,12 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     m_found = std::make_unique<FoundLines>(*m_resultList);
     m_found->setCapacity(ModWalk::defaultCapacity);
 
-    m_statusStrip = new QFrame(this);
-    m_statusStrip->setObjectName(QStringLiteral("statusStrip"));
-    m_statusStrip->setFixedHeight(24);
-    m_scanStatus = new StatusPanel(m_statusStrip, QStringLiteral("scanStatus"));
-    m_selectionStatus = new StatusPanel(m_statusStrip, QStringLiteral("selectionStatus"));
-    auto *statusLayout = new QHBoxLayout(m_statusStrip);
+    m_statusBar = new QFrame(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_statusBar->setFixedHeight(24);
+    m_scanStatus = new StatusPanel(m_statusBar, QStringLiteral("scanStatus"));
+    m_selectionStatus = new StatusPanel(m_statusBar, QStringLiteral("selectionStatus"));
+    auto *statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(2);
     statusLayout->addWidget(m_scanStatus, 3);
@@ -192,14 +184,13 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     layout->setSpacing(0);
     layout->addWidget(m_controlsPanel);
     layout->addWidget(m_resultList, 1);
-    layout->addWidget(m_statusStrip);
+    layout->addWidget(m_statusBar);
 
     connect(m_startButton, &QPushButton::clicked, this, &ModifiedFilesWindow::scan);
     connect(m_closeButton, &QPushButton::clicked, this, &ModifiedFilesWindow::close);
-    connect(m_abortButton, &QPushButton::clicked, this, &ModifiedFilesWindow::abortScan);
     connect(m_deleteButton, &QPushButton::clicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
     connect(m_printButton, &QPushButton::clicked, this, &ModifiedFilesWindow::printList);
-    connect(m_clipboardButton, &QPushButton::clicked, this, &ModifiedFilesWindow::copyListToClipboard);
+    connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
     connect(m_startCalendarButton, &QToolButton::clicked, this, &ModifiedFilesWindow::pickStartDate);
     connect(m_endCalendarButton, &QToolButton::clicked, this, &ModifiedFilesWindow::pickEndDate);
     connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -207,6 +198,30 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
     m_startDateEdit->installEventFilter(this);
     m_endDateEdit->installEventFilter(this);
+
+    scanController().setWidgets({
+        .drives = m_drivePanel,
+        .abortButton = m_abortButton,
+        .resultList = m_resultList,
+        .walkStatus = m_scanStatus,
+        .inputs = {m_startButton, m_closeButton, m_drivePanel, m_startDateEdit, m_endDateEdit, m_startCalendarButton,
+            m_endCalendarButton},
+        .listCommands = {m_printButton, m_clipboardButton, m_deleteButton, m_confirmDeletionsBox},
+    });
+    scanController().setSteps({
+        .prepare = [this] { prepareScan(); },
+        .walkDrive =
+            [this](QChar) {
+                // The controller takes a walk's failure only as an exception, which it
+                // catches right there, below the event loop: it shows the error, walks
+                // no further drive and gives no "No files found." after it.
+                if (const QString error = walkDrive(); !error.isEmpty())
+                    throw EConvertError(error.toStdString());
+            },
+        .addAbortLine = [this] { addAbortLine(); },
+        .fillResultList = [this] { moveFoundLines(); },
+        .showTotals = [this] { showFoundCount(); },
+    });
 }
 
 ModifiedFilesWindow::~ModifiedFilesWindow() = default;
@@ -221,16 +236,14 @@ void ModifiedFilesWindow::setRefreshInterval(int ms)
     m_found->setRefreshInterval(ms);
 }
 
-void ModifiedFilesWindow::FormShow()
+void ModifiedFilesWindow::aboutToShow()
 {
+    // The scan controller has hidden Abort and the list commands and cleared the abort
+    // flag.
     resize(m_drivePanel->geometry().right() + 1 + 4, height());
     m_resultList->clear();
     m_found->clear();
-    setExportsVisible(false);
     m_confirmDeletionsBox->setChecked(true);
-    m_confirmDeletionsBox->hide();
-    m_abortRequested = false;
-    m_abortButton->hide();
     m_scanStatus->clear();
     m_selectionStatus->clear();
     const QString today = ShortDateText(m_today(), RegionalSettings::active());
@@ -256,22 +269,6 @@ void ModifiedFilesWindow::placeHeaderLabels()
         m_headerLabels[i]->move(left + stops[i] * average / 4, 3);
 }
 
-void ModifiedFilesWindow::setExportsVisible(bool visible)
-{
-    for (QWidget *w : {static_cast<QWidget *>(m_printButton), static_cast<QWidget *>(m_clipboardButton),
-             static_cast<QWidget *>(m_deleteButton), static_cast<QWidget *>(m_confirmDeletionsBox)})
-        w->setVisible(visible);
-}
-
-void ModifiedFilesWindow::setInputsEnabled(bool enabled)
-{
-    for (QWidget *w : {static_cast<QWidget *>(m_startButton), static_cast<QWidget *>(m_closeButton),
-             static_cast<QWidget *>(m_drivePanel), static_cast<QWidget *>(m_startDateEdit),
-             static_cast<QWidget *>(m_endDateEdit), static_cast<QWidget *>(m_startCalendarButton),
-             static_cast<QWidget *>(m_endCalendarButton)})
-        w->setEnabled(enabled);
-}
-
 DateRangeInput ModifiedFilesWindow::dateInput() const
 {
     return DateRangeInput(RegionalSettings::active(), m_today());
@@ -295,7 +292,7 @@ bool ModifiedFilesWindow::eventFilter(QObject *watched, QEvent *event)
 void ModifiedFilesWindow::checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason)
 {
     // A scan disabling the field, or the window going, is no move of the user's.
-    if (m_scanning || !isVisible())
+    if (scanning() || !isVisible())
         return;
     const FieldExit exit = dateInput().fieldExit(which, field->text(), reason);
     if (exit.error.isEmpty())
@@ -360,89 +357,41 @@ void ModifiedFilesWindow::pickDate(QLineEdit *field, DateField which)
 
 void ModifiedFilesWindow::scan()
 {
+    scanController().scan();
+}
+
+void ModifiedFilesWindow::prepareScan()
+{
     // The selection count keeps its text until the next click on the list.
     m_quietSelection = true;
     m_resultList->clear();
     m_quietSelection = false;
-    m_abortRequested = false;
-    m_abortButton->show();
-    m_scanning = true;
-    setInputsEnabled(false);
-    setExportsVisible(false);
-    m_resultList->setCursor(Qt::WaitCursor);
-
-    scanTickedDrives();
-
-    m_resultList->unsetCursor();
-    m_abortButton->hide();
-    setInputsEnabled(true);
-    m_scanning = false;
-    if (m_resultList->count() > 0)
-        setExportsVisible(true);
-    else if (m_scanError.isEmpty())
-        m_messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
-}
-
-void ModifiedFilesWindow::scanTickedDrives()
-{
+    m_found->clear();
     m_scanError.clear();
-    FileServices &files = m_services.files;
-    ModWalk walk(files, m_messages, m_services.pump, m_found->found(), m_abortRequested);
-    walk.setRegional(RegionalSettings::active());
+    m_walk = std::make_unique<ModWalk>(
+        m_services.files, m_messages, m_services.pump, m_found->found(), scanController().abortFlag());
+    m_walk->setRegional(RegionalSettings::active());
     // A date field that does not read (Enter started the scan from it) ends the walk at
     // its first entry; what was found so far stays.
-    walk.setRange([this] {
+    m_walk->setRange([this] {
         const RangeRead read = dateInput().readRange(m_startDateEdit->text(), m_endDateEdit->text());
         m_scanError = read.error;
         return read.range;
     });
-    walk.setProgress({[this](const DirPlace &dir) { m_walkStatus.show(dir); }, [this] { m_walkStatus.clear(); }});
-    walk.setYield([this] { walkYield(); });
-    m_found->clear();
-
-    {
-        const auto following = m_walkStatus.follow(m_services.pump, m_scanStatus);
-        for (QCheckBox *box : m_drivePanel->boxes()) {
-            if (box->isHidden() || !box->isChecked())
-                continue;
-            const QChar letter = box->text().at(0);
-            const std::optional<bool> ready = driveReady(letter);
-            if (!ready)
-                break;
-            if (!*ready)
-                continue;
-            if (!files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
-                m_messages.error(tr("Can't open drive ") + box->text());
-                continue;
-            }
-            walk.walk();
-            if (!m_scanError.isEmpty())
-                break;
-        }
-    }
-    if (!m_scanError.isEmpty())
-        m_messages.error(m_scanError);
-    moveFoundLines();
-    const std::size_t count = m_resultList->count() - (holdsAbortLine() ? 1 : 0);
-    m_scanStatus->setText(tr("Found : ") + QString::number(count));
+    m_walk->setProgress({[this](const DirPlace &dir) { scanController().showDirectory(dir); },
+        [this] { scanController().clearDirectory(); }});
+    m_walk->setYield([this] { walkYield(); });
 }
 
-std::optional<bool> ModifiedFilesWindow::driveReady(QChar letter)
+QString ModifiedFilesWindow::walkDrive()
 {
-    // A caption that names no drive ends the scan with the reader's error.
-    try {
-        return IsDriveReady(letter, m_services.files);
-    } catch (const EConvertError &e) {
-        m_scanError = QString::fromUtf8(e.what());
-        return std::nullopt;
-    }
+    m_walk->walk();
+    return m_scanError;
 }
 
-bool ModifiedFilesWindow::holdsAbortLine() const
+void ModifiedFilesWindow::showFoundCount()
 {
-    // It sorts first, and it is the only line that stands for no entry.
-    const LineList &lines = m_resultList->lines();
-    return isAbortLine(lines, 0);
+    m_scanStatus->setText(tr("Found : ") + QString::number(resultCount(m_resultList->lines())));
 }
 
 void ModifiedFilesWindow::walkYield()
@@ -460,10 +409,9 @@ void ModifiedFilesWindow::moveFoundLines()
     m_quietSelection = false;
 }
 
-void ModifiedFilesWindow::abortScan()
+void ModifiedFilesWindow::addAbortLine()
 {
-    m_abortRequested = true;
-    m_abortButton->hide();
+    // Through the found lines, so the view's selection stays on its lines.
     m_found->addText(abortLineText);
     moveFoundLines();
 }
@@ -479,16 +427,6 @@ void ModifiedFilesWindow::updateStartButton()
 // ---------------------------------------------------------------------------------
 // Closing
 
-void ModifiedFilesWindow::closeEvent(QCloseEvent *event)
-{
-    // No way out while a walk runs: it works on this window.
-    if (m_scanning) {
-        event->ignore();
-        return;
-    }
-    ToolWindow::closeEvent(event);
-}
-
 void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
 {
     // Escape closes nothing: the window has no cancel button.
@@ -499,15 +437,7 @@ void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
     ToolWindow::keyPressEvent(event);
 }
 
-void ModifiedFilesWindow::done(int result)
-{
-    if (m_scanning)
-        return;
-    showDeletionSummary();
-    ToolWindow::done(result);
-}
-
-void ModifiedFilesWindow::showDeletionSummary()
+void ModifiedFilesWindow::aboutToClose()
 {
     if (m_deleted.deletedCount > 0)
         m_messages.notice(deletionSummary(m_deleted.deletedCount, m_deleted.savedBytes));
@@ -526,9 +456,7 @@ void ModifiedFilesWindow::showSelectionCount()
 {
     if (m_quietSelection)
         return;
-    int count = m_resultList->selCount();
-    if (holdsAbortLine() && m_resultList->isSelected(0))
-        --count;
+    const std::size_t count = resultCount(m_resultList->lines(), m_resultList->selectedRows());
     m_selectionStatus->setText(tr("Selected : ") + QString::number(count));
 }
 
@@ -561,22 +489,11 @@ void ModifiedFilesWindow::deleteFileOfLine(std::size_t index)
         m_resultList->deleteLine(index);
 }
 
-void ModifiedFilesWindow::copyListToClipboard()
-{
-    const LineList &lines = m_resultList->lines();
-    QByteArray text;
-    for (std::size_t i = 0; i < lines.count(); ++i) {
-        text += lines.utf8(i);
-        text += "\r\n";
-    }
-    m_services.clipboard.setText(QString::fromUtf8(text));
-}
-
 void ModifiedFilesWindow::printList()
 {
     const QString title
         = tr("Files Modified/Created between ") + m_startDateEdit->text() + tr(" and ") + m_endDateEdit->text();
-    printReport(m_resultList->lines(), title, m_services.printer, m_messages, m_resultList);
+    scanController().print(title);
 }
 
 } // namespace zv

@@ -8,13 +8,11 @@
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
-#include "common/walkstatus.h"
 #include "modfiles/daterange.h"
 
 #include <QDate>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -27,6 +25,7 @@ namespace zv
 {
 
 class FoundLines;
+class ModWalk;
 
 class ModifiedFilesWindow : public ToolWindow
 {
@@ -43,9 +42,9 @@ public:
     // plus one millisecond per thousand lines shown, since each time the view lays out
     // its rows again.
     void setRefreshInterval(int ms);
-    bool scanning() const { return m_scanning; }
+    bool scanning() const { return scanController().isScanning(); }
     // Set by Abort and by the resource limit; cleared when a scan starts.
-    bool abortRequested() const { return m_abortRequested; }
+    bool abortRequested() const { return scanController().abortFlagSet(); }
     const DeletionTotals &deletionTotals() const { return m_deleted; }
 
     // One whole scan of the ticked drives, as Start runs it.
@@ -56,9 +55,9 @@ public:
     static QString deletionSummary(std::int64_t count, std::int64_t bytes);
 
 protected:
-    void FormShow() override;
-    void done(int result) override;
-    void closeEvent(QCloseEvent *event) override;
+    void aboutToShow() override;
+    // The summary of the files deleted since the window was shown.
+    void aboutToClose() override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -66,26 +65,24 @@ private:
     // Slots
     void pickStartDate();
     void pickEndDate();
-    void abortScan();
     void updateStartButton();
     void showSelectionCount();
     void deleteSelectedFiles();
-    void copyListToClipboard();
     void printList();
 
-    void scanTickedDrives();
+    // The steps of a scan, run by the scan controller.
+    void prepareScan();
+    // Walks the drive whose root is current; the error of a date field that does not
+    // read, or an empty text.
+    QString walkDrive();
+    void addAbortLine();
+    void showFoundCount();
+
     void deleteFileOfLine(std::size_t index);
-    void showDeletionSummary();
     void checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason);
     void pickDate(QLineEdit *field, DateField which);
     DateRangeInput dateInput() const;
-    void setExportsVisible(bool visible);
-    void setInputsEnabled(bool enabled);
     void placeHeaderLabels();
-    // Whether the drive can be read now; no value, and the scan's error set, when the
-    // letter is no drive letter.
-    std::optional<bool> driveReady(QChar letter);
-    bool holdsAbortLine() const;
     void moveFoundLines();
     void walkYield();
 
@@ -110,18 +107,16 @@ private:
     QFrame *m_headerStrip;
     QLabel *m_headerLabels[4];
     TabListBox *m_resultList;
-    QFrame *m_statusStrip;
+    QFrame *m_statusBar;
     StatusPanel *m_scanStatus;
     StatusPanel *m_selectionStatus;
 
     std::function<QDate()> m_today = &QDate::currentDate;
-    bool m_abortRequested = false;
     std::unique_ptr<FoundLines> m_found; // lines found since they last reached the result list
+    std::unique_ptr<ModWalk> m_walk; // made for each scan
     DeletionTotals m_deleted; // files deleted since the window was shown, and the bytes freed
-    bool m_scanning = false;
-    QString m_scanError; // why the last scan ended early; empty when it ran to its end
+    QString m_scanError; // the date field's error that ended the last walk; empty when none
     bool m_quietSelection = false; // selection changes made by the window, not the user
-    WalkStatus m_walkStatus; // the scan status while a walk runs
 };
 
 } // namespace zv

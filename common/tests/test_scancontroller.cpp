@@ -50,8 +50,8 @@ public:
         connect(closeButton, &QPushButton::clicked, this, &ProbeWindow::reject);
         connect(scanButton, &QPushButton::clicked, this, [this] { lastEnd = scanController().scan(); });
 
-        scanController().setWidgets({drives, abortButton, resultList, status, {scanButton, closeButton, drives},
-            {printButton}});
+        scanController().setWidgets(
+            {drives, abortButton, resultList, status, {scanButton, closeButton, drives}, {printButton}});
         scanController().setSteps({
             .prepare = [this] { resultList->clear(); },
             .walkDrive = [this](QChar drive) { walkRoot(drive); },
@@ -264,10 +264,10 @@ void TestScanController::driveLoop_data()
     QTest::addColumn<QString>("walked");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("every ticked drive, in box order") << true << QList {1, 2, 3} << false << true << u"CDE"_s
-                                                      << QStringList {};
-    QTest::newRow("an unticked drive is passed over") << true << QList {1, 3} << false << true << u"CE"_s
-                                                      << QStringList {};
+    QTest::newRow("every ticked drive, in box order")
+        << true << QList {1, 2, 3} << false << true << u"CDE"_s << QStringList {};
+    QTest::newRow("an unticked drive is passed over")
+        << true << QList {1, 3} << false << true << u"CE"_s << QStringList {};
     QTest::newRow("a hidden box is passed over, ticked or not")
         << true << QList {1, 2, 3} << true << true << u"CE"_s << QStringList {};
     QTest::newRow("a drive that is not ready: no message, no line")
@@ -292,9 +292,8 @@ void TestScanController::driveLoop()
     if (hideD)
         w.drives->box(2)->hide();
     if (!dEntered) {
-        w.scanController().setRootChange([&m](QChar drive) {
-            return drive != u'D' && m.files.changeDir(QString(drive) + u":\\"_s);
-        });
+        w.scanController().setRootChange(
+            [&m](QChar drive) { return drive != u'D' && m.files.changeDir(QString(drive) + u":\\"_s); });
     }
     m.scan();
     QCOMPARE(w.walked, walked);

@@ -144,6 +144,8 @@ private Q_SLOTS:
     void emptyScans_data();
     void emptyScans();
     void startFollowsTheDriveBoxes();
+    void keys_data();
+    void keys();
     void abortAddsTheAbortLineFirst();
     void resourceLimit();
     void invalidDates_data();
@@ -245,6 +247,39 @@ void TestModifiedFilesWindow::startFollowsTheDriveBoxes()
     QVERIFY(!w.startButton->isEnabled());
     QTest::mouseClick(w.drivePanel->box(2), Qt::LeftButton);
     QVERIFY(w.startButton->isEnabled());
+}
+
+void TestModifiedFilesWindow::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("Escape closes nothing") << u"start"_s << int(Qt::Key_Escape) << true << QStringList();
+    QTest::newRow("Escape in a date field closes nothing")
+        << u"start date"_s << int(Qt::Key_Escape) << true << QStringList();
+    QTest::newRow("Enter on the focused Close closes") << u"close"_s << int(Qt::Key_Return) << false << QStringList();
+    QTest::newRow("Enter in a date field starts the scan")
+        << u"start date"_s << int(Qt::Key_Return) << true << QStringList {u"No files found."_s};
+}
+
+void TestModifiedFilesWindow::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, open);
+    QFETCH(QStringList, messages);
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("c"));
+    Window w(tree);
+    QVERIFY(w.active);
+    QWidget *focused = focus == u"close" ? static_cast<QWidget *>(w.closeButton)
+        : focus == u"start"              ? static_cast<QWidget *>(w.startButton)
+                                         : static_cast<QWidget *>(w.startDateEdit);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key(key));
+    QCOMPARE(w.frm.isVisible(), open);
+    QCOMPARE(w.messages.texts(), messages);
 }
 
 void TestModifiedFilesWindow::abortAddsTheAbortLineFirst()
@@ -368,7 +403,7 @@ void TestModifiedFilesWindow::captionThatNamesNoDriveEndsTheScan()
     Window w(tree);
     w.drivePanel->box(1)->setText(u"1:"_s);
     w.scan();
-    QCOMPARE(w.messages.texts(), QStringList {u"Not a valid drive ID"_s});
+    QCOMPARE(w.messages.texts(), (QStringList {u"Not a valid drive ID"_s, u"No files found."_s}));
     QCOMPARE(w.scanStatus->text(), u"Found : 0"_s);
     QVERIFY(w.idle());
     QVERIFY(w.exportsHidden());
@@ -521,8 +556,16 @@ void TestModifiedFilesWindow::abortLineIsNeverCountedNorDeleted()
     QVERIFY(tree.makeFile("c/1.TXT", 1, at(today)));
     QVERIFY(tree.makeFile("c/2.TXT", 1, at(today)));
     Window w(tree);
+    // Abort is pressed once the walk has found both lines.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
+        if (w.resultList->count() == 2 && w.abortButton->isVisible())
+            QTest::mouseClick(w.abortButton, Qt::LeftButton);
+    });
+    poll.start(0);
     w.scan();
-    w.abortButton->click(); // hidden by now: as if pressed right after the walk found its lines
+    poll.stop();
+    QCOMPARE(w.lines().size(), 3);
     QCOMPARE(w.lines().front(), u" LIST INCOMPLETE ... ABORTED BY USER"_s);
     w.select({0});
     QCOMPARE(w.selectionStatus->text(), u"Selected : 0"_s);
