@@ -12,6 +12,24 @@
 namespace zv
 {
 
+namespace
+{
+
+// A month step button of the title row: an arrow picture that takes no focus, so the
+// grid keeps it.
+QToolButton *makeMonthButton(QWidget *parent, const char *name, Qt::ArrowType arrow, int left)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setArrowType(arrow);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    button->setGeometry(left, 14, 24, 22);
+    return button;
+}
+
+} // namespace
+
 DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     : QDialog(owner)
     , m_today(std::move(today))
@@ -62,18 +80,8 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     setTabOrder(m_calendar, m_okButton);
     setTabOrder(m_okButton, m_cancelButton);
 
-    m_previousMonthButton = new QToolButton(this);
-    m_previousMonthButton->setObjectName(QStringLiteral("previousMonthButton"));
-    m_previousMonthButton->setArrowType(Qt::LeftArrow);
-    m_previousMonthButton->setFocusPolicy(Qt::NoFocus);
-    m_previousMonthButton->setAutoRaise(true);
-    m_previousMonthButton->setGeometry(16, 14, 24, 22);
-    m_nextMonthButton = new QToolButton(this);
-    m_nextMonthButton->setObjectName(QStringLiteral("nextMonthButton"));
-    m_nextMonthButton->setArrowType(Qt::RightArrow);
-    m_nextMonthButton->setFocusPolicy(Qt::NoFocus);
-    m_nextMonthButton->setAutoRaise(true);
-    m_nextMonthButton->setGeometry(322, 14, 24, 22);
+    m_previousMonthButton = makeMonthButton(this, "previousMonthButton", Qt::LeftArrow, 16);
+    m_nextMonthButton = makeMonthButton(this, "nextMonthButton", Qt::RightArrow, 322);
 
     m_titleLabel = new QLabel(tr("February, 1995"), this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));

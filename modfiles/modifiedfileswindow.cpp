@@ -46,6 +46,29 @@ QIcon calendarIcon()
     return QIcon(pixmap);
 }
 
+// A date field at `top`, which its label's mnemonic focuses.
+QLineEdit *makeDateEdit(QWidget *parent, const char *name, QLabel *label, int top)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(110, top, 96, 22);
+    label->setBuddy(edit);
+    return edit;
+}
+
+// The calendar button beside the date field at `top`. It takes no focus, so the field
+// keeps it while the calendar is open.
+QToolButton *makeCalendarButton(QWidget *parent, const char *name, int top)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(ModifiedFilesWindow::tr("Popup Calendar"));
+    button->setIcon(calendarIcon());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(210, top, 24, 22);
+    return button;
+}
+
 // A button of the tool windows that, while it has the focus, is the one Enter presses
 // (Enter elsewhere presses Start): Enter on a focused Close closes the window.
 QPushButton *makeFocusButton(
@@ -91,28 +114,12 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     m_promptLabel
         = makeLabel(m_controlsPanel, "promptLabel", tr("Show files modified/created between these two dates:"), {8, 6});
     m_startDateLabel = makeLabel(m_controlsPanel, "startDateLabel", tr("S&tarting Date:"), {8, 34});
-    m_startDateEdit = new QLineEdit(m_controlsPanel);
-    m_startDateEdit->setObjectName(QStringLiteral("startDateEdit"));
-    m_startDateEdit->setGeometry(110, 30, 96, 22);
-    m_startDateLabel->setBuddy(m_startDateEdit);
-    m_startCalendarButton = new QToolButton(m_controlsPanel);
-    m_startCalendarButton->setObjectName(QStringLiteral("startCalendarButton"));
-    m_startCalendarButton->setToolTip(tr("Popup Calendar"));
-    m_startCalendarButton->setIcon(calendarIcon());
-    m_startCalendarButton->setFocusPolicy(Qt::NoFocus);
-    m_startCalendarButton->setGeometry(210, 30, 24, 22);
+    m_startDateEdit = makeDateEdit(m_controlsPanel, "startDateEdit", m_startDateLabel, 30);
+    m_startCalendarButton = makeCalendarButton(m_controlsPanel, "startCalendarButton", 30);
 
     m_endDateLabel = makeLabel(m_controlsPanel, "endDateLabel", tr("&Ending Date:"), {8, 62});
-    m_endDateEdit = new QLineEdit(m_controlsPanel);
-    m_endDateEdit->setObjectName(QStringLiteral("endDateEdit"));
-    m_endDateEdit->setGeometry(110, 58, 96, 22);
-    m_endDateLabel->setBuddy(m_endDateEdit);
-    m_endCalendarButton = new QToolButton(m_controlsPanel);
-    m_endCalendarButton->setObjectName(QStringLiteral("endCalendarButton"));
-    m_endCalendarButton->setToolTip(tr("Popup Calendar"));
-    m_endCalendarButton->setIcon(calendarIcon());
-    m_endCalendarButton->setFocusPolicy(Qt::NoFocus);
-    m_endCalendarButton->setGeometry(210, 58, 24, 22);
+    m_endDateEdit = makeDateEdit(m_controlsPanel, "endDateEdit", m_endDateLabel, 58);
+    m_endCalendarButton = makeCalendarButton(m_controlsPanel, "endCalendarButton", 58);
 
     m_drivePanel = new DrivePanel(m_controlsPanel);
     m_drivePanel->move(408, 26);
