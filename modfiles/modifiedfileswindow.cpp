@@ -336,7 +336,8 @@ void ModifiedFilesWindow::pickDate(QLineEdit *field, DateField which)
         // Destroyed on every way out, also when the field's date does not read.
         DatePicker dialog(this, m_today);
         const CalendarPreset preset = dateInput().calendarPreset(field->text());
-        field->setText(preset.fieldText);
+        if (field->text() != preset.fieldText)
+            field->setText(preset.fieldText);
         if (!preset.date) {
             m_messages.error(preset.error);
             return;
