@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <algorithm>
 #include <functional>
 
 using namespace zv;
@@ -38,6 +37,16 @@ void whileModal(const std::function<void()> &press, const std::function<void(QWi
     });
     press();
     QVERIFY2(ran, "the modal window never ran its loop");
+}
+
+// A tool window's Close button, found by its caption.
+QPushButton *closeButtonOf(QWidget *tool)
+{
+    for (QPushButton *b : tool->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("&Close"))
+            return b;
+    }
+    return nullptr;
 }
 
 // Throws from its event handler, as a failing user action does.
@@ -239,13 +248,8 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher()
             shownName = modal->objectName();
             shownCaption = modal->windowTitle();
             launcherHidden = modal->isVisible() && !launcher.isVisible();
-            // The window's own Close button ends the modal loop; each window names its
-            // controls in its own way, so the button is found by its text.
-            const QList<QPushButton *> buttons = modal->findChildren<QPushButton *>();
-            const auto close = std::find_if(
-                buttons.begin(), buttons.end(), [](QPushButton *b) { return b->text() == QStringLiteral("&Close"); });
-            QVERIFY(close != buttons.end());
-            QTest::mouseClick(*close, Qt::LeftButton);
+            // The window's own Close button ends the modal loop.
+            QTest::mouseClick(closeButtonOf(modal), Qt::LeftButton);
         });
     QCOMPARE(shownName, window);
     QCOMPARE(shownCaption, caption);
@@ -341,7 +345,7 @@ void TestLauncher::onlyTheLauncherEndsTheProgram()
     post([&] {
         post([&] {
             steps << QStringLiteral("tool window shown");
-            QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+            closeButtonOf(QApplication::activeModalWidget())->click();
         });
         launcher.btDirHogs->click();
         post([&] {
@@ -385,7 +389,7 @@ void TestLauncher::hiddenLauncherOutlivesAToolWindow()
     post([&] {
         tool.show();
         steps << (launcher.isVisible() ? QStringLiteral("launcher shown") : QStringLiteral("launcher hidden"));
-        tool.btClose->click();
+        closeButtonOf(&tool)->click();
         post([&] {
             post([&] {
                 steps << QStringLiteral("still running");
@@ -428,7 +432,7 @@ void TestLauncher::boxesNeverEndTheProgram()
             messages.error(QStringLiteral("third"));
             post([&] {
                 steps << (tool.isVisible() ? QStringLiteral("tool window open") : QStringLiteral("tool window gone"));
-                tool.btClose->click();
+                closeButtonOf(&tool)->click();
                 post([&] {
                     steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("no launcher"));
                     launcher.btClose->click();
