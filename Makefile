@@ -4,7 +4,7 @@ BUILD_ASAN ?= build/asan
 JOBS       ?= $(shell nproc)
 FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
-.PHONY: all deps build build-asan run test test-plain test-asan format format-check bench clean
+.PHONY: all deps build build-asan run test test-plain test-asan format format-check bench package clean
 
 all: build
 
@@ -43,6 +43,10 @@ format:
 
 format-check:
 	@clang-format --dry-run -Werror $(FORMAT_SOURCES) && echo "format-check: all sources formatted"
+
+# A Debian package of the release build, $(BUILD)/zorvane_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	benchmarks/run-walk.sh $(BUILD)

@@ -15,19 +15,12 @@
 // runs every tool against du -s.
 
 #include "common/deletetree.h"
-#include "common/drivepanel.h"
-#include "common/linelist.h"
-#include "common/searchpath.h"
-#include "dirhog/dirhogwalk.h"
-#include "finder/finderlists.h"
-#include "finder/finderwalk.h"
-#include "modfiles/modwalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
+#include "toolruns.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
@@ -39,65 +32,9 @@ long long told = 0;
 namespace
 {
 
-std::size_t runDirHog(zv::FileServices &fs, zv::EventPump &pump, bool mainDirs)
+void countShown(const zv::DirPlace &)
 {
-    zv::ScriptedMessageService messages;
-    zv::LineList lb2(zv::LineList::Order::Sorted);
-    zv::LineList lb(zv::LineList::Order::Insertion, lb2);
-    bool abortScan = false;
-    zv::DirHogWalk walk(fs, messages, pump, lb2, abortScan);
-    walk.setProgress([](const zv::DirPlace &) { ++told; });
-    if (!fs.changeDir(QStringLiteral("C:\\")))
-        return 0;
-    walk.setDiskCapacity(zv::DiskSizeBytes(0, fs)); // as the window reads it
-    if (mainDirs)
-        walk.walkMainDirectories();
-    else
-        walk.walkAllDirectories();
-    zv::copyReversed(lb2, lb);
-    return lb.count();
-}
-
-std::size_t runFinder(zv::FileServices &fs, zv::EventPump &pump, bool dupMode)
-{
-    zv::ScriptedMessageService messages;
-    const zv::SearchPathList searchPath = zv::GetSearchPath(fs);
-    zv::LineList lbList(zv::LineList::Order::Sorted);
-    zv::LineList lbFiles(zv::LineList::Order::Insertion, lbList);
-    lbList.setCapacity(zv::FinderWalk::defaultCapacity);
-    bool abortScan = false;
-    zv::FinderWalk walk(fs, messages, pump, searchPath, lbList, abortScan);
-    zv::WalkSettings settings;
-    settings.layout = dupMode ? zv::LineLayout::Duplicates : zv::LineLayout::Hogs;
-    settings.regional = zv::RegionalSettings::missing();
-    walk.setSettings(settings);
-    walk.setProgress({[](const zv::DirPlace &) { ++told; }, [] {}});
-    if (!fs.changeDir(QStringLiteral("C:\\")))
-        return 0;
-    walk.walk(0);
-    lbList.ensureSorted();
-    if (dupMode)
-        zv::findDuplicates(lbList, lbFiles, false, [](std::size_t) {});
-    else
-        zv::reSort(lbList, lbFiles, false);
-    return lbList.count();
-}
-
-std::size_t runMods(zv::FileServices &fs, zv::EventPump &pump)
-{
-    zv::ScriptedMessageService messages;
-    zv::LineList lbFiles(zv::LineList::Order::Sorted);
-    lbFiles.setCapacity(zv::ModWalk::defaultCapacity);
-    bool abortScan = false;
-    zv::ModWalk walk(fs, messages, pump, lbFiles, abortScan);
-    walk.setRegional(zv::RegionalSettings::missing());
-    walk.setRange([] { return zv::DateRange {QDate(1980, 1, 1), QDate(2107, 12, 31)}; });
-    walk.setProgress({[](const zv::DirPlace &) { ++told; }, [] {}});
-    if (!fs.changeDir(QStringLiteral("C:\\")))
-        return 0;
-    walk.walk();
-    lbFiles.ensureSorted();
-    return lbFiles.count();
+    ++told;
 }
 
 std::size_t runDelete(zv::FileServices &fs, const QByteArray &top)
@@ -122,22 +59,21 @@ int main(int argc, char **argv)
     zv::FileServices fs({zv::Drive {'C', QByteArray(argv[1])}});
     zv::EventPump pump;
 
-    QElapsedTimer timer;
-    timer.start();
+    bench::Stopwatch clock;
     std::size_t lines = 0;
     if (std::strcmp(tool, "finder-dup") == 0 || std::strcmp(tool, "finder-hog") == 0) {
-        lines = runFinder(fs, pump, std::strcmp(tool, "finder-dup") == 0);
+        lines = bench::runFinderScan(fs, pump, std::strcmp(tool, "finder-dup") == 0, countShown).collected;
     } else if (std::strcmp(tool, "mods") == 0) {
-        lines = runMods(fs, pump);
+        lines = bench::runModifiedFilesScan(fs, pump, countShown);
     } else if (std::strcmp(tool, "dirhog-all") == 0 || std::strcmp(tool, "dirhog-main") == 0) {
-        lines = runDirHog(fs, pump, std::strcmp(tool, "dirhog-main") == 0);
+        lines = bench::runDirHogScan(fs, pump, std::strcmp(tool, "dirhog-main") == 0, countShown);
     } else if (std::strcmp(tool, "delete") == 0 && argc > 3) {
         lines = runDelete(fs, QByteArray(argv[3]));
     } else {
         std::fprintf(stderr, "unknown tool %s\n", tool);
         return 2;
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = clock.seconds();
 
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -4,15 +4,12 @@
 //
 //   zv_dirhogbench DIR [all|main|both] [RUNS]
 
-#include "common/drivepanel.h"
-#include "common/linelist.h"
-#include "dirhog/dirhogwalk.h"
+#include "platform/dirplace.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
-#include "platform/messageservice.h"
+#include "toolruns.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,27 +24,12 @@ struct Result {
 
 Result runWalk(zv::FileServices &files, zv::EventPump &pump, bool mainDirs)
 {
-    zv::ScriptedMessageService messages;
-    zv::LineList lb2(zv::LineList::Order::Sorted);
-    zv::LineList lb(zv::LineList::Order::Insertion, lb2);
-    bool abortScan = false;
-    zv::DirHogWalk walk(files, messages, pump, lb2, abortScan);
     long long shown = 0; // what the status line is told; the window builds its text only when shown
-    walk.setProgress([&shown](const zv::DirPlace &dir) { shown += qsizetype(dir.depth()); });
-
-    QElapsedTimer timer;
-    timer.start();
-    if (!files.changeDir(QStringLiteral("C:\\")))
-        return {};
-    walk.setDiskCapacity(zv::DiskSizeBytes(0, files)); // as the window reads it
-    if (mainDirs)
-        walk.walkMainDirectories();
-    else
-        walk.walkAllDirectories();
-    zv::copyReversed(lb2, lb);
+    bench::Stopwatch clock;
     Result r;
-    r.seconds = timer.nsecsElapsed() / 1e9;
-    r.lines = lb.count();
+    r.lines = bench::runDirHogScan(
+        files, pump, mainDirs, [&shown](const zv::DirPlace &dir) { shown += qsizetype(dir.depth()); });
+    r.seconds = clock.seconds();
     return r;
 }
 

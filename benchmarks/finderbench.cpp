@@ -6,19 +6,13 @@
 //
 //   zv_finderbench DIR [RUNS]
 
-#include "common/linelist.h"
-#include "common/searchpath.h"
-#include "finder/finderlists.h"
-#include "finder/finderwalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
-#include "platform/messageservice.h"
+#include "toolruns.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,55 +21,6 @@
 namespace
 {
 
-struct Totals {
-    long long entries = 0;
-    long long bytes = 0;
-    unsigned long long stamps = 0;
-};
-
-// The walk of zv_walkbench: a directories pass that enters every sub-directory, then
-// an any-entry pass that reads every entry's size and stamp.
-void plainWalk(zv::FileServices &fs, Totals &t)
-{
-    zv::DirEntry e;
-    for (bool found = fs.findFirst("*.*", zv::maskDirectories, e); found; found = fs.findNext(e)) {
-        if (e.isDirectory() && e.name() != "." && e.name() != ".." && fs.changeDirName(e.name())) {
-            plainWalk(fs, t);
-            fs.changeDirName("..");
-        }
-    }
-    for (bool found = fs.findFirst("*.*", zv::maskAnyEntry, e); found; found = fs.findNext(e)) {
-        ++t.entries;
-        t.bytes += e.size();
-        t.stamps += e.time();
-    }
-}
-
-// Wall-clock and processor time of a stage. The processor time varies less on a
-// machine busy with other work, so both are shown.
-class StageClock
-{
-public:
-    StageClock() { restart(); }
-    void restart()
-    {
-        m_wall.start();
-        m_cpu = cpuSeconds();
-    }
-    double wall() const { return m_wall.nsecsElapsed() / 1e9; }
-    double cpu() const { return cpuSeconds() - m_cpu; }
-
-private:
-    static double cpuSeconds()
-    {
-        timespec t {};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) + t.tv_nsec / 1e9;
-    }
-    QElapsedTimer m_wall;
-    double m_cpu = 0;
-};
-
 // What a child reports to the parent: the times of its stages and its line counts.
 struct Result {
     double wall[3] = {0, 0, 0};
@@ -83,10 +28,10 @@ struct Result {
     long long lines = 0;
     long long listed = 0;
 
-    void take(int stage, const StageClock &clock)
+    void take(int stage, bench::StageTime time)
     {
-        wall[stage] = clock.wall();
-        cpu[stage] = clock.cpu();
+        wall[stage] = time.wall;
+        cpu[stage] = time.cpu;
     }
 };
 
@@ -94,11 +39,11 @@ Result runWalk(const char *dir)
 {
     zv::FileServices fs({zv::Drive {'C', QByteArray(dir)}});
     Result r;
-    StageClock clock;
+    bench::Stopwatch clock;
     fs.changeDir(QStringLiteral("C:\\"));
-    Totals t;
-    plainWalk(fs, t);
-    r.take(0, clock);
+    bench::PlainTotals t;
+    bench::plainWalk(fs, t);
+    r.take(0, clock.stage());
     r.lines = t.entries;
     return r;
 }
@@ -106,35 +51,15 @@ Result runWalk(const char *dir)
 Result runFinder(const char *dir, bool dupMode)
 {
     zv::FileServices fs({zv::Drive {'C', QByteArray(dir)}});
-    zv::ScriptedMessageService messages;
     zv::EventPump pump;
-    const zv::SearchPathList searchPath = zv::GetSearchPath(fs);
-    zv::LineList lbList(zv::LineList::Order::Sorted);
-    zv::LineList lbFiles(zv::LineList::Order::Insertion, lbList);
-    lbList.setCapacity(zv::FinderWalk::defaultCapacity);
-    bool abortScan = false;
-    zv::FinderWalk walk(fs, messages, pump, searchPath, lbList, abortScan);
-    zv::WalkSettings settings;
-    settings.layout = dupMode ? zv::LineLayout::Duplicates : zv::LineLayout::Hogs;
-    settings.regional = zv::RegionalSettings::missing();
-    walk.setSettings(settings);
-
     Result r;
-    StageClock clock;
-    fs.changeDir(QStringLiteral("C:\\"));
-    walk.walk(0);
-    r.take(0, clock);
-    clock.restart();
-    lbList.ensureSorted();
-    r.take(1, clock);
-    clock.restart();
-    if (dupMode)
-        zv::findDuplicates(lbList, lbFiles, false, [](std::size_t) {});
-    else
-        zv::reSort(lbList, lbFiles, false);
-    r.take(2, clock);
-    r.lines = (long long)lbList.count();
-    r.listed = (long long)lbFiles.count();
+    bench::FinderStages stages;
+    const bench::FinderCounts counts = bench::runFinderScan(fs, pump, dupMode, {}, &stages);
+    r.take(0, stages.walk);
+    r.take(1, stages.sort);
+    r.take(2, stages.order);
+    r.lines = (long long)counts.collected;
+    r.listed = (long long)counts.listed;
     return r;
 }
 

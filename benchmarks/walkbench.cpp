@@ -6,44 +6,10 @@
 //   zv_walkbench DIR [RUNS]
 
 #include "platform/fileservices.h"
+#include "toolruns.h"
 
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
-
-namespace
-{
-
-struct Totals {
-    long long entries = 0;
-    long long directories = 0;
-    long long bytes = 0;
-    unsigned long long stamps = 0;
-};
-
-bool isSubDirectory(const zv::DirEntry &e)
-{
-    return e.isDirectory() && e.name() != "." && e.name() != "..";
-}
-
-void walk(zv::FileServices &fs, Totals &t)
-{
-    zv::DirEntry e;
-    for (bool found = fs.findFirst("*.*", zv::maskDirectories, e); found; found = fs.findNext(e)) {
-        if (isSubDirectory(e) && fs.changeDirName(e.name())) {
-            ++t.directories;
-            walk(fs, t);
-            fs.changeDirName("..");
-        }
-    }
-    for (bool found = fs.findFirst("*.*", zv::maskAnyEntry, e); found; found = fs.findNext(e)) {
-        ++t.entries;
-        t.bytes += e.size();
-        t.stamps += e.time();
-    }
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -58,11 +24,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot open %s\n", argv[1]);
             return 1;
         }
-        Totals t;
-        QElapsedTimer timer;
-        timer.start();
-        walk(fs, t);
-        const double seconds = timer.nsecsElapsed() / 1e9;
+        bench::PlainTotals t;
+        bench::Stopwatch clock;
+        bench::plainWalk(fs, t);
+        const double seconds = clock.seconds();
         std::printf("walk: %lld entries, %lld directories, %lld bytes in %.3f s, %.0f entries/s (stamp sum %llu)\n",
             t.entries, t.directories, t.bytes, seconds, t.entries / seconds, t.stamps);
     }

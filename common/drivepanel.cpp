@@ -74,6 +74,15 @@ std::vector<QCheckBox *> DrivePanel::boxes() const
     return result;
 }
 
+bool DrivePanel::anyTicked() const
+{
+    for (QCheckBox *b : boxes()) {
+        if (b && b->isChecked())
+            return true;
+    }
+    return false;
+}
+
 void FillDrivePanel(QWidget *window, DriveSource *cbDrive)
 {
     std::vector<QCheckBox *> boxes;

@@ -33,6 +33,8 @@ public:
     explicit DrivePanel(QWidget *parent);
     QCheckBox *box(int number) const; // 1 to 25
     std::vector<QCheckBox *> boxes() const;
+    // Whether any box is ticked, hidden boxes included: what enables a window's scan buttons.
+    bool anyTicked() const;
 
     // Runs the window's check-box handler (its cb1Click) whenever a box changes state,
     // by the user's click or by FillDrivePanel's tick.

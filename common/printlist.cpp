@@ -48,6 +48,12 @@ private:
     QCursor m_previous;
 };
 
+// The print error, with what the print system answered as the reason.
+void reportFailure(MessageService &messages, const PrinterError &failure)
+{
+    messages.ask(MsgKind::Error, MsgButtons::Ok, printError, QString::fromUtf8(failure.what()));
+}
+
 // Ends the job after a failure that has already been reported or is about to go on;
 // a second failure while closing adds nothing the user needs to see.
 void closeQuietly(PrinterChannel &channel)
@@ -71,10 +77,10 @@ void PrintList(const LineList &lines,
     try {
         channel.attach();
         channel.open();
-    } catch (const PrinterError &) {
+    } catch (const PrinterError &failure) {
         if (channel.isOpen())
             closeQuietly(channel);
-        messages.error(printError);
+        reportFailure(messages, failure);
         return;
     }
 
@@ -82,8 +88,8 @@ void PrintList(const LineList &lines,
         channel.writeLine(title);
         channel.writeLine(QStringLiteral("Printed : ") + ShortDateText(now.date(), rs) + QStringLiteral("  ")
             + LongTimeText(now.time(), rs));
-    } catch (const PrinterError &) {
-        messages.error(printError);
+    } catch (const PrinterError &failure) {
+        reportFailure(messages, failure);
         closeQuietly(channel);
         return;
     }
@@ -104,8 +110,8 @@ void PrintList(const LineList &lines,
         try {
             for (std::size_t i = 0; i < count; ++i)
                 channel.writeLine(lines.text(i));
-        } catch (const PrinterError &) {
-            messages.error(printError);
+        } catch (const PrinterError &failure) {
+            reportFailure(messages, failure);
         }
     }
 

@@ -18,7 +18,8 @@ namespace zv
 {
 
 // A failure while attaching, opening, or writing the title, the date line or a list
-// line shows "Error printing report ... quitting" once and ends the print. A failure
+// line shows "Error printing report ... quitting" once, with the printer's reason as
+// the box's informative text, and ends the print. A failure
 // while writing the two empty lines or closing the job is thrown on as PrinterError
 // for the application's error report. The channel is closed in every case, so a later
 // print starts a new job. The wait cursor shows over `busyOver`

@@ -3,6 +3,7 @@
 // machine. The program passes the real ones; tests pass scripted or recording ones.
 
 #include "common/searchpath.h"
+#include "common/settings.h"
 #include "platform/clipboardservice.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
@@ -23,6 +24,9 @@ struct Services {
     std::function<std::unique_ptr<PrinterChannel>()> printer; // a channel for one print
     EventPump &pump;
     const SearchPathList &searchPath;
+    // The program's settings as they stand: a change in the settings dialog shows here at
+    // once. Left out, every switch is off.
+    const Settings &settings = defaultSettings();
 };
 
 } // namespace zv

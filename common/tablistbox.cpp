@@ -1,9 +1,13 @@
 #include "common/tablistbox.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <limits>
 
@@ -79,7 +83,71 @@ int layoutFields(const QFontMetrics &metrics, const TabStops &stops, QStringView
     }
 }
 
+// A field as a column shows it: the blanks that pad it out to a tab stop say nothing
+// once each field has a column of its own.
+QStringView columnText(QStringView field)
+{
+    qsizetype end = field.size();
+    while (end > 0 && field[end - 1] == u' ')
+        --end;
+    return field.first(end);
+}
+
+// The fields of a line with their names, for a screen reader: "Size: 302 K, Name: ...".
+QString namedFields(const QString &line, const QStringList &names)
+{
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() == 1) // a line of one field, such as the abort line, is no row of the columns
+        return line.trimmed();
+    QStringList parts;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString value = fields[i].trimmed();
+        if (value.isEmpty())
+            continue;
+        parts << (i < names.size() ? names[i] + QStringLiteral(": ") + value : value);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+// The captions of the header's sections; the header needs a model with one column per
+// section and no rows.
+class TabListBox::ColumnCaptions : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setColumns(const std::vector<ListColumn> &columns)
+    {
+        beginResetModel();
+        m_columns = columns;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &) const override { return 0; }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_columns.size()); }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || std::size_t(section) >= m_columns.size())
+            return {};
+        const ListColumn &column = m_columns[std::size_t(section)];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return column.caption;
+        case Qt::ToolTipRole:
+            return column.hint.isEmpty() ? QVariant() : QVariant(column.hint);
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<ListColumn> m_columns;
+};
 
 class TabListBox::Delegate : public QStyledItemDelegate
 {
@@ -113,6 +181,15 @@ public:
         const QFontMetrics &metrics = opt.fontMetrics;
         const int left = opt.rect.left() + textMargin;
         const int baseline = opt.rect.top() + (opt.rect.height() - metrics.height()) / 2 + metrics.ascent();
+        if (m_box->m_header) {
+            m_box->layoutColumns(metrics, opt.rect, text, [&](QStringView field, const QRect &place) {
+                const QString shown = metrics.elidedText(field.toString(), Qt::ElideRight, place.width());
+                if (!shown.isEmpty())
+                    painter->drawText(QPoint(place.left(), baseline), shown);
+            });
+            painter->restore();
+            return;
+        }
         const TabStops stops(m_box->tabStops(), metrics.averageCharWidth());
         const int end = layoutFields(metrics, stops, text, [&](const QString &field, int x) {
             if (!field.isEmpty())
@@ -135,6 +212,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
         const QFontMetrics &metrics = option.fontMetrics;
+        if (m_box->m_header)
+            return QSize(m_box->m_header->length(), metrics.height() + 2);
         const int average = metrics.averageCharWidth();
         const TabStops stops(m_box->tabStops(), average);
         constexpr std::size_t widest = 1'000'000; // pixels; keeps the product in range
@@ -160,12 +239,13 @@ int LineListModel::rowCount(const QModelIndex &parent) const
 
 QVariant LineListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown)
+    const bool spoken = role == Qt::AccessibleTextRole && !m_columnNames.isEmpty();
+    if ((role != Qt::DisplayRole && !spoken) || !index.isValid() || index.row() >= m_shown)
         return {};
     const std::size_t row = std::size_t(index.row());
     if (row >= m_lines.count()) // removed behind the model's back, not yet announced
         return {};
-    return m_lines.text(row);
+    return spoken ? namedFields(m_lines.text(row), m_columnNames) : m_lines.text(row);
 }
 
 void LineListModel::changed()
@@ -262,6 +342,136 @@ std::vector<int> TabListBox::fieldPositions(const QString &text) const
     layoutFields(metrics, TabStops(m_stops, metrics.averageCharWidth()), text,
         [&positions](const QString &, int x) { positions.push_back(x); });
     return positions;
+}
+
+void TabListBox::setColumns(const std::vector<ListColumn> &columns, const QString &widestLine)
+{
+    m_columns = columns;
+    m_widestLine = widestLine;
+    if (!m_header) {
+        m_captions = new ColumnCaptions(this);
+        m_header = new QHeaderView(Qt::Horizontal, this);
+        m_header->setObjectName(objectName() + QStringLiteral("Header"));
+        m_header->setModel(m_captions);
+        m_header->setSectionsClickable(false);
+        m_header->setSectionsMovable(false);
+        m_header->setSectionResizeMode(QHeaderView::Interactive);
+        m_header->setStretchLastSection(true);
+        m_header->setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollMode(ScrollPerPixel);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_header, &QHeaderView::setOffset);
+        connect(m_header, &QHeaderView::sectionResized, this, [this] {
+            scheduleDelayedItemsLayout(); // the rows are as wide as the header
+            viewport()->update();
+        });
+    }
+    m_captions->setColumns(columns);
+    QStringList names;
+    for (const ListColumn &column : columns)
+        names << column.caption;
+    m_model->setColumnNames(names);
+    m_header->show();
+    sizeColumns();
+    updateGeometries();
+}
+
+void TabListBox::sizeColumns()
+{
+    if (!m_header)
+        return;
+    // Each column from its start to the next one's, and wide enough for its field of
+    // the widest line; the last one takes the rest of the list.
+    const QFontMetrics metrics(font());
+    const TabStops units({}, metrics.averageCharWidth());
+    const QStringList sample = m_widestLine.split(u'\t');
+    for (std::size_t i = 0; i + 1 < m_columns.size(); ++i) {
+        int width = units.pixels(m_columns[i + 1].start - m_columns[i].start);
+        if (qsizetype(i) < sample.size())
+            width = std::max(width,
+                metrics.horizontalAdvance(columnText(sample[qsizetype(i)]).toString()) + 2 * textMargin
+                    + metrics.averageCharWidth());
+        m_header->resizeSection(int(i), width);
+    }
+}
+
+template <typename Place>
+void TabListBox::layoutColumns(const QFontMetrics &, const QRect &row, QStringView text, Place place) const
+{
+    const int count = m_header->count();
+    int column = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype tab = text.indexOf(u'\t', from);
+        // The last column, or the last field, takes the rest of the line and the row.
+        const bool last = tab < 0 || column + 1 >= count;
+        const QStringView field = last ? text.sliced(from) : text.sliced(from, tab - from);
+        const int left = row.left() + m_header->sectionPosition(column);
+        const int right
+            = last ? std::max(row.right() + 1, row.left() + m_header->length()) : left + m_header->sectionSize(column);
+        place(columnText(field), QRect(left + textMargin, row.top(), right - left - 2 * textMargin, row.height()));
+        if (last)
+            return;
+        ++column;
+        from = tab + 1;
+    }
+}
+
+std::vector<TabListBox::FieldPlace> TabListBox::fieldPlaces(int row) const
+{
+    std::vector<FieldPlace> places;
+    if (!m_header || row < 0 || row >= m_model->rowCount())
+        return places;
+    const QModelIndex index = m_model->index(row, 0);
+    const QFontMetrics metrics(font());
+    const QString text = index.data().toString();
+    layoutColumns(metrics, visualRect(index), text, [&](QStringView field, const QRect &place) {
+        places.push_back({place, metrics.horizontalAdvance(field.toString()) > place.width()});
+    });
+    return places;
+}
+
+void TabListBox::updateGeometries()
+{
+    if (m_header) {
+        // The header stands in a margin above the rows, as wide as the viewport, and
+        // scrolls sideways with them.
+        const int height = m_header->sizeHint().height();
+        if (viewportMargins().top() != height)
+            setViewportMargins(0, height, 0, 0);
+        const QRect rows = viewport()->geometry();
+        m_header->setGeometry(rows.left(), rows.top() - height, rows.width(), height);
+        m_header->setOffset(horizontalScrollBar()->value());
+    }
+    QListView::updateGeometries();
+}
+
+bool TabListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_header) {
+        // A row shows its whole line as a tooltip when a field of it is cut short.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        bool elided = false;
+        for (const FieldPlace &place : fieldPlaces(index.row()))
+            elided = elided || place.elided;
+        if (elided) {
+            QStringList fields;
+            for (const QString &field : index.data().toString().split(u'\t'))
+                fields << columnText(field).toString();
+            QToolTip::showText(help->globalPos(), fields.join(QStringLiteral("   ")), viewport(), visualRect(index));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void TabListBox::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        sizeColumns();
 }
 
 void TabListBox::setMultiSelect(bool multi)

@@ -11,8 +11,18 @@
 #include <cstdint>
 #include <vector>
 
+class QHeaderView;
+
 namespace zv
 {
+
+// A column of a list with a header: its caption, the caption's tooltip, and where it
+// starts at first, in dialog units from the list's left edge.
+struct ListColumn {
+    QString caption;
+    QString hint;
+    int start = 0;
+};
 
 // Presents a LineList to a view. Lines added while a walk runs are announced in
 // batches when the event loop runs, so adding a line costs no signal. Each
@@ -35,6 +45,8 @@ public:
     // passed, flush() at once (as when a walk ends).
     void changed();
     void flush();
+    // The column names a screen reader says before each field of a row.
+    void setColumnNames(const QStringList &names) { m_columnNames = names; }
     // Removes one line and announces it at once, so a view keeps its selection and its
     // place in the list.
     void removeLine(std::size_t index);
@@ -42,7 +54,10 @@ public:
     void removeLines(const std::vector<std::size_t> &rows);
 
 private:
+    QString accessibleText(const QString &line) const;
+
     LineList m_lines;
+    QStringList m_columnNames;
     int m_shown = 0;
     std::uint64_t m_removalsShown = 0; // lines().removalCount() at the last announcement
     bool m_flushQueued = false;
@@ -61,6 +76,22 @@ public:
     const std::vector<std::int16_t> &tabStops() const { return m_stops; }
     // The pixel positions at which the fields of `text` start, in the current font.
     std::vector<int> fieldPositions(const QString &text) const;
+
+    // Puts a header over the list whose sections are these columns, and draws each
+    // tab-separated field of a line in its own column, cut short with an ellipsis
+    // where it is wider (the row's tooltip then shows the whole line); a line's last
+    // field takes the rest of the row. Each column is at least as wide as its field in
+    // `widestLine`. The user can drag a column wider. Without columns the fields stand
+    // at the tab stops.
+    void setColumns(const std::vector<ListColumn> &columns, const QString &widestLine = QString());
+    QHeaderView *header() const { return m_header; }
+    // Where the fields of the line in `row` are drawn, in viewport pixels, and whether
+    // each is cut short. Empty without columns.
+    struct FieldPlace {
+        QRect rect;
+        bool elided = false;
+    };
+    std::vector<FieldPlace> fieldPlaces(int row) const;
 
     void setMultiSelect(bool multi); // extended selection when true, else single
 
@@ -85,14 +116,27 @@ public:
     int itemIndex() const;
 
 protected:
+    void updateGeometries() override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // No type-to-search: a typed key (Space among them) would move the selection to
     // another line, and the next Delete would delete that line's file.
     void keyboardSearch(const QString &) override { }
 
 private:
     class Delegate;
+    class ColumnCaptions;
+
+    // Lays the fields of `text` out in the columns: calls place(field, rect) for each.
+    template <typename Place>
+    void layoutColumns(const QFontMetrics &metrics, const QRect &row, QStringView text, Place place) const;
+    void sizeColumns();
 
     LineListModel *m_model;
+    QHeaderView *m_header = nullptr;
+    ColumnCaptions *m_captions = nullptr;
+    std::vector<ListColumn> m_columns;
+    QString m_widestLine;
     std::vector<std::int16_t> m_stops;
     int m_paintedWidth = 0; // of the widest line painted since the stops or lines were reset
 };

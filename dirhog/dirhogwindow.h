@@ -4,14 +4,10 @@
 // main directory (one directly under a root) with its whole subtree; deletes the tree
 // of a listed directory, prints the list and copies it to the clipboard.
 
-#include "common/drivepanel.h"
-#include "common/statuspanel.h"
-#include "common/tablistbox.h"
 #include "common/toolwindow.h"
-#include "dirhog/dirhogwalk.h"
 
-#include <QElapsedTimer>
-#include <cstdint>
+#include <QList>
+#include <cstddef>
 #include <memory>
 
 class QFrame;
@@ -21,53 +17,62 @@ class QPushButton;
 namespace zv
 {
 
+class DirHogWalk;
+class DrivePanel;
+class DriveSource;
+class StatusPanel;
+class TabListBox;
+
 class DirHogWindow : public ToolWindow
 {
     Q_OBJECT
 public:
     DirHogWindow(Services &services, QWidget *launcher);
-
-    QFrame *Panel1;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
-    QPushButton *btTop, *btAll, *btClose, *btAbort, *btDelete, *btPrint, *btClip;
-    DrivePanel *pnlDrives;
-    DriveSource *cbDrive;
-    QFrame *Panel2;
-    TabListBox *lb; // what the user sees, prints, copies and deletes from
-    TabListBox *lb2; // hidden: the walks' sorted collection
-    StatusPanel *pnlScan;
+    ~DirHogWindow() override;
 
     // Most lines the sorted collection takes before the resource-limit stop.
     static constexpr std::size_t collectionCapacity = 10'000'000;
+    void setCollectionCapacity(std::size_t lines);
 
 protected:
-    void FormShow() override;
-    void reject() override;
-    void closeEvent(QCloseEvent *event) override;
+    void aboutToShow() override;
 
 private:
-    void btTopClick();
-    void btAllClick();
+    void scanMainDirectories();
+    void scanAllDirectories();
     void scan(bool mainDirs);
-    void ScanAllDrives(bool mainDirs);
-    void copylb2tolb();
-    void endScan();
-    void btAbortClick();
-    void cb1Click();
-    void btDeleteClick();
-    void btClipClick();
-    void btPrintClick();
-    void btCloseClick();
-
-    void showScan(const DirPlace &dir);
+    void prepareScan();
+    void walkDrive();
+    void fillResultList();
+    void showTotals();
+    void updateScanButtons();
+    void deleteSelectedDirectory();
+    void printList();
     void placeHeaders();
 
-    bool AbortScan = false;
-    std::int64_t DiskCapacity = -1; // of the drive being walked; -1 when it reports none
-    bool m_scanning = false;
-    std::unique_ptr<DirHogWalk> m_walk;
+    QFrame *m_controlPanel;
+    QLabel *m_mainModeLabel;
+    QLabel *m_mainModeText;
+    QLabel *m_allModeLabel;
+    QLabel *m_allModeText;
+    QLabel *m_drivesLabel;
+    QPushButton *m_mainDirsButton;
+    QPushButton *m_allDirsButton;
+    QPushButton *m_closeButton;
+    QPushButton *m_abortButton;
+    QPushButton *m_deleteButton;
+    QPushButton *m_printButton;
+    QPushButton *m_clipboardButton;
+    DrivePanel *m_drivePanel;
+    DriveSource *m_driveSource;
+    QFrame *m_headerStrip;
     QList<QLabel *> m_headers;
-    QElapsedTimer m_sinceShown; // since pnlScan last showed a directory
+    TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
+    TabListBox *m_collection; // hidden: the walks' sorted collection
+    StatusPanel *m_scanStatus; // the directory being read, then the count
+
+    bool m_mainDirs = false; // of the scan running
+    std::unique_ptr<DirHogWalk> m_walk;
 };
 
 } // namespace zv

@@ -8,6 +8,24 @@
 namespace zv
 {
 
+DuplicateCount::DuplicateCount(std::function<void(const QString &text)> show)
+    : m_show(std::move(show))
+{
+}
+
+void DuplicateCount::listed(std::size_t count)
+{
+    m_listed = count;
+    if (count % 4096 == 1)
+        m_show(QStringLiteral("Duplicates : %1").arg(count));
+}
+
+void DuplicateCount::finish()
+{
+    if (m_listed > 0)
+        m_show(QStringLiteral("Duplicates : %1").arg(m_listed));
+}
+
 QByteArrayView exactKey(QByteArrayView line)
 {
     const qsizetype tab = line.lastIndexOf('\t');

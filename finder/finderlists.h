@@ -7,6 +7,7 @@
 #include "common/linelist.h"
 
 #include <QByteArrayView>
+#include <QString>
 #include <cstddef>
 #include <functional>
 
@@ -22,6 +23,23 @@ QByteArrayView exactKey(QByteArrayView line);
 // `showCount` gets the running number of listed lines after each line appended.
 void findDuplicates(
     const LineList &lbList, LineList &lbFiles, bool exactMatch, const std::function<void(std::size_t)> &showCount = {});
+
+// The running count shown while the duplicate groups are built: "Duplicates : " and the
+// lines listed so far. No events run meanwhile, so the text is told only every 4096
+// lines (when the count is one past a multiple of 4096), and once more for the last count.
+class DuplicateCount
+{
+public:
+    explicit DuplicateCount(std::function<void(const QString &text)> show);
+    // After each line listed, with the number listed so far (the abort line left out).
+    void listed(std::size_t count);
+    // The last count, when any line was listed.
+    void finish();
+
+private:
+    std::function<void(const QString &)> m_show;
+    std::size_t m_listed = 0;
+};
 
 // Appends every line of `lbList` to `lbFiles`, the biggest size first; equal sizes in
 // descending text order (stamp, then location). By age, every line starts with its age

@@ -1,8 +1,13 @@
 #include "finder/finderwindow.h"
 
+#include "common/drivepanel.h"
 #include "common/entrytexts.h"
-#include "common/printlist.h"
+#include "common/statuspanel.h"
+#include "common/tablistbox.h"
+#include "common/toolwidgets.h"
+#include "finder/finderactions.h"
 #include "finder/finderlists.h"
+#include "finder/finderwalk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +27,7 @@ namespace
 {
 
 constexpr int buttonTop = 146;
+constexpr int buttonWidth = 82;
 constexpr int buttonHeight = 25;
 constexpr int buttonGap = 3;
 constexpr int panelHeight = 196;
@@ -29,24 +35,6 @@ constexpr int stripHeight = 20;
 
 const std::vector<std::int16_t> dupStops {60, 100, 190};
 const std::vector<std::int16_t> hogStops {40, 80, 120};
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QString &hint, int width = 82)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->resize(width, buttonHeight);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int width)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(x, y, width, 18);
-    return l;
-}
 
 // A header strip: one raised label per column, named by its caption.
 QFrame *makeStrip(QWidget *parent, const char *name, const std::vector<std::pair<QString, QString>> &columns)
@@ -89,177 +77,192 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     setObjectName(QStringLiteral("finderWindow"));
     resize(640, 406);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(panelHeight);
+    m_optionsPanel = new QFrame(this);
+    m_optionsPanel->setObjectName(QStringLiteral("optionsPanel"));
+    m_optionsPanel->setFixedHeight(panelHeight);
 
-    Label1 = makeLabel(Panel1, "Label1", QString(), 8, 8, 240);
-    SpinEdit1 = new ArrowSpinBox(Panel1);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setRange(0, 50000);
-    SpinEdit1->setSingleStep(50);
-    SpinEdit1->setValue(200);
-    SpinEdit1->setToolTip(tr("File size in KiloBytes"));
-    SpinEdit1->setGeometry(8, 28, 80, 22);
-    Label1->setBuddy(SpinEdit1);
-    lblKB = makeLabel(Panel1, "lblKB", tr("KB"), 94, 30, 160);
+    m_thresholdLabel = makeLabel(m_optionsPanel, "thresholdLabel", QString(), QRect(8, 8, 240, 18));
+    m_thresholdBox = new ArrowSpinBox(m_optionsPanel);
+    m_thresholdBox->setObjectName(QStringLiteral("thresholdBox"));
+    m_thresholdBox->setRange(0, 50000);
+    m_thresholdBox->setSingleStep(50);
+    m_thresholdBox->setValue(200);
+    m_thresholdBox->setToolTip(tr("File size in KiloBytes"));
+    m_thresholdBox->setGeometry(8, 28, 80, 22);
+    m_thresholdLabel->setBuddy(m_thresholdBox);
+    m_thresholdUnitLabel = makeLabel(m_optionsPanel, "thresholdUnitLabel", tr("KB"), QRect(94, 30, 160, 18));
 
-    Label3 = makeLabel(Panel1, "Label3", tr("&Matching these files:"), 8, 58, 200);
-    cbWildCard = new QComboBox(Panel1);
-    cbWildCard->setObjectName(QStringLiteral("cbWildCard"));
-    cbWildCard->setEditable(true);
-    cbWildCard->setInsertPolicy(QComboBox::NoInsert);
-    cbWildCard->addItems(
+    m_patternLabel = makeLabel(m_optionsPanel, "patternLabel", tr("&Matching these files:"), QRect(8, 58, 200, 18));
+    m_patternBox = new QComboBox(m_optionsPanel);
+    m_patternBox->setObjectName(QStringLiteral("patternBox"));
+    m_patternBox->setEditable(true);
+    m_patternBox->setInsertPolicy(QComboBox::NoInsert);
+    m_patternBox->addItems(
         {QStringLiteral("*.*"), QStringLiteral("*.bak"), QStringLiteral("*.com"), QStringLiteral("*.dll"),
             QStringLiteral("*.doc"), QStringLiteral("*.exe"), QStringLiteral("*.lzh"), QStringLiteral("*.ovl"),
             QStringLiteral("*.txt"), QStringLiteral("*.tmp"), QStringLiteral("*.wri"), QStringLiteral("*.zip")});
-    cbWildCard->setToolTip(tr("Wildcard pattern for matching"));
-    cbWildCard->setGeometry(8, 78, 100, 22);
-    Label3->setBuddy(cbWildCard);
-    lblWild = makeLabel(Panel1, "lblWild", tr("All files"), 114, 80, 120);
+    m_patternBox->setToolTip(tr("Wildcard pattern for matching"));
+    m_patternBox->setGeometry(8, 78, 100, 22);
+    m_patternLabel->setBuddy(m_patternBox);
+    m_allFilesLabel = makeLabel(m_optionsPanel, "allFilesLabel", tr("All files"), QRect(114, 80, 120, 18));
 
-    cbAge = new QCheckBox(tr("So&rt by age?"), Panel1);
-    cbAge->setObjectName(QStringLiteral("cbAge"));
-    cbAge->setToolTip(tr("Sort by age or size"));
-    cbAge->setGeometry(8, 110, 160, 22);
-    cbVerify = new QCheckBox(tr("C&onfirm deletions?"), Panel1);
-    cbVerify->setObjectName(QStringLiteral("cbVerify"));
-    cbVerify->setToolTip(tr("Ask before deleting file"));
-    cbVerify->setGeometry(200, 110, 170, 22);
+    m_sortByAgeBox = new QCheckBox(tr("So&rt by age?"), m_optionsPanel);
+    m_sortByAgeBox->setObjectName(QStringLiteral("sortByAgeBox"));
+    m_sortByAgeBox->setToolTip(tr("Sort by age or size"));
+    m_sortByAgeBox->setGeometry(8, 110, 160, 22);
+    m_confirmDeletionsBox = new QCheckBox(tr("C&onfirm deletions?"), m_optionsPanel);
+    m_confirmDeletionsBox->setObjectName(QStringLiteral("confirmDeletionsBox"));
+    m_confirmDeletionsBox->setToolTip(tr("Ask before deleting file"));
+    m_confirmDeletionsBox->setGeometry(200, 110, 170, 22);
 
-    Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), 364, 8, 52);
-    pnlDrives = new DrivePanel(Panel1);
-    pnlDrives->move(420, 8);
-    pnlDrives->connectBoxes(this, &FinderWindow::cb1Click);
-    Label4->setBuddy(pnlDrives);
-    cbDrive = new DriveSource(services.files, Panel1);
+    m_drivesLabel = makeLabel(m_optionsPanel, "drivesLabel", tr("D&rives:"), QRect(364, 8, 52, 18));
+    m_drivePanel = new DrivePanel(m_optionsPanel);
+    m_drivePanel->move(420, 8);
+    m_drivePanel->connectBoxes(this, &FinderWindow::updateScanButtons);
+    m_drivesLabel->setBuddy(m_drivePanel);
+    m_driveSource = new DriveSource(services.files, m_optionsPanel);
 
-    btScan = makeButton(Panel1, "btScan", tr("&Scan"), QString());
-    btExact = makeButton(
-        Panel1, "btExact", tr("&Exact"), tr("Duplicates on exact match (including date/time and file size)"));
-    btClose = makeButton(Panel1, "btClose", tr("&Close"), tr("Close window"));
-    btAbort = makeButton(Panel1, "btAbort", tr("&Abort"), tr("Abort scan"));
-    btDelete = makeButton(Panel1, "btDelete", tr("&Delete"), tr("Delete selected file"));
-    btPrint = makeButton(Panel1, "btPrint", tr("&Print"), tr("Print list of files"));
-    btClip = makeButton(Panel1, "btClip", tr("C&lipboard"), tr("Copy list of files to clipboard"), 91);
-    for (QPushButton *b : {btScan, btExact, btClose, btAbort, btDelete, btPrint, btClip})
-        b->move(b->x(), buttonTop);
+    // The buttons are placed in a row for the mode on every show.
+    const auto button = [this](const char *name, const QString &text, const QString &hint, int width = buttonWidth) {
+        return makeButton(m_optionsPanel, name, text, hint, QRect(0, buttonTop, width, buttonHeight));
+    };
+    m_scanButton = button("scanButton", tr("&Scan"), QString());
+    m_exactButton
+        = button("exactButton", tr("&Exact"), tr("Duplicates on exact match (including date/time and file size)"));
+    m_closeButton = button("closeButton", tr("&Close"), tr("Close window"));
+    m_abortButton = button("abortButton", tr("&Abort"), tr("Abort scan"));
+    m_deleteButton = button("deleteButton", tr("&Delete"), tr("Delete selected file"));
+    m_printButton = button("printButton", tr("&Print"), tr("Print list of files"));
+    m_clipboardButton = button("clipboardButton", tr("C&lipboard"), tr("Copy list of files to clipboard"), 91);
 
-    pnlDup = makeStrip(Panel1, "pnlDup",
+    m_duplicateHeaders = makeStrip(m_optionsPanel, "duplicateHeaders",
         {{tr("Name"), QString()}, {tr("Size"), tr("Size in KiloBytes")},
             {tr("Date/time"), tr("Date/time when file was modified/created")},
             {tr("Directory"), tr("Directory name")}});
-    pnlHog = makeStrip(Panel1, "pnlHog",
+    m_hogHeaders = makeStrip(m_optionsPanel, "hogHeaders",
         {{tr("Size"), tr("Size in Kbytes")}, {tr("Date/time"), tr("Date/time when file was modified/created")},
             {tr("Name"), tr("Directory and filename")}});
     // The shown strip sits at the bottom of the panel; a hidden one takes no place.
-    auto *panelLayout = new QVBoxLayout(Panel1);
+    auto *panelLayout = new QVBoxLayout(m_optionsPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
     panelLayout->addStretch();
-    panelLayout->addWidget(pnlDup);
-    panelLayout->addWidget(pnlHog);
+    panelLayout->addWidget(m_duplicateHeaders);
+    panelLayout->addWidget(m_hogHeaders);
 
-    lbFiles = new TabListBox(this, LineList::Order::Insertion);
-    lbFiles->setObjectName(QStringLiteral("lbFiles"));
-    lbFiles->setMultiSelect(true);
+    m_resultList = new TabListBox(this, LineList::Order::Insertion);
+    m_resultList->setObjectName(QStringLiteral("resultList"));
+    m_resultList->setMultiSelect(true);
     QFont listFont(QStringLiteral("System"));
     listFont.setBold(true);
-    lbFiles->setFont(listFont);
+    m_resultList->setFont(listFont);
 
-    lbList = new TabListBox(this, LineList::Order::Sorted);
-    lbList->setObjectName(QStringLiteral("lbList"));
-    lbList->hide();
+    m_collection = new TabListBox(this, LineList::Order::Sorted);
+    m_collection->setObjectName(QStringLiteral("collection"));
+    m_collection->hide();
     // The result list copies lines from the collection: sharing one text block makes a
     // copy cost a record, not the text again.
-    lbFiles->lines().shareStoreWith(lbList->lines());
-    lbList->lines().setCapacity(FinderWalk::defaultCapacity);
+    m_resultList->lines().shareStoreWith(m_collection->lines());
+    m_collection->lines().setCapacity(FinderWalk::defaultCapacity);
 
-    pnlBase = new QFrame(this);
-    pnlBase->setObjectName(QStringLiteral("pnlBase"));
-    pnlSel = new StatusPanel(pnlBase, QStringLiteral("pnlSel"));
-    pnlScan = new StatusPanel(pnlBase, QStringLiteral("pnlScan"));
-    auto *baseLayout = new QHBoxLayout(pnlBase);
-    baseLayout->setContentsMargins(2, 2, 2, 2);
-    baseLayout->setSpacing(2);
-    baseLayout->addWidget(pnlSel, 1);
-    baseLayout->addWidget(pnlScan, 1);
+    m_statusBar = new QFrame(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_selectionStatus = new StatusPanel(m_statusBar, QStringLiteral("selectionStatus"));
+    m_scanStatus = new StatusPanel(m_statusBar, QStringLiteral("scanStatus"));
+    auto *statusLayout = new QHBoxLayout(m_statusBar);
+    statusLayout->setContentsMargins(2, 2, 2, 2);
+    statusLayout->setSpacing(2);
+    statusLayout->addWidget(m_selectionStatus, 1);
+    statusLayout->addWidget(m_scanStatus, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(lbFiles, 1);
-    layout->addWidget(pnlBase);
+    layout->addWidget(m_optionsPanel);
+    layout->addWidget(m_resultList, 1);
+    layout->addWidget(m_statusBar);
 
-    connect(btScan, &QPushButton::clicked, this, &FinderWindow::btScanClick);
-    connect(btExact, &QPushButton::clicked, this, &FinderWindow::btExactClick);
-    connect(btClose, &QPushButton::clicked, this, &FinderWindow::reject);
-    connect(btAbort, &QPushButton::clicked, this, &FinderWindow::btAbortClick);
-    connect(btDelete, &QPushButton::clicked, this, &FinderWindow::DeleteAllFiles);
-    connect(btPrint, &QPushButton::clicked, this, &FinderWindow::btPrintClick);
-    connect(btClip, &QPushButton::clicked, this, &FinderWindow::btClipClick);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, &FinderWindow::KiloToMega);
-    connect(SpinEdit1, &ArrowSpinBox::clicked, this, &FinderWindow::KiloToMega);
-    connect(SpinEdit1, &ArrowSpinBox::exited, this, &FinderWindow::KiloToMega);
-    connect(cbWildCard, &QComboBox::currentTextChanged, this, &FinderWindow::cbWildCardChange);
-    connect(lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FinderWindow::lbFilesClick);
-    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &FinderWindow::lbFilesDblClick);
+    connect(m_scanButton, &QPushButton::clicked, this, &FinderWindow::scanByName);
+    connect(m_exactButton, &QPushButton::clicked, this, &FinderWindow::scanExactly);
+    connect(m_closeButton, &QPushButton::clicked, this, &FinderWindow::reject);
+    connect(m_deleteButton, &QPushButton::clicked, this, &FinderWindow::deleteSelectedFiles);
+    connect(m_printButton, &QPushButton::clicked, this, &FinderWindow::printList);
+    connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
+    connect(m_thresholdBox, &QSpinBox::valueChanged, this, &FinderWindow::showThresholdInBytes);
+    connect(m_thresholdBox, &ArrowSpinBox::clicked, this, &FinderWindow::showThresholdInBytes);
+    connect(m_thresholdBox, &ArrowSpinBox::exited, this, &FinderWindow::showThresholdInBytes);
+    connect(m_patternBox, &QComboBox::currentTextChanged, this, &FinderWindow::showPatternMeaning);
+    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &FinderWindow::showSelectionCount);
+    connect(m_resultList, &QAbstractItemView::doubleClicked, this, &FinderWindow::deleteOnDoubleClick);
 
-    m_walk = std::make_unique<FinderWalk>(
-        services.files, m_messages, services.pump, services.searchPath, lbList->lines(), AbortScan);
-    m_walk->setProgress({[this](const DirPlace &dir) { m_dirShown.show(dir); }, [this] { pnlScan->clear(); }});
+    m_walk = std::make_unique<FinderWalk>(services.files, m_messages, services.pump, services.searchPath,
+        m_collection->lines(), scanController().abortFlag());
+    m_walk->setProgress(
+        {[this](const DirPlace &dir) { scanController().showDirectory(dir); }, [this] { m_scanStatus->clear(); }});
+
+    scanController().setWidgets({
+        .drives = m_drivePanel,
+        .abortButton = m_abortButton,
+        .resultList = m_resultList,
+        .walkStatus = m_selectionStatus,
+        .inputs
+        = {m_scanButton, m_exactButton, m_closeButton, m_drivePanel, m_thresholdBox, m_patternBox, m_sortByAgeBox},
+        .listCommands = {m_deleteButton, m_confirmDeletionsBox, m_printButton, m_clipboardButton},
+    });
+    scanController().setSteps({
+        .prepare = [this] { prepareScan(); },
+        .walkDrive = [this](QChar) { m_walk->walk(m_threshold); },
+        .fillResultList = [this] { fillResultList(); },
+        .showTotals = [this] { showTotals(); },
+    });
 }
+
+FinderWindow::~FinderWindow() = default;
 
 void FinderWindow::setCollectionCapacity(std::size_t lines)
 {
-    lbList->lines().setCapacity(lines);
+    m_collection->lines().setCapacity(lines);
 }
 
-void FinderWindow::FormShow()
+void FinderWindow::aboutToShow()
 {
-    resize(pnlDrives->x() + pnlDrives->width() + 4, height());
+    resize(m_drivePanel->x() + m_drivePanel->width() + 4, height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    cbVerify->setChecked(true);
-    btPrint->hide();
-    btClip->hide();
+    // Abort and the list commands are hidden and the abort flag is clear by now.
+    m_confirmDeletionsBox->setChecked(true);
     m_quietSelection = true;
-    lbFiles->clear();
-    lbList->clear();
+    m_resultList->clear();
+    m_collection->clear();
     m_quietSelection = false;
-
-    AbortScan = false;
-    btAbort->hide();
-    pnlScan->clear();
-    pnlSel->clear();
+    m_scanStatus->clear();
+    m_selectionStatus->clear();
     m_deleted = DeletionTotals {};
 
-    FillDrivePanel(this, cbDrive);
-    WildCard = QStringLiteral("*.*");
+    FillDrivePanel(this, m_driveSource);
+    m_wildCard = QStringLiteral("*.*");
 
-    btAbort->hide();
-    btDelete->hide();
-    cbVerify->hide();
-    btScan->setEnabled(true);
-    btClose->setEnabled(true);
-    btDelete->move(btDelete->x(), btAbort->y());
+    m_scanButton->setEnabled(true);
+    m_closeButton->setEnabled(true);
+    m_deleteButton->move(m_deleteButton->x(), m_abortButton->y());
 
-    setWindowTitle(DupMode ? tr("Find and delete duplicate files") : tr("Find and delete file hogs"));
-    Label1->setText(DupMode ? tr("&Look for duplicates larger than:") : tr("&Look for file hogs larger than:"));
-    btScan->setToolTip(DupMode ? tr("Duplicates on file name only") : tr("Start scanning for file hogs"));
-    btExact->setVisible(DupMode);
-    cbAge->setVisible(!DupMode);
-    lbFiles->SetTabStops(DupMode ? dupStops : hogStops);
+    setWindowTitle(m_dupMode ? tr("Find and delete duplicate files") : tr("Find and delete file hogs"));
+    m_thresholdLabel->setText(
+        m_dupMode ? tr("&Look for duplicates larger than:") : tr("&Look for file hogs larger than:"));
+    m_scanButton->setToolTip(m_dupMode ? tr("Duplicates on file name only") : tr("Start scanning for file hogs"));
+    m_exactButton->setVisible(m_dupMode);
+    m_sortByAgeBox->setVisible(!m_dupMode);
+    m_resultList->SetTabStops(m_dupMode ? dupStops : hogStops);
     placeButtons();
-    QFrame *shown = DupMode ? pnlDup : pnlHog;
-    QFrame *hidden = DupMode ? pnlHog : pnlDup;
+    QFrame *shown = m_dupMode ? m_duplicateHeaders : m_hogHeaders;
+    QFrame *hidden = m_dupMode ? m_hogHeaders : m_duplicateHeaders;
     hidden->hide();
     shown->show();
     placeHeaders(shown);
 
-    btScan->setFocus();
+    m_scanButton->setFocus();
 }
 
 void FinderWindow::placeButtons()
@@ -267,19 +270,19 @@ void FinderWindow::placeButtons()
     // Each button stands right of the one before it; the file-hog finder keeps the
     // hidden Exact button's place and puts Close on it.
     int left = buttonGap;
-    btScan->move(left, buttonTop);
-    left += btScan->width() + buttonGap;
-    btExact->move(left, buttonTop);
-    if (DupMode)
-        left += btExact->width() + buttonGap;
-    btClose->move(left, buttonTop);
-    left += btClose->width() + buttonGap;
-    btAbort->move(left, buttonTop);
-    btDelete->move(left, btAbort->y());
-    left += btAbort->width() + buttonGap;
-    btPrint->move(left, buttonTop);
-    left += btPrint->width() + buttonGap;
-    btClip->move(left, buttonTop);
+    m_scanButton->move(left, buttonTop);
+    left += m_scanButton->width() + buttonGap;
+    m_exactButton->move(left, buttonTop);
+    if (m_dupMode)
+        left += m_exactButton->width() + buttonGap;
+    m_closeButton->move(left, buttonTop);
+    left += m_closeButton->width() + buttonGap;
+    m_abortButton->move(left, buttonTop);
+    m_deleteButton->move(left, m_abortButton->y());
+    left += m_abortButton->width() + buttonGap;
+    m_printButton->move(left, buttonTop);
+    left += m_printButton->width() + buttonGap;
+    m_clipboardButton->move(left, buttonTop);
 }
 
 void FinderWindow::placeHeaders(QFrame *strip)
@@ -289,10 +292,11 @@ void FinderWindow::placeHeaders(QFrame *strip)
     // tab stop, so the stops alone do not tell where the columns are.
     const std::uint32_t stamp = PackDosStamp(1996, 12, 28, 22, 42, 6);
     const QString stampText = FileDateText(stamp) + QLatin1Char(' ') + FileTimeText(stamp);
-    const QString sample = DupMode ? QStringLiteral("report.doc    \t  302 K\t") + stampText + QStringLiteral("\tc:\\")
-                                   : QStringLiteral("  302 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
-    const int origin = lbFiles->frameWidth() + 2;
-    const std::vector<int> fields = lbFiles->fieldPositions(sample);
+    const QString sample = m_dupMode
+        ? QStringLiteral("report.doc    \t  302 K\t") + stampText + QStringLiteral("\tc:\\")
+        : QStringLiteral("  302 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
+    const int origin = m_resultList->frameWidth() + 2;
+    const std::vector<int> fields = m_resultList->fieldPositions(sample);
     const QList<QLabel *> captions = strip->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     for (qsizetype i = 0; i < captions.size() && std::size_t(i) < fields.size(); ++i) {
         const int from = i == 0 ? 0 : origin + fields[std::size_t(i)];
@@ -302,219 +306,141 @@ void FinderWindow::placeHeaders(QFrame *strip)
     }
 }
 
-void FinderWindow::btScanClick()
+void FinderWindow::scanByName()
 {
     scan(false);
 }
 
-void FinderWindow::btExactClick()
+void FinderWindow::scanExactly()
 {
     scan(true);
 }
 
 void FinderWindow::scan(bool exactMatch)
 {
-    if (!cbWildCard->currentText().isEmpty())
-        WildCard = cbWildCard->currentText();
-    m_quietSelection = true;
-    lbFiles->clear();
-    lbList->clear();
-    m_quietSelection = false;
-    const int threshold = SpinEdit1->value();
+    m_exactMatch = exactMatch;
+    scanController().scan();
+}
 
-    AbortScan = false;
-    btAbort->show();
-    btDelete->hide();
-    cbVerify->hide();
-    for (QWidget *w : std::initializer_list<QWidget *> {btScan, btExact, btClose, pnlDrives})
-        w->setEnabled(false);
-    btPrint->hide();
-    btClip->hide();
-    for (QWidget *w : std::initializer_list<QWidget *> {SpinEdit1, cbWildCard, cbAge})
-        w->setEnabled(false);
-    lbFiles->setCursor(Qt::WaitCursor);
+void FinderWindow::prepareScan()
+{
+    if (!m_patternBox->currentText().isEmpty())
+        m_wildCard = m_patternBox->currentText();
+    m_quietSelection = true;
+    m_resultList->clear();
+    m_collection->clear();
+    m_quietSelection = false;
+    m_threshold = m_thresholdBox->value();
 
     WalkSettings settings;
-    settings.layout = DupMode ? LineLayout::Duplicates : cbAge->isChecked() ? LineLayout::HogsByAge : LineLayout::Hogs;
-    settings.wildCard = WildCard.toUtf8();
+    settings.layout = m_dupMode       ? LineLayout::Duplicates
+        : m_sortByAgeBox->isChecked() ? LineLayout::HogsByAge
+                                      : LineLayout::Hogs;
+    settings.wildCard = m_wildCard.toUtf8();
     settings.regional = RegionalSettings::active();
     m_walk->setSettings(settings);
-    m_scanning = true;
-    ScanAllDrives(threshold);
-    m_scanning = false;
-
-    if (DupMode) {
-        // No events run while the groups are built, so the running count is written
-        // now and then, and once more at the end.
-        std::size_t listed = 0;
-        const auto showCount = [this, &listed](std::size_t count) {
-            listed = count;
-            if (count % 4096 == 1)
-                pnlScan->setText(QStringLiteral("Duplicates : %1").arg(count));
-        };
-        findDuplicates(lbList->lines(), lbFiles->lines(), exactMatch, showCount);
-        if (listed > 0)
-            pnlScan->setText(QStringLiteral("Duplicates : %1").arg(listed));
-    } else {
-        reSort(lbList->lines(), lbFiles->lines(), cbAge->isChecked());
-    }
-    lbFiles->lineModel()->flush();
-
-    lbFiles->unsetCursor();
-    btAbort->hide();
-    if (lbFiles->count() > 0) {
-        btDelete->show();
-        cbVerify->show();
-    }
-    for (QWidget *w :
-        std::initializer_list<QWidget *> {btScan, btExact, btClose, pnlDrives, SpinEdit1, cbWildCard, cbAge})
-        w->setEnabled(true);
-    if (lbFiles->count() == 0) {
-        m_messages.ask(MsgKind::Information, MsgButtons::Ok, QStringLiteral("No files found."));
-    } else {
-        btPrint->show();
-        btClip->show();
-    }
-    showTotals();
 }
 
-void FinderWindow::ScanAllDrives(int threshold)
+void FinderWindow::fillResultList()
 {
-    const auto following = m_dirShown.follow(m_services.pump, pnlSel);
-    for (QCheckBox *box : pnlDrives->boxes()) {
-        if (box->isHidden() || !box->isChecked())
-            continue;
-        const QString caption = box->text();
-        const QChar letter = caption.at(0);
-        // A caption that names no drive ends the scan with the error's text.
-        try {
-            if (!IsDriveReady(letter, m_services.files))
-                continue;
-        } catch (const EConvertError &e) {
-            m_messages.error(QString::fromUtf8(e.what()));
-            return;
-        }
-        if (!m_services.files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
-            m_messages.error(QStringLiteral("Can't open drive ") + caption);
-            continue;
-        }
-        m_walk->walk(threshold);
+    // Also after an abort: what was collected is grouped or ordered all the same.
+    if (m_dupMode) {
+        DuplicateCount count([this](const QString &text) { m_scanStatus->setText(text); });
+        findDuplicates(m_collection->lines(), m_resultList->lines(), m_exactMatch,
+            [&count](std::size_t listed) { count.listed(listed); });
+        count.finish();
+    } else {
+        reSort(m_collection->lines(), m_resultList->lines(), m_sortByAgeBox->isChecked());
     }
-}
-
-void FinderWindow::btAbortClick()
-{
-    AbortScan = true;
-    btAbort->hide();
-    lbFiles->addText(QString::fromLatin1(abortLineText));
+    m_resultList->lineModel()->flush();
 }
 
 void FinderWindow::showTotals()
 {
-    pnlScan->setText(QStringLiteral("Scanned : %1").arg(resultCount(lbFiles->lines())));
+    m_scanStatus->setText(QStringLiteral("Scanned : %1").arg(resultCount(m_resultList->lines())));
 }
 
-void FinderWindow::KiloToMega()
+void FinderWindow::showThresholdInBytes()
 {
-    const int v = SpinEdit1->value();
+    const int v = m_thresholdBox->value();
     if (v >= 1000) {
         // Megabytes of 1000 kilobytes, cut to tenths.
         QString mega = QString::asprintf("%4.1f", (v / 100) / 10.0);
         mega.replace(QLatin1Char('.'), RegionalSettings::active().decimalSeparator);
-        lblKB->setText(QStringLiteral("KB (") + mega + QStringLiteral(" Meg)"));
+        m_thresholdUnitLabel->setText(QStringLiteral("KB (") + mega + QStringLiteral(" Meg)"));
     } else {
-        lblKB->setText(QStringLiteral("KB (%1 bytes)").arg(qint64(v) * 1024));
+        m_thresholdUnitLabel->setText(QStringLiteral("KB (%1 bytes)").arg(qint64(v) * 1024));
     }
 }
 
-void FinderWindow::cbWildCardChange()
+void FinderWindow::showPatternMeaning()
 {
-    lblWild->clear();
-    if (cbWildCard->currentText() == QLatin1String("*.*"))
-        lblWild->setText(tr("All files"));
+    m_allFilesLabel->clear();
+    if (m_patternBox->currentText() == QLatin1String("*.*"))
+        m_allFilesLabel->setText(tr("All files"));
 }
 
-void FinderWindow::cb1Click()
+void FinderWindow::updateScanButtons()
 {
-    bool any = false;
-    for (QCheckBox *b : pnlDrives->boxes())
-        any = any || b->isChecked();
-    btScan->setEnabled(any);
-    btExact->setEnabled(any);
+    const bool ticked = m_drivePanel->anyTicked();
+    m_scanButton->setEnabled(ticked);
+    m_exactButton->setEnabled(ticked);
 }
 
-void FinderWindow::lbFilesClick()
+void FinderWindow::showSelectionCount()
 {
     if (m_quietSelection)
         return;
-    int selected = lbFiles->selCount();
-    if (lbFiles->count() > 0 && isAbortLine(lbFiles->lines(), 0) && lbFiles->isSelected(0))
-        --selected;
-    pnlSel->setText(QStringLiteral("Selected : %1").arg(selected));
+    const std::size_t selected = resultCount(m_resultList->lines(), m_resultList->selectedRows());
+    m_selectionStatus->setText(QStringLiteral("Selected : %1").arg(selected));
 }
 
-void FinderWindow::lbFilesDblClick()
+void FinderWindow::deleteOnDoubleClick()
 {
     // During a walk the list holds at most the abort line; deleting waits for the end.
-    if (!m_scanning)
-        DeleteAllFiles();
+    if (!scanController().isScanning())
+        deleteSelectedFiles();
 }
 
-void FinderWindow::DeleteAllFiles()
+void FinderWindow::deleteSelectedFiles()
 {
-    const std::vector<std::size_t> selected = lbFiles->selectedRows();
-    if (cbVerify->isChecked()
+    const std::vector<std::size_t> selected = m_resultList->selectedRows();
+    if (m_confirmDeletionsBox->isChecked()
         && !m_messages.confirm(
-            deleteQuestion(selected.size()), deletionDetails(lbFiles->lines(), selected, m_services.files)))
+            deleteQuestion(selected.size()), deletionDetails(m_resultList->lines(), selected, m_services.files)))
         return;
     // From the last line up, so the numbers of the lines still to visit stay valid.
     m_quietSelection = true;
     for (auto i = selected.rbegin(); i != selected.rend(); ++i)
-        deleteOneFile(*i);
+        deleteFileOfLine(*i);
     m_quietSelection = false;
 }
 
-void FinderWindow::deleteOneFile(std::size_t index)
+void FinderWindow::deleteFileOfLine(std::size_t index)
 {
-    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted) {
+    if (deleteLineFile(m_resultList->lines(), index, m_services.files, m_messages, m_deleted)
+        == DeleteOutcome::Deleted) {
         const bool quiet = m_quietSelection;
         m_quietSelection = true;
-        lbFiles->deleteLine(index);
+        m_resultList->deleteLine(index);
         m_quietSelection = quiet;
     }
 }
 
-void FinderWindow::btPrintClick()
+void FinderWindow::printList()
 {
     QStringList drives;
-    for (QCheckBox *b : pnlDrives->boxes()) {
+    for (QCheckBox *b : m_drivePanel->boxes()) {
         if (b->isChecked())
             drives << b->text();
     }
-    const QString title = printTitle(DupMode, SpinEdit1->text(), cbWildCard->currentText(), drives);
-    printReport(lbFiles->lines(), title, m_services.printer, m_messages, lbFiles);
+    scanController().print(printTitle(m_dupMode, m_thresholdBox->text(), m_patternBox->currentText(), drives));
 }
 
-void FinderWindow::btClipClick()
+void FinderWindow::aboutToClose()
 {
-    m_services.clipboard.setText(clipboardText(lbFiles->lines()));
-}
-
-void FinderWindow::reject()
-{
-    // Closing waits until the walk has ended, as the disabled Close button does.
-    if (m_scanning)
-        return;
-    ToolWindow::reject();
-}
-
-void FinderWindow::done(int result)
-{
-    if (m_scanning)
-        return;
     if (m_deleted.deletedCount > 0)
         m_messages.notice(deletionSummary(m_deleted));
-    ToolWindow::done(result);
 }
 
 } // namespace zv

@@ -3,15 +3,11 @@
 // drives, and deletes, prints or copies what it listed. The launcher sets the mode
 // before each show.
 
-#include "common/drivepanel.h"
-#include "common/statuspanel.h"
-#include "common/tablistbox.h"
+#include "common/deletefiles.h"
 #include "common/toolwindow.h"
-#include "common/walkstatus.h"
-#include "finder/finderactions.h"
-#include "finder/finderwalk.h"
 
 #include <QSpinBox>
+#include <cstddef>
 #include <memory>
 
 class QCheckBox;
@@ -22,6 +18,12 @@ class QPushButton;
 
 namespace zv
 {
+
+class DrivePanel;
+class DriveSource;
+class FinderWalk;
+class StatusPanel;
+class TabListBox;
 
 // A spin edit that takes no typing: its value changes by the arrows and arrow keys
 // only. Tells when it is clicked and when it loses the focus.
@@ -45,79 +47,76 @@ class FinderWindow : public ToolWindow
     Q_OBJECT
 public:
     FinderWindow(Services &services, QWidget *launcher);
+    ~FinderWindow() override;
 
     // True: the duplicate finder; false: the file-hog finder. Takes effect at the next show.
-    void setDupMode(bool dupMode) { DupMode = dupMode; }
-    bool dupMode() const { return DupMode; }
+    void setDupMode(bool dupMode) { m_dupMode = dupMode; }
+    bool dupMode() const { return m_dupMode; }
 
     // The most lines a scan collects before it stops with the capacity warning.
     void setCollectionCapacity(std::size_t lines);
 
-    bool abortScan() const { return AbortScan; }
+    // Set by Abort and by the capacity stop; cleared by the next scan.
+    bool abortFlagSet() const { return scanController().abortFlagSet(); }
+    // Files deleted since the window was shown, and the bytes that freed.
     const DeletionTotals &deletionTotals() const { return m_deleted; }
 
-    QFrame *Panel1;
-    QLabel *Label1;
-    ArrowSpinBox *SpinEdit1;
-    QLabel *lblKB;
-    QLabel *Label3;
-    QComboBox *cbWildCard;
-    QLabel *lblWild;
-    QCheckBox *cbAge;
-    QCheckBox *cbVerify;
-    QLabel *Label4;
-    DrivePanel *pnlDrives;
-    DriveSource *cbDrive;
-    QPushButton *btScan;
-    QPushButton *btExact;
-    QPushButton *btClose;
-    QPushButton *btAbort;
-    QPushButton *btDelete;
-    QPushButton *btPrint;
-    QPushButton *btClip;
-    QFrame *pnlDup;
-    QFrame *pnlHog;
-    TabListBox *lbFiles;
-    TabListBox *lbList;
-    QFrame *pnlBase;
-    StatusPanel *pnlSel;
-    StatusPanel *pnlScan;
-
-    void scan(bool exactMatch);
-    void ScanAllDrives(int threshold);
-    void showTotals();
-    void KiloToMega();
-    void DeleteAllFiles();
-    void deleteOneFile(std::size_t index);
-
-public Q_SLOTS:
-    void reject() override;
-    void done(int result) override;
-
 protected:
-    void FormShow() override;
+    void aboutToShow() override;
+    void aboutToClose() override;
 
 private:
-    void btScanClick();
-    void btExactClick();
-    void btAbortClick();
-    void btPrintClick();
-    void btClipClick();
-    void cbWildCardChange();
-    void cb1Click();
-    void lbFilesClick();
-    void lbFilesDblClick();
+    void scanByName();
+    void scanExactly();
+    void scan(bool exactMatch);
+    void prepareScan();
+    void fillResultList();
+    void showTotals();
+    void showThresholdInBytes();
+    void showPatternMeaning();
+    void updateScanButtons();
+    void showSelectionCount();
+    void deleteOnDoubleClick();
+    void deleteSelectedFiles();
+    void deleteFileOfLine(std::size_t index);
+    void printList();
     void placeButtons();
     void placeHeaders(QFrame *strip);
 
-    bool DupMode = false;
-    bool AbortScan = false;
-    QString WildCard = QStringLiteral("*.*");
-    DeletionTotals m_deleted; // DeletedCount and SavedBytes
-    bool m_scanning = false; // the window cannot close while a walk lets events run
+    QFrame *m_optionsPanel;
+    QLabel *m_thresholdLabel;
+    ArrowSpinBox *m_thresholdBox;
+    QLabel *m_thresholdUnitLabel;
+    QLabel *m_patternLabel;
+    QComboBox *m_patternBox;
+    QLabel *m_allFilesLabel;
+    QCheckBox *m_sortByAgeBox;
+    QCheckBox *m_confirmDeletionsBox;
+    QLabel *m_drivesLabel;
+    DrivePanel *m_drivePanel;
+    DriveSource *m_driveSource;
+    QPushButton *m_scanButton;
+    QPushButton *m_exactButton;
+    QPushButton *m_closeButton;
+    QPushButton *m_abortButton;
+    QPushButton *m_deleteButton;
+    QPushButton *m_printButton;
+    QPushButton *m_clipboardButton;
+    QFrame *m_duplicateHeaders;
+    QFrame *m_hogHeaders;
+    TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
+    TabListBox *m_collection; // hidden: the walk's sorted collection
+    QFrame *m_statusBar;
+    StatusPanel *m_selectionStatus; // the directory being read, then the selection count
+    StatusPanel *m_scanStatus; // the counts
+
+    bool m_dupMode = false;
+    bool m_exactMatch = false; // of the scan running
+    qint64 m_threshold = 0; // kilobytes, of the scan running
+    QString m_wildCard = QStringLiteral("*.*");
+    DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
     std::unique_ptr<FinderWalk> m_walk; // made once the collection exists
-    WalkStatus m_dirShown; // pnlSel while a walk runs
 };
 
 } // namespace zv

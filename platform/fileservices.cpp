@@ -7,6 +7,8 @@
 
 #include "platform/fileservices.h"
 
+#include "platform/trash.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -1427,6 +1429,63 @@ bool FileServices::deleteFileChecked(const QByteArray &hostPath, const FileIdent
     if (!dir)
         return false;
     return unlinkAt(*dir, leaf, &expected, freedBytes);
+}
+
+TrashResult FileServices::moveToTrash(const QByteArray &name, const FileIdentity &expected)
+{
+    const auto top = handleForEntry(name);
+    if (!top)
+        return TrashResult {TrashResult::Outcome::Failed, m_lastError, {}, {}};
+    return trashAt(*top, name, expected);
+}
+
+TrashResult FileServices::moveToTrashChecked(const DosPath &path, const FileIdentity &expected)
+{
+    if (path.isRoot()) {
+        fail(EBUSY); // a drive's root is no entry of a directory
+        return TrashResult {TrashResult::Outcome::Failed, m_lastError, {}, {}};
+    }
+    const auto dir = openPath(path.parent());
+    if (!dir)
+        return TrashResult {TrashResult::Outcome::Failed, m_lastError, {}, {}};
+    return trashAt(*dir, path.names.last(), expected);
+}
+
+TrashResult FileServices::moveToTrashChecked(const QByteArray &hostPath, const FileIdentity &expected)
+{
+    QByteArray leaf;
+    const auto dir = openParentOfHost(hostPath, leaf);
+    if (!dir)
+        return TrashResult {TrashResult::Outcome::Failed, m_lastError, {}, {}};
+    return trashAt(*dir, leaf, expected);
+}
+
+TrashResult FileServices::trashAt(DirHandle &handle, const QByteArray &name, const FileIdentity &expected)
+{
+    TrashResult result;
+    if (!isValidName(name) || isDots(name)) {
+        result.error = ENOENT;
+    } else if (HandleUse dir(handle); !dir) {
+        result.error = errno;
+    } else {
+        // The entry as the deletions check it: a directory by device, inode and birth
+        // time, anything else by its whole identity; a mount point or another drive's
+        // root stays where it is.
+        const auto check = [&]() -> int {
+            HostStat st;
+            if (!statAt(dir.fd(), name.constData(), 0, st))
+                return errno;
+            if (S_ISDIR(st.mode) ? !isSameDirectory(expected, identityOf(st)) : identityOf(st) != expected)
+                return ESTALE;
+            if (S_ISDIR(st.mode) && (st.device != handle.device || st.mountRoot || isDriveRoot(st.device, st.inode)))
+                return EBUSY;
+            return 0;
+        };
+        result = moveEntryToTrash(dir.fd(), name, check);
+    }
+    if (!result.moved())
+        fail(result.error);
+    return result;
 }
 
 std::optional<FileIdentity> FileServices::identityOfHost(const QByteArray &hostPath)

@@ -99,6 +99,22 @@ struct DiskSpace {
     std::int64_t freeClusters = 0;
 };
 
+// What moving an entry to the trash came to.
+struct TrashResult {
+    enum class Outcome {
+        Moved, // the entry is in the trash, with its info file
+        Changed, // another entry stands at the name now: nothing moved
+        Failed, // the move or its info file failed (error): nothing moved
+        NoTrash, // no trash can take the entry by a rename on its file system (error)
+    };
+    Outcome outcome = Outcome::Failed;
+    int error = 0; // errno: ESTALE when Changed, why it failed or why there is no trash
+    QByteArray trashedPath; // once moved: the entry's host path in the trash's files/
+    QByteArray infoPath; // once moved: its info file's host path in the trash's info/
+
+    bool moved() const { return outcome == Outcome::Moved; }
+};
+
 class FileServices
 {
 public:
@@ -167,6 +183,18 @@ public:
     bool deleteFileChecked(
         const QByteArray &hostPath, const FileIdentity &expected, std::int64_t *freedBytes = nullptr);
 
+    // Moves an entry into the desktop's trash (the home trash for an entry on its file
+    // system, else the trash at the top of the entry's file system) by one rename, only
+    // while it is still the entry with the identity `expected` (compared as removeDir and
+    // deleteFile do). A directory goes whole; a read-only file goes as any other; a link
+    // goes itself, never its target. Mount points and other drives' roots are refused
+    // (EBUSY). The reason of a failure is also left in lastError().
+    TrashResult moveToTrash(const QByteArray &name, const FileIdentity &expected); // in the current directory
+    // The same for the entry at a place of the drive table, or at a host path; each
+    // directory on the way is opened without following links.
+    TrashResult moveToTrashChecked(const DosPath &path, const FileIdentity &expected);
+    TrashResult moveToTrashChecked(const QByteArray &hostPath, const FileIdentity &expected);
+
     // The identity of the entry at a host path now, reached without following links;
     // empty when there is none.
     std::optional<FileIdentity> identityOfHost(const QByteArray &hostPath);
@@ -218,6 +246,7 @@ private:
     bool unlinkChecked(const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
     bool unlinkAt(DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
     std::shared_ptr<DirHandle> openParentOfHost(const QByteArray &hostPath, QByteArray &leaf);
+    TrashResult trashAt(DirHandle &dir, const QByteArray &name, const FileIdentity &expected);
     bool changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected);
     std::shared_ptr<const std::vector<char>> listingOf(DirHandle &dir);
 

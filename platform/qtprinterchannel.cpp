@@ -38,23 +38,29 @@ QString QtPrinterChannel::expandTabs(const QString &line)
 void QtPrinterChannel::attach()
 {
     m_info = QPrinterInfo::defaultPrinter();
-    if (m_info.isNull())
-        throw PrinterError("no default printer");
+    if (!m_info.isNull())
+        return;
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    if (installed.isEmpty())
+        throw PrinterError("No printer is set up. Add one in the printer settings of the desktop.");
+    throw PrinterError(("No default printer is set up (installed: " + installed.join(QStringLiteral(", "))
+        + "). Choose one as the default in the printer settings of the desktop.")
+                           .toStdString());
 }
 
 void QtPrinterChannel::open()
 {
     if (isOpen())
-        throw PrinterError("a print job is already open");
+        throw PrinterError("A print job is already open.");
     if (m_info.isNull())
-        throw PrinterError("the channel is not attached to a printer");
+        throw PrinterError("No printer was chosen for the job.");
 
     m_printer = std::make_unique<QPrinter>(m_info, QPrinter::HighResolution);
     m_printer->setDocName(QStringLiteral("Zorvane report"));
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_printer.get())) {
         discardJob();
-        throw PrinterError("cannot start a print job on " + m_info.printerName().toStdString());
+        throw PrinterError("The print system did not start a job on " + m_info.printerName().toStdString() + ".");
     }
 
     // Fixed pitch keeps the tab-separated columns of a list line under one another.
@@ -77,7 +83,7 @@ void QtPrinterChannel::open()
 void QtPrinterChannel::writeLine(const QString &line)
 {
     if (!isOpen())
-        throw PrinterError("no print job is open");
+        throw PrinterError("No print job is open.");
 
     const QString text = expandTabs(line);
     if (text.isEmpty()) {
@@ -93,14 +99,14 @@ void QtPrinterChannel::writeLine(const QString &line)
         }
     }
     if (m_printer->printerState() == QPrinter::Error || m_printer->printerState() == QPrinter::Aborted)
-        throw PrinterError("the printer stopped the job");
+        throw PrinterError("The print system stopped the job.");
 }
 
 void QtPrinterChannel::drawRow(const QString &text)
 {
     if (m_rowsOnPage > 0 && (m_rowsOnPage + 1) * m_lineHeight > m_pageHeight) {
         if (!m_printer->newPage())
-            throw PrinterError("cannot begin a new page");
+            throw PrinterError("The print system did not begin a new page.");
         m_rowsOnPage = 0;
     }
     if (!text.isEmpty())
@@ -116,7 +122,7 @@ void QtPrinterChannel::close()
     const bool failed = m_printer->printerState() == QPrinter::Error;
     discardJob();
     if (!ended || failed)
-        throw PrinterError("the print job could not be sent");
+        throw PrinterError("The print system did not take the finished job.");
 }
 
 bool QtPrinterChannel::isOpen() const

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Zorvane need,
+# Installs the Debian packages that building, running, testing and packaging Zorvane need,
 # when any of them is missing: with apt-get as root, otherwise it prints the one
 # command to run and stops.
 set -euo pipefail
@@ -10,6 +10,7 @@ packages=(
     util-linux
     cups printer-driver-cups-pdf poppler-utils
     xvfb xauth xdotool xclip imagemagick
+    librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev file
 )
 
 missing=()

@@ -5,13 +5,19 @@
 #include "modfiles/modifiedfileswindow.h"
 #include "shell/contactdialog.h"
 #include "shell/launcherwindow.h"
+#include "shell/settingsdialog.h"
 #include "shell/version.h"
 
 #include "platform/qtprinterchannel.h"
 
+#include <QCommandLineParser>
+#include <QFile>
 #include <QIcon>
+#include <QSettings>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace zv
 {
@@ -41,10 +47,11 @@ ZorvaneWindows::ZorvaneWindows(FileServices &files,
     MessageService &messages,
     ClipboardService &clipboard,
     std::function<std::unique_ptr<PrinterChannel>()> printer,
-    EventPump &pump)
-    : m_launcher(std::make_unique<LauncherWindow>(files))
-    , m_services(std::make_unique<Services>(
-          Services {files, messages, clipboard, std::move(printer), pump, m_launcher->searchPathList()}))
+    EventPump &pump,
+    SettingsStore settingsStore)
+    : m_launcher(std::make_unique<LauncherWindow>(files, std::move(settingsStore), messages))
+    , m_services(std::make_unique<Services>(Services {
+          files, messages, clipboard, std::move(printer), pump, m_launcher->searchPathList(), m_launcher->settings()}))
     , m_finder(std::make_unique<FinderWindow>(*m_services, m_launcher.get()))
     , m_modifiedFiles(std::make_unique<ModifiedFilesWindow>(*m_services, m_launcher.get()))
     , m_dirHog(std::make_unique<DirHogWindow>(*m_services, m_launcher.get()))
@@ -58,15 +65,91 @@ ZorvaneWindows::ZorvaneWindows(FileServices &files,
 
 ZorvaneWindows::~ZorvaneWindows() = default;
 
+namespace
+{
+
+// Reads the command line before anything needs a display, so that --help and --version
+// answer on a terminal without one. Returns the exit code when the run ends here: 0
+// after the help or the version, 2 for an option or argument the program does not take.
+std::optional<int> answerCommandLine(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    parser.addOption(help);
+    parser.addOption(version);
+    const auto usageError = [](const QString &problem) {
+        std::fprintf(stderr, "zorvane: %s\nTry 'zorvane --help' for more information.\n", qPrintable(problem));
+        return 2;
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        // QSettings() names the file that the program's settings go to, whether or not
+        // it exists yet.
+        const QByteArray settingsFile = QFile::encodeName(QSettings().fileName());
+        std::printf("Usage: zorvane [OPTION]\n"
+                    "Zorvane finds duplicate files, file hogs, modified files and directory hogs.\n"
+                    "\n"
+                    "Options:\n"
+                    "  -h, --help     Print this help and exit.\n"
+                    "  -v, --version  Print the version and exit.\n"
+                    "\n"
+                    "Environment:\n"
+                    "  ZORVANE_DRIVES  The drive table, LETTER=/path;LETTER=/path (for example\n"
+                    "                  C=/srv/data;D=/mnt/usb). Without it the drives are the mounted\n"
+                    "                  file systems: / is C:, the others D:, E:, ... in mount order.\n"
+                    "\n"
+                    "Settings file:\n"
+                    "  %s\n",
+            settingsFile.constData());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("zorvane %s\n", programVersion);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+    return std::nullopt;
+}
+
+bool isSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
+
 int runZorvane(int argc, char **argv)
 {
+    // The names choose where QSettings keeps the settings: ~/.config/Zorvane/Zorvane.conf.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zorvane"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(programVersion));
+    if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
+        return *exitCode;
+
+    // Without a display Qt would abort with a long message about platform plugins.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs("zorvane: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
+        return 2;
+    }
+
     Application app(argc, argv);
-    Application::setApplicationName(QStringLiteral("Zorvane"));
-    Application::setApplicationVersion(QString::fromLatin1(programVersion));
-    QIcon icon;
+    // Desktops match the windows to the installed menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(programId));
+    // The installed icon when the icon theme has it; the same picture drawn otherwise,
+    // as when the program runs from its build tree.
+    QIcon drawnIcon;
     for (int size : {16, 32, 48})
-        icon.addPixmap(ContactDialog::programPixmap(size));
-    Application::setWindowIcon(icon);
+        drawnIcon.addPixmap(ContactDialog::programPixmap(size));
+    Application::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(programId), drawnIcon));
 
     QtMessageService messages;
     app.setErrorReport(&messages);
@@ -86,7 +169,7 @@ int runZorvane(int argc, char **argv)
     EventPump pump;
     ZorvaneWindows windows(
         files, messages, clipboard,
-        [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump);
+        [] { return std::unique_ptr<PrinterChannel>(std::make_unique<QtPrinterChannel>()); }, pump, programSettings);
 
     messages.setFallbackOwner(&windows.launcher());
     windows.launcher().show();

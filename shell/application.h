@@ -30,8 +30,9 @@ private:
 };
 
 // The four windows of a run, made in start-up order: the launcher (which collects the
-// search path), then the finder, the modified-files and the directory-hog windows,
-// hidden. They live until the end of the run.
+// search path and reads the settings from `settingsStore`), then the finder, the
+// modified-files and the directory-hog windows, hidden. They live until the end of the
+// run.
 class ZorvaneWindows
 {
 public:
@@ -39,7 +40,8 @@ public:
         MessageService &messages,
         ClipboardService &clipboard,
         std::function<std::unique_ptr<PrinterChannel>()> printer,
-        EventPump &pump);
+        EventPump &pump,
+        SettingsStore settingsStore);
     ~ZorvaneWindows();
     ZorvaneWindows(const ZorvaneWindows &) = delete;
     ZorvaneWindows &operator=(const ZorvaneWindows &) = delete;

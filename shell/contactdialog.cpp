@@ -30,7 +30,8 @@ constexpr int clientHeight = 237;
 
 QPixmap ContactDialog::programPixmap(int size)
 {
-    // A hard disk seen from the front, with a bar that fills it.
+    // A hard disk seen from the front, with a bar that fills it: the picture of the
+    // installed icon, shell/data/org.example.zorvane.svg, drawn on the same 32-unit grid.
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -66,41 +67,38 @@ ContactDialog::ContactDialog(QWidget *owner)
     outer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     outer->setGeometry(8, 8, clientWidth - 16, 177);
     auto *panel = new QFrame(outer);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("contactPanel"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setGeometry(1, 1, outer->width() - 2, outer->height() - 2);
 
-    ProgramIcon = new QLabel(panel);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setPixmap(programPixmap(32));
-    ProgramIcon->setGeometry(8, 8, 32, 32);
+    m_iconLabel = new QLabel(panel);
+    m_iconLabel->setObjectName(QStringLiteral("iconLabel"));
+    m_iconLabel->setPixmap(programPixmap(32));
+    m_iconLabel->setGeometry(8, 8, 32, 32);
 
-    QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
     const int textLeft = 56;
     int y = 8;
     auto addLabel = [&](const QString &text, const QString &name) {
         auto *label = new QLabel(text, panel);
         label->setObjectName(name);
         label->setFont(bold);
-        label->setPalette(black);
         label->setGeometry(textLeft, y, panel->width() - textLeft - 8, 18);
         y += 20;
         return label;
     };
-    ProductName = addLabel(QStringLiteral("ZORVANE"), QStringLiteral("ProductName"));
-    lblMaker = addLabel(QStringLiteral("Brisbel"), QStringLiteral("lblMaker"));
+    m_productLabel = addLabel(QStringLiteral("ZORVANE"), QStringLiteral("productLabel"));
+    m_makerLabel = addLabel(QStringLiteral("Brisbel"), QStringLiteral("makerLabel"));
     int n = 1;
     for (const char *text : contactTexts)
-        m_contactLabels.append(addLabel(QString::fromLatin1(text), QStringLiteral("lblContact%1").arg(n++)));
+        m_contactLabels.append(addLabel(QString::fromLatin1(text), QStringLiteral("contactLine%1").arg(n++)));
 
-    OKButton = new QPushButton(tr("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setFont(bold);
-    OKButton->setDefault(true);
-    OKButton->setGeometry((clientWidth - 75) / 2, 197, 75, 27);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    OKButton->setFocus();
+    m_okButton = new QPushButton(tr("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setFont(bold);
+    m_okButton->setDefault(true);
+    m_okButton->setGeometry((clientWidth - 75) / 2, 197, 75, 27);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton->setFocus();
 
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen)

@@ -19,14 +19,15 @@ public:
     // The program's icon, drawn here so that the program needs no picture files.
     static QPixmap programPixmap(int size);
 
-    QLabel *ProgramIcon;
-    QLabel *ProductName;
-    QLabel *lblMaker;
+    // The contact lines as shown, top to bottom.
     QStringList contactLines() const;
-    QPushButton *OKButton;
 
 private:
+    QLabel *m_iconLabel;
+    QLabel *m_productLabel;
+    QLabel *m_makerLabel;
     QList<QLabel *> m_contactLabels;
+    QPushButton *m_okButton;
 };
 
 } // namespace zv

@@ -3,11 +3,14 @@
 #include "dirhog/dirhogwindow.h"
 #include "finder/finderwindow.h"
 #include "modfiles/modifiedfileswindow.h"
+#include "platform/messageservice.h"
 #include "shell/contactdialog.h"
+#include "shell/settingsdialog.h"
 #include "shell/version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -59,10 +62,12 @@ void installHintStyle()
     QToolTip::setPalette(hints);
 }
 
-LauncherWindow::LauncherWindow(const FileServices &files)
+LauncherWindow::LauncherWindow(const FileServices &files, SettingsStore settingsStore, MessageService &messages)
     : QWidget(nullptr,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , m_settingsStore(std::move(settingsStore))
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("launcherWindow"));
     setWindowTitle(QStringLiteral("Zorvane %1 from Brisbel").arg(QLatin1String(programVersion)));
@@ -71,45 +76,57 @@ LauncherWindow::LauncherWindow(const FileServices &files)
     bold.setBold(true);
     setFont(bold);
 
-    btDuplicate = addTool(
-        8, QStringLiteral("btDuplicate"), tr("Scan disk for &duplicates"), tr("Locate and view duplicate files"));
-    btFileHog = addTool(
-        63, QStringLiteral("btFileHog"), tr("Scan disk for file &hogs"), tr("Locate and view file hogs (large files)"));
-    btFiles = addTool(118, QStringLiteral("btFiles"), tr("Show files &modified"),
+    m_duplicatesButton = addTool(
+        8, QStringLiteral("duplicatesButton"), tr("Scan disk for &duplicates"), tr("Locate and view duplicate files"));
+    m_fileHogsButton = addTool(63, QStringLiteral("fileHogsButton"), tr("Scan disk for file &hogs"),
+        tr("Locate and view file hogs (large files)"));
+    m_modifiedFilesButton = addTool(118, QStringLiteral("modifiedFilesButton"), tr("Show files &modified"),
         tr("Displays modified files within a range of dates"));
-    btDirHogs = addTool(173, QStringLiteral("btDirHogs"), tr("D&irectory Hogs"), tr("Displays large directories"));
+    m_dirHogsButton
+        = addTool(173, QStringLiteral("dirHogsButton"), tr("D&irectory Hogs"), tr("Displays large directories"));
 
     const int bottomTop = 238;
-    btClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), tr("&Close"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    btClose->setToolTip(QStringLiteral("Quit and close "));
-    btClose->setGeometry((clientWidth - bottomButtonWidth) / 2, bottomTop, bottomButtonWidth, bottomButtonHeight);
+    m_closeButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), tr("&Close"), this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setToolTip(QStringLiteral("Quit and close "));
+    m_closeButton->setGeometry((clientWidth - bottomButtonWidth) / 2, bottomTop, bottomButtonWidth, bottomButtonHeight);
 
-    btReach = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), tr("H&ow to reach us"), this);
-    btReach->setObjectName(QStringLiteral("btReach"));
-    btReach->setGeometry(panelLeft + panelWidth - bottomButtonWidth, bottomTop, bottomButtonWidth, bottomButtonHeight);
+    m_contactButton
+        = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), tr("H&ow to reach us"), this);
+    m_contactButton->setObjectName(QStringLiteral("contactButton"));
+    m_contactButton->setGeometry(
+        panelLeft + panelWidth - bottomButtonWidth, bottomTop, bottomButtonWidth, bottomButtonHeight);
 
-    lb1 = new QListWidget(this);
-    lb1->setObjectName(QStringLiteral("lb1"));
-    lb1->hide();
+    // Mirrors the contact button: at the left edge of the panels.
+    m_settingsButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Settings"), this);
+    m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    m_settingsButton->setToolTip(tr("Program settings"));
+    m_settingsButton->setGeometry(panelLeft, bottomTop, bottomButtonWidth, bottomButtonHeight);
 
-    setTabOrder(btDuplicate, btFileHog);
-    setTabOrder(btFileHog, btFiles);
-    setTabOrder(btFiles, btClose);
-    setTabOrder(btClose, btDirHogs);
-    setTabOrder(btDirHogs, btReach);
+    m_searchPathView = new QListWidget(this);
+    m_searchPathView->setObjectName(QStringLiteral("searchPathView"));
+    m_searchPathView->hide();
 
-    connect(btDuplicate, &QPushButton::clicked, this, &LauncherWindow::btDuplicateClick);
-    connect(btFileHog, &QPushButton::clicked, this, &LauncherWindow::btFileHogClick);
-    connect(btFiles, &QPushButton::clicked, this, &LauncherWindow::btFilesClick);
-    connect(btDirHogs, &QPushButton::clicked, this, &LauncherWindow::btDirHogsClick);
-    connect(btClose, &QPushButton::clicked, this, &LauncherWindow::btCloseClick);
-    connect(btReach, &QPushButton::clicked, this, &LauncherWindow::btReachClick);
+    setTabOrder(m_duplicatesButton, m_fileHogsButton);
+    setTabOrder(m_fileHogsButton, m_modifiedFilesButton);
+    setTabOrder(m_modifiedFilesButton, m_closeButton);
+    setTabOrder(m_closeButton, m_dirHogsButton);
+    setTabOrder(m_dirHogsButton, m_contactButton);
+    setTabOrder(m_contactButton, m_settingsButton);
+
+    connect(m_duplicatesButton, &QPushButton::clicked, this, [this] { showFinder(true); });
+    connect(m_fileHogsButton, &QPushButton::clicked, this, [this] { showFinder(false); });
+    connect(m_modifiedFilesButton, &QPushButton::clicked, this, [this] { showTool(m_modifiedFiles); });
+    connect(m_dirHogsButton, &QPushButton::clicked, this, [this] { showTool(m_dirHog); });
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_contactButton, &QPushButton::clicked, this, &LauncherWindow::showContactDialog);
+    connect(m_settingsButton, &QPushButton::clicked, this, &LauncherWindow::showSettingsDialog);
 
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
 
-    FormCreate(files);
+    collectSearchPath(files);
+    m_settings = loadSettings(*m_settingsStore());
 }
 
 QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString &caption, const QString &description)
@@ -129,49 +146,28 @@ QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString
     return button;
 }
 
-void LauncherWindow::FormCreate(const FileServices &files)
+void LauncherWindow::collectSearchPath(const FileServices &files)
 {
     m_searchPath = GetSearchPath(files);
-    lb1->addItems(m_searchPath.lines());
+    m_searchPathView->addItems(m_searchPath.lines());
     // Qt shows tooltips for every window once they are set; what remains is their look
     // and delay.
     installHintStyle();
 }
 
-void LauncherWindow::setToolWindows(FinderWindow *form1, ModifiedFilesWindow *mods, DirHogWindow *dirHog)
+void LauncherWindow::setToolWindows(FinderWindow *finder, ModifiedFilesWindow *modifiedFiles, DirHogWindow *dirHog)
 {
-    Form1 = form1;
-    frmMods = mods;
-    frmDirHog = dirHog;
+    m_finder = finder;
+    m_modifiedFiles = modifiedFiles;
+    m_dirHog = dirHog;
 }
 
-void LauncherWindow::btDuplicateClick()
+void LauncherWindow::showFinder(bool duplicateMode)
 {
-    DupMode = true;
-    showFinder();
-}
-
-void LauncherWindow::btFileHogClick()
-{
-    DupMode = false;
-    showFinder();
-}
-
-void LauncherWindow::btFilesClick()
-{
-    showTool(frmMods);
-}
-
-void LauncherWindow::btDirHogsClick()
-{
-    showTool(frmDirHog);
-}
-
-void LauncherWindow::showFinder()
-{
-    if (Form1)
-        Form1->setDupMode(DupMode);
-    showTool(Form1);
+    // The finder takes its mode on every press, just before it is shown.
+    if (m_finder)
+        m_finder->setDupMode(duplicateMode);
+    showTool(m_finder);
 }
 
 void LauncherWindow::showTool(QDialog *window)
@@ -194,16 +190,26 @@ void LauncherWindow::showAgain()
     activateWindow();
 }
 
-void LauncherWindow::btReachClick()
+void LauncherWindow::showContactDialog()
 {
     // Destroyed when it closes, also when showing it fails.
-    auto about = std::make_unique<ContactDialog>(this);
-    about->exec();
+    auto dialog = std::make_unique<ContactDialog>(this);
+    dialog->exec();
 }
 
-void LauncherWindow::btCloseClick()
+void LauncherWindow::showSettingsDialog()
 {
-    close();
+    auto dialog = std::make_unique<SettingsDialog>(m_settings, this);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    // The new settings hold for this run even when the file cannot take them.
+    m_settings = dialog->settings();
+    const std::unique_ptr<QSettings> store = m_settingsStore();
+    if (!saveSettings(*store, m_settings))
+        m_messages.ask(Message {MsgKind::Error, MsgButtons::Ok,
+            tr("The settings could not be saved in %1. They hold until the program ends.")
+                .arg(QDir::toNativeSeparators(store->fileName())),
+            QString(), this});
 }
 
 void LauncherWindow::closeEvent(QCloseEvent *event)

@@ -1,8 +1,10 @@
 #pragma once
 // The launcher: the program's main window. It offers the four tools, opens the
-// contact dialog and ends the program. While it is made it collects the search path.
+// contact and settings dialogs and ends the program. While it is made it collects the
+// search path and reads the program's settings.
 
 #include "common/searchpath.h"
+#include "common/settings.h"
 
 #include <QWidget>
 
@@ -15,6 +17,7 @@ namespace zv
 {
 
 class FileServices;
+class MessageService;
 class FinderWindow;
 class DirHogWindow;
 class ModifiedFilesWindow;
@@ -23,31 +26,16 @@ class LauncherWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LauncherWindow(const FileServices &files);
+    // The settings come from `settingsStore` and go back to it when the settings dialog
+    // ends with OK; `messages` tells the user when they could not be stored.
+    LauncherWindow(const FileServices &files, SettingsStore settingsStore, MessageService &messages);
 
     // The tool windows the buttons show; made after the launcher, at start-up.
-    void setToolWindows(FinderWindow *form1, ModifiedFilesWindow *frmMods, DirHogWindow *frmDirHog);
+    void setToolWindows(FinderWindow *finder, ModifiedFilesWindow *modifiedFiles, DirHogWindow *dirHog);
 
     const SearchPathList &searchPathList() const { return m_searchPath; }
-
-    // True while the finder runs as the duplicate finder; set on every press of the
-    // duplicate or file-hog button, just before the finder is shown.
-    bool DupMode = false;
-
-    QPushButton *btDuplicate;
-    QPushButton *btFileHog;
-    QPushButton *btFiles;
-    QPushButton *btDirHogs;
-    QPushButton *btClose;
-    QPushButton *btReach;
-    QListWidget *lb1;
-
-    void btDuplicateClick();
-    void btFileHogClick();
-    void btFilesClick();
-    void btDirHogsClick();
-    void btReachClick();
-    void btCloseClick();
+    // The settings as they stand; the same object for the whole run.
+    const Settings &settings() const { return m_settings; }
 
 Q_SIGNALS:
     // The launcher was closed by its Close button or its close box: the run ends.
@@ -57,16 +45,30 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate(const FileServices &files);
+    void collectSearchPath(const FileServices &files);
     QPushButton *addTool(int top, const QString &name, const QString &caption, const QString &description);
-    void showFinder();
+    void showFinder(bool duplicateMode);
     void showTool(QDialog *window);
     void showAgain();
+    void showContactDialog();
+    void showSettingsDialog();
 
-    SearchPathList m_searchPath; // the lines of lb1
-    FinderWindow *Form1 = nullptr;
-    ModifiedFilesWindow *frmMods = nullptr;
-    DirHogWindow *frmDirHog = nullptr;
+    QPushButton *m_duplicatesButton;
+    QPushButton *m_fileHogsButton;
+    QPushButton *m_modifiedFilesButton;
+    QPushButton *m_dirHogsButton;
+    QPushButton *m_closeButton;
+    QPushButton *m_contactButton;
+    QPushButton *m_settingsButton;
+    QListWidget *m_searchPathView; // hidden: the search path as it was read
+
+    SearchPathList m_searchPath; // the lines of m_searchPathView
+    SettingsStore m_settingsStore;
+    MessageService &m_messages;
+    Settings m_settings;
+    FinderWindow *m_finder = nullptr;
+    ModifiedFilesWindow *m_modifiedFiles = nullptr;
+    DirHogWindow *m_dirHog = nullptr;
 };
 
 // The hint behaviour of the whole application: tooltips on an aqua background, shown

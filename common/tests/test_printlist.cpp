@@ -185,18 +185,23 @@ void TestPrintList::handledFailure_data()
     QTest::addColumn<Step>("step");
     QTest::addColumn<int>("writeNumber");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("reason");
 
     const QString title = QStringLiteral("title");
     const QString dateLine = QStringLiteral("Printed : 3/5/94  2:07:37 pm");
-    QTest::newRow("attaching") << Step::Attach << 1 << QStringList();
-    QTest::newRow("opening") << Step::Open << 1 << QStringList();
-    QTest::newRow("the title") << Step::WriteLine << 1 << QStringList();
-    QTest::newRow("the date line") << Step::WriteLine << 2 << QStringList({title});
-    QTest::newRow("the first list line") << Step::WriteLine << 5
-                                         << QStringList({title, dateLine, QString(), QString()});
+    const QString lineLost = QStringLiteral("A line could not be written to the printer.");
+    QTest::newRow("attaching") << Step::Attach << 1 << QStringList()
+                               << QStringLiteral("There is no default printer to print on.");
+    QTest::newRow("opening") << Step::Open << 1 << QStringList()
+                             << QStringLiteral("The print job could not be started.");
+    QTest::newRow("the title") << Step::WriteLine << 1 << QStringList() << lineLost;
+    QTest::newRow("the date line") << Step::WriteLine << 2 << QStringList({title}) << lineLost;
+    QTest::newRow("the first list line") << Step::WriteLine << 5 << QStringList({title, dateLine, QString(), QString()})
+                                         << lineLost;
     QTest::newRow("the last list line") << Step::WriteLine << 7
                                         << QStringList({title, dateLine, QString(), QString(), QStringLiteral("one"),
-                                               QStringLiteral("two")});
+                                               QStringLiteral("two")})
+                                        << lineLost;
 }
 
 void TestPrintList::handledFailure()
@@ -204,6 +209,7 @@ void TestPrintList::handledFailure()
     QFETCH(Step, step);
     QFETCH(int, writeNumber);
     QFETCH(QStringList, expected);
+    QFETCH(QString, reason);
 
     LineList list;
     fill(list, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
@@ -221,6 +227,7 @@ void TestPrintList::handledFailure()
     QCOMPARE(messages.asked().front().kind, MsgKind::Error);
     QCOMPARE(messages.asked().front().buttons, MsgButtons::Ok);
     QCOMPARE(messages.asked().front().text, printError);
+    QCOMPARE(messages.asked().front().informative, reason);
 }
 
 void TestPrintList::failureGoesOn_data()

@@ -7,6 +7,7 @@
 #include "common/drivepanel.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
+#include "common/tests/toolwindowtest.h"
 #include "common/toolwidgets.h"
 #include "common/toolwindow.h"
 #include "platform/tests/treefixture.h"
@@ -106,17 +107,9 @@ protected:
 };
 
 // Drives C, D and E over directories of one tree, each root holding two files (D's a
-// directory that does not exist when `dReady` is false), the window shown.
-struct Machine {
-    explicit Machine(bool dReady = true)
-        : files(makeDrives(tree, dReady))
-        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, searchPath}
-        , window(services)
-    {
-        window.show();
-    }
-
-    static std::vector<zv::Drive> makeDrives(TreeFixture &tree, bool dReady)
+// directory that does not exist when `dReady` is false).
+struct DriveTree {
+    explicit DriveTree(bool dReady)
     {
         for (const char *file : {"c/one", "c/two", "e/five", "e/six"})
             tree.makeFile(file, 10);
@@ -124,7 +117,21 @@ struct Machine {
             tree.makeFile("d/three", 10);
             tree.makeFile("d/four", 10);
         }
-        return {zv::Drive {'C', tree.path("c")}, zv::Drive {'D', tree.path("d")}, zv::Drive {'E', tree.path("e")}};
+        drives = {zv::Drive {'C', tree.path("c")}, zv::Drive {'D', tree.path("d")}, zv::Drive {'E', tree.path("e")}};
+    }
+
+    TreeFixture tree;
+    std::vector<zv::Drive> drives;
+};
+
+// The probe window on the tools' test machine over those drives, shown.
+struct Machine : DriveTree, zv::test::ToolMachine {
+    explicit Machine(bool dReady = true)
+        : DriveTree(dReady)
+        , ToolMachine(drives)
+        , window(services)
+    {
+        window.show();
     }
 
     void tick(std::initializer_list<int> boxes)
@@ -136,14 +143,6 @@ struct Machine {
     }
     void scan() { window.scanButton->click(); }
 
-    TreeFixture tree;
-    zv::FileServices files;
-    zv::ScriptedMessageService messages;
-    zv::QtClipboardService clipboard;
-    zv::RecordingPrinterChannel printed;
-    zv::EventPump pump {0};
-    zv::SearchPathList searchPath;
-    zv::Services services;
     ProbeWindow window;
 };
 

@@ -1,9 +1,12 @@
 #include "common/tablistbox.h"
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 using zv::LineList;
 using zv::TabListBox;
@@ -60,7 +63,130 @@ private Q_SLOTS:
     void typingNeverMovesTheSelection_data();
     void typingNeverMovesTheSelection();
     void removeManyLines();
+    void columnsPlaceEachField();
+    void wideFieldIsCutShortInItsColumn();
+    void draggedColumnMovesTheNextField();
+    void lastFieldTakesTheRestOfTheRow();
+    void screenReaderHearsColumnNames();
 };
+
+namespace
+{
+
+// A shown list of 600 pixels with three columns starting at 0, 40 and 80 dialog units.
+struct ColumnList {
+    TabListBox box;
+    ColumnList(const QString &widest = QString())
+    {
+        box.resize(600, 200);
+        box.setColumns({{"Size", "Size in Kbytes", 0}, {"Date", QString(), 40}, {"Name", "File name", 80}}, widest);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+    }
+    std::vector<int> lefts(int row) const
+    {
+        std::vector<int> out;
+        for (const TabListBox::FieldPlace &place : box.fieldPlaces(row))
+            out.push_back(place.rect.left());
+        return out;
+    }
+    std::vector<bool> elided(int row) const
+    {
+        std::vector<bool> out;
+        for (const TabListBox::FieldPlace &place : box.fieldPlaces(row))
+            out.push_back(place.elided);
+        return out;
+    }
+    // The tooltip the row shows when the pointer rests on it; empty for none.
+    QString tooltip(int row)
+    {
+        QToolTip::hideText();
+        const QPoint at = box.visualRect(box.model()->index(row, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, box.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(box.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+};
+
+} // namespace
+
+void TestTabListBox::columnsPlaceEachField()
+{
+    ColumnList list;
+    list.box.addText("  302 K\t12-28-96\treport.doc");
+    list.box.lineModel()->flush();
+    const QHeaderView *header = list.box.header();
+    QVERIFY(header && header->isVisible());
+    QCOMPARE(header->count(), 3);
+    QCOMPARE(header->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Size"));
+    QCOMPARE(header->model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("File name"));
+    QCOMPARE(header->sectionSize(0), px(list.box, 40));
+    QCOMPARE(header->sectionSize(1), px(list.box, 40));
+    QCOMPARE(list.lefts(0), (std::vector<int> {2, header->sectionPosition(1) + 2, header->sectionPosition(2) + 2}));
+    QCOMPARE(list.elided(0), (std::vector<bool> {false, false, false}));
+    QCOMPARE(list.tooltip(0), QString()); // nothing cut short, nothing to show
+    // The line behind the row is the line as it was added.
+    QCOMPARE(shownRows(list.box), QStringList {"  302 K\t12-28-96\treport.doc"});
+}
+
+void TestTabListBox::wideFieldIsCutShortInItsColumn()
+{
+    // A field wider than its column no longer pushes the fields after it along.
+    ColumnList list;
+    const QString wide(40, QLatin1Char('9'));
+    list.box.addText(wide + "\t12-28-96\treport.doc");
+    list.box.lineModel()->flush();
+    const QHeaderView *header = list.box.header();
+    QCOMPARE(list.lefts(0)[1], header->sectionPosition(1) + 2);
+    QCOMPARE(list.elided(0), (std::vector<bool> {true, false, false}));
+    QCOMPARE(list.tooltip(0), wide + "   12-28-96   report.doc");
+
+    // A column is at least as wide as its field of the widest line, blanks left out.
+    ColumnList sized("3657728 K      \t12-28-1996 22:42\tx");
+    const QFontMetrics metrics(sized.box.font());
+    QVERIFY(sized.box.header()->sectionSize(0) > metrics.horizontalAdvance("3657728 K"));
+    QVERIFY(sized.box.header()->sectionSize(1) > metrics.horizontalAdvance("12-28-1996 22:42"));
+}
+
+void TestTabListBox::draggedColumnMovesTheNextField()
+{
+    ColumnList list;
+    const QString wide(40, QLatin1Char('9'));
+    list.box.addText(wide + "\tdate\tname");
+    list.box.lineModel()->flush();
+    QHeaderView *header = list.box.header();
+    header->resizeSection(0, QFontMetrics(list.box.font()).horizontalAdvance(wide) + 10);
+    QCOMPARE(list.elided(0), (std::vector<bool> {false, false, false}));
+    QCOMPARE(list.lefts(0)[1], header->sectionPosition(1) + 2);
+    QVERIFY(list.lefts(0)[1] > px(list.box, 40));
+}
+
+void TestTabListBox::lastFieldTakesTheRestOfTheRow()
+{
+    // A line of one field (the abort line) runs across every column; a line with more
+    // fields than columns keeps the rest in the last one.
+    ColumnList list;
+    list.box.addText(" LIST INCOMPLETE ... ABORTED BY USER");
+    list.box.addText("1\t2\t3\t4");
+    list.box.lineModel()->flush();
+    const std::vector<TabListBox::FieldPlace> one = list.box.fieldPlaces(0);
+    QCOMPARE(one.size(), std::size_t(1));
+    QVERIFY(!one[0].elided);
+    QVERIFY(one[0].rect.width() >= list.box.header()->length() - 4);
+    QCOMPARE(list.box.fieldPlaces(1).size(), std::size_t(3));
+}
+
+void TestTabListBox::screenReaderHearsColumnNames()
+{
+    ColumnList list;
+    list.box.addText("  302 K\t12-28-96\treport.doc    ");
+    list.box.addText("no columns here");
+    list.box.lineModel()->flush();
+    const QAbstractItemModel *model = list.box.model();
+    QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("Size: 302 K, Date: 12-28-96, Name: report.doc"));
+    QCOMPARE(model->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("no columns here"));
+}
 
 void TestTabListBox::singleStopRepeats()
 {

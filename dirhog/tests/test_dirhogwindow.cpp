@@ -3,7 +3,12 @@
 // limit, short results, the delete command with its questions, the clipboard and print.
 
 #include "common/deletetree.h"
+#include "common/drivepanel.h"
 #include "common/searchpath.h"
+#include "common/statuspanel.h"
+#include "common/tablistbox.h"
+#include "common/tests/toolwindowtest.h"
+#include "dirhog/dirhogwalk.h"
 #include "dirhog/dirhogwindow.h"
 #include "dirhog/tests/dirhogfixture.h"
 
@@ -20,28 +25,57 @@ using zv::test::TreeFixture;
 
 Q_DECLARE_METATYPE(zv::MsgAnswer)
 
+using zv::test::child;
 using zv::test::runningAsRoot;
 
 namespace
 {
 
+// The window's widgets that the tests use, by their object names.
+struct Widgets {
+    explicit Widgets(const QWidget &w)
+        : mainDirsButton(child<QPushButton>(w, "mainDirsButton"))
+        , allDirsButton(child<QPushButton>(w, "allDirsButton"))
+        , closeButton(child<QPushButton>(w, "closeButton"))
+        , abortButton(child<QPushButton>(w, "abortButton"))
+        , deleteButton(child<QPushButton>(w, "deleteButton"))
+        , printButton(child<QPushButton>(w, "printButton"))
+        , clipboardButton(child<QPushButton>(w, "clipboardButton"))
+        , drivePanel(child<zv::DrivePanel>(w, "pnlDrives"))
+        , resultList(child<zv::TabListBox>(w, "resultList"))
+        , scanStatus(child<zv::StatusPanel>(w, "scanStatus"))
+    {
+    }
+
+    QPushButton *mainDirsButton;
+    QPushButton *allDirsButton;
+    QPushButton *closeButton;
+    QPushButton *abortButton;
+    QPushButton *deleteButton;
+    QPushButton *printButton;
+    QPushButton *clipboardButton;
+    zv::DrivePanel *drivePanel;
+    zv::TabListBox *resultList;
+    zv::StatusPanel *scanStatus;
+};
+
 // The window over a drive table whose drive C is the tree, shown, with drive C ticked.
-struct Window {
+struct Window : zv::test::ToolMachine {
     explicit Window(const TreeFixture &tree, std::vector<zv::Drive> drives = {})
-        : files(drives.empty() ? tree.drives() : std::move(drives))
-        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, searchPath}
+        : ToolMachine(drives.empty() ? tree.drives() : std::move(drives))
         , form(services, nullptr)
+        , ui(form)
     {
         form.show();
     }
 
-    void scan(bool mainDirs) { (mainDirs ? form.btTop : form.btAll)->click(); }
+    void scan(bool mainDirs) { (mainDirs ? ui.mainDirsButton : ui.allDirsButton)->click(); }
 
     QStringList lines() const
     {
         QStringList out;
-        for (std::size_t i = 0; i < form.lb->count(); ++i)
-            out << form.lb->line(i);
+        for (std::size_t i = 0; i < ui.resultList->count(); ++i)
+            out << ui.resultList->line(i);
         return out;
     }
 
@@ -57,34 +91,28 @@ struct Window {
     // Selects the line and presses Delete.
     void deleteRow(int row)
     {
-        form.lb->setCurrentIndex(form.lb->model()->index(row, 0));
-        form.btDelete->click();
+        ui.resultList->setCurrentIndex(ui.resultList->model()->index(row, 0));
+        ui.deleteButton->click();
     }
 
     // The buttons that appear after a scan of two lines or more.
     bool listButtonsShown() const
     {
-        return form.btDelete->isVisible() && form.btPrint->isVisible() && form.btClip->isVisible();
+        return ui.deleteButton->isVisible() && ui.printButton->isVisible() && ui.clipboardButton->isVisible();
     }
     bool listButtonsHidden() const
     {
-        return form.btDelete->isHidden() && form.btPrint->isHidden() && form.btClip->isHidden();
+        return ui.deleteButton->isHidden() && ui.printButton->isHidden() && ui.clipboardButton->isHidden();
     }
     // What a finished scan leaves: scan buttons, Close and the drives usable, Abort gone.
     bool scannedState() const
     {
-        return form.btTop->isEnabled() && form.btAll->isEnabled() && form.btClose->isEnabled()
-            && form.pnlDrives->isEnabled() && form.btAbort->isHidden();
+        return ui.mainDirsButton->isEnabled() && ui.allDirsButton->isEnabled() && ui.closeButton->isEnabled()
+            && ui.drivePanel->isEnabled() && ui.abortButton->isHidden();
     }
 
-    zv::FileServices files;
-    zv::ScriptedMessageService messages;
-    zv::QtClipboardService clipboard;
-    zv::RecordingPrinterChannel printed;
-    zv::EventPump pump {0};
-    zv::SearchPathList searchPath;
-    zv::Services services;
     DirHogWindow form;
+    Widgets ui;
 };
 
 // A result line with the percent of the fixture drive's real capacity.
@@ -148,14 +176,14 @@ void TestDirHogWindow::scanButtonsFollowTheTicks()
 {
     TreeFixture tree;
     Window w(tree);
-    QCheckBox *c = w.form.pnlDrives->box(1); // the first drive of the table
+    QCheckBox *c = w.ui.drivePanel->box(1); // the first drive of the table
     QVERIFY(c->isChecked()); // the current drive, ticked on show
-    QVERIFY(w.form.btTop->isEnabled() && w.form.btAll->isEnabled());
+    QVERIFY(w.ui.mainDirsButton->isEnabled() && w.ui.allDirsButton->isEnabled());
     c->click();
-    QVERIFY(!w.form.btTop->isEnabled() && !w.form.btAll->isEnabled());
+    QVERIFY(!w.ui.mainDirsButton->isEnabled() && !w.ui.allDirsButton->isEnabled());
     c->click();
-    QVERIFY(w.form.btTop->isEnabled() && w.form.btAll->isEnabled());
-    QVERIFY(w.form.btAbort->isHidden());
+    QVERIFY(w.ui.mainDirsButton->isEnabled() && w.ui.allDirsButton->isEnabled());
+    QVERIFY(w.ui.abortButton->isHidden());
     QVERIFY(w.listButtonsHidden());
 }
 
@@ -200,7 +228,7 @@ void TestDirHogWindow::smallDiskInBothModes()
 
     w.scan(mainDirs);
     QCOMPARE(w.lines(), expected);
-    QCOMPARE(w.form.pnlScan->text(), status);
+    QCOMPARE(w.ui.scanStatus->text(), status);
     QVERIFY(w.scannedState());
     QVERIFY(w.listButtonsShown());
     QVERIFY(w.messages.asked().empty());
@@ -241,10 +269,10 @@ void TestDirHogWindow::abort()
     for (const Row &r : rows)
         expected << line(r.size, capacity, r.bytes, r.files, r.dirs, r.path);
 
-    QMetaObject::invokeMethod(w.form.btAbort, &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(w.ui.abortButton, &QPushButton::click, Qt::QueuedConnection);
     w.scan(mainDirs);
     QCOMPARE(w.lines(), expected);
-    QCOMPARE(w.form.pnlScan->text(), status);
+    QCOMPARE(w.ui.scanStatus->text(), status);
     QVERIFY(w.scannedState());
     QVERIFY(w.listButtonsShown());
 }
@@ -255,12 +283,12 @@ void TestDirHogWindow::resourceLimit()
     for (const QByteArray &dir : {"A"_ba, "B"_ba, "C"_ba})
         QVERIFY(zv::test::makeFiles(tree, dir, 1, 1000));
     Window w(tree);
-    w.form.lb2->lines().setCapacity(2);
+    w.form.setCollectionCapacity(2);
     w.scan(false);
     QCOMPARE(w.lines().size(), 2);
     QVERIFY(!w.lines().contains(abortLine));
     QCOMPARE(w.messages.texts(), QStringList {u"Resource limit reached ... cannot process any more files."_s});
-    QCOMPARE(w.form.pnlScan->text(), u"Directories : 1"_s);
+    QCOMPARE(w.ui.scanStatus->text(), u"Directories : 1"_s);
     QVERIFY(w.scannedState());
     QVERIFY(w.listButtonsShown());
 
@@ -297,14 +325,14 @@ void TestDirHogWindow::shortResults()
         QVERIFY(zv::test::makeFiles(tree, "", rootFiles, 3000));
     Window w(tree, {zv::Drive {'C', tree.root()}, zv::Drive {'D', tree.path("missing")}});
     if (tickMissingDrive) {
-        w.form.pnlDrives->box(2)->click();
-        w.form.pnlDrives->box(1)->click();
+        w.ui.drivePanel->box(2)->click();
+        w.ui.drivePanel->box(1)->click();
     }
     w.scan(mainDirs);
     QCOMPARE(w.lines().size(), lineCount);
     QCOMPARE(w.messages.texts(), QStringList {u"No files found."_s});
     QCOMPARE(w.messages.asked().front().kind, zv::MsgKind::Information);
-    QCOMPARE(w.form.pnlScan->text(), u"Directories : 0"_s);
+    QCOMPARE(w.ui.scanStatus->text(), u"Directories : 0"_s);
     QVERIFY(w.scannedState());
     QVERIFY(w.listButtonsHidden());
 }
@@ -333,13 +361,13 @@ void TestDirHogWindow::showAgainEmptiesTheList()
     Window w(tree);
     w.scan(false);
     QCOMPARE(w.lines().size(), 5);
-    w.form.btClose->click();
+    w.ui.closeButton->click();
     QVERIFY(!w.form.isVisible());
     w.form.show();
     QCOMPARE(w.lines().size(), 0);
-    QCOMPARE(w.form.pnlScan->text(), u"Directories : 4"_s);
+    QCOMPARE(w.ui.scanStatus->text(), u"Directories : 4"_s);
     QVERIFY(w.listButtonsHidden());
-    QVERIFY(w.form.btTop->isEnabled());
+    QVERIFY(w.ui.mainDirsButton->isEnabled());
 }
 
 void TestDirHogWindow::deleteLine_data()
@@ -421,7 +449,7 @@ void TestDirHogWindow::deleteLine()
         QCOMPARE(tree.exists(dir), !gone);
     else
         QCOMPARE(tree.names(), (QByteArrayList {"EMPTY", "RO", "THREE"}));
-    QCOMPARE(w.form.pnlScan->text(), u"Directories : 3"_s); // stays until the next scan
+    QCOMPARE(w.ui.scanStatus->text(), u"Directories : 3"_s); // stays until the next scan
 }
 
 void TestDirHogWindow::abortLineIsNeverDeleted()
@@ -431,7 +459,7 @@ void TestDirHogWindow::abortLineIsNeverDeleted()
     TreeFixture tree;
     QVERIFY(zv::test::makeFiles(tree, "A", 2, 2000));
     Window w(tree);
-    QMetaObject::invokeMethod(w.form.btAbort, &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(w.ui.abortButton, &QPushButton::click, Qt::QueuedConnection);
     w.scan(false);
     QCOMPARE(w.lines().first(), abortLine);
     w.messages.clear();
@@ -465,11 +493,11 @@ void TestDirHogWindow::deletingTakesTheLinesBelow()
     QCOMPARE(w.lines().size(), 4);
     w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes, refuse ? MsgAnswer::No : MsgAnswer::Yes});
     // A double-click on the line works as the Delete button.
-    const QModelIndex index = w.form.lb->model()->index(w.rowOf(u"c:\\top"_s), 0);
-    const QPoint at = w.form.lb->visualRect(index).center();
+    const QModelIndex index = w.ui.resultList->model()->index(w.rowOf(u"c:\\top"_s), 0);
+    const QPoint at = w.ui.resultList->visualRect(index).center();
     // The view takes a double-click on the line it was pressed on.
-    QTest::mouseClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(w.form.lb->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(w.ui.resultList->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.ui.resultList->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(w.messages.texts().last().endsWith(cancelled), refuse);
     QCOMPARE(tree.exists("TOP"), refuse);
 
@@ -494,7 +522,7 @@ void TestDirHogWindow::captionThatNamesNoDrive()
     TreeFixture tree;
     QVERIFY(zv::test::makeFiles(tree, "A", 1, 1000));
     Window w(tree);
-    w.form.pnlDrives->box(1)->setText(u"1:"_s);
+    w.ui.drivePanel->box(1)->setText(u"1:"_s);
     w.messages.clear();
     w.scan(false);
     QCOMPARE(w.messages.texts(), (QStringList {u"Not a valid drive ID"_s, u"No files found."_s}));
@@ -566,10 +594,10 @@ void TestDirHogWindow::clipboardAndPrint()
     const QStringList lines = w.lines();
     QCOMPARE(lines.size(), 5);
 
-    w.form.btClip->click();
+    w.ui.clipboardButton->click();
     QCOMPARE(w.clipboard.text(), lines.join(u"\r\n"_s) + u"\r\n"_s);
 
-    w.form.btPrint->click();
+    w.ui.printButton->click();
     QCOMPARE(w.printed.jobs().size(), std::size_t(1));
     const QStringList job = w.printed.jobs().front();
     QCOMPARE(job.size(), 4 + lines.size());

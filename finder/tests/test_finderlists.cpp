@@ -34,6 +34,8 @@ private Q_SLOTS:
     void findDuplicates_data();
     void findDuplicates();
     void runningCountLeavesOutTheAbortLine();
+    void duplicateCountTexts_data();
+    void duplicateCountTexts();
     void reSort_data();
     void reSort();
 };
@@ -109,6 +111,40 @@ void TestFinderLists::runningCountLeavesOutTheAbortLine()
     QCOMPARE(lbFiles.count(), std::size_t(6));
     QVERIFY(zv::isAbortLine(lbFiles, 0));
     QCOMPARE(zv::resultCount(lbFiles), std::size_t(5));
+}
+
+void TestFinderLists::duplicateCountTexts_data()
+{
+    QTest::addColumn<int>("twins"); // lines of one name
+    QTest::addColumn<int>("singles"); // lines of names that occur once
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("no duplicates: nothing is told") << 0 << 3 << QStringList {};
+    QTest::newRow("a small list: the last count only") << 5 << 2 << QStringList {u"Duplicates : 5"_s};
+    QTest::newRow("past 4096 lines: at 4097, then the last")
+        << 4100 << 1 << QStringList {u"Duplicates : 4097"_s, u"Duplicates : 4100"_s};
+    QTest::newRow("ending at 4097: that count twice")
+        << 4097 << 0 << QStringList {u"Duplicates : 4097"_s, u"Duplicates : 4097"_s};
+}
+
+void TestFinderLists::duplicateCountTexts()
+{
+    QFETCH(int, twins);
+    QFETCH(int, singles);
+    QFETCH(QStringList, shown);
+    LineList lbList(LineList::Order::Sorted);
+    LineList lbFiles(LineList::Order::Insertion, lbList);
+    for (int i = 0; i < twins; ++i)
+        lbList.addText(u"same          \t%1"_s.arg(i));
+    for (int i = 0; i < singles; ++i)
+        lbList.addText(u"single%1\t1"_s.arg(i));
+    // The abort line stands first and is not counted.
+    lbFiles.addText(zv::abortLineText);
+    QStringList told;
+    zv::DuplicateCount count([&told](const QString &text) { told << text; });
+    zv::findDuplicates(lbList, lbFiles, false, [&count](std::size_t listed) { count.listed(listed); });
+    count.finish();
+    QCOMPARE(told, shown);
+    QCOMPARE(lbFiles.count(), std::size_t(twins + 1));
 }
 
 void TestFinderLists::reSort_data()

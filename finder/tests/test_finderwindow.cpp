@@ -1,10 +1,16 @@
 #include "finder/finderwindow.h"
 
+#include "common/drivepanel.h"
+#include "common/statuspanel.h"
+#include "common/tablistbox.h"
+#include "common/tests/toolwindowtest.h"
 #include "finder/finderlists.h"
 #include "finder/tests/finderfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -16,19 +22,67 @@ using finder_test::texts;
 using finder_test::Tree;
 using zv::MsgAnswer;
 using zv::MsgKind;
+using zv::test::child;
 
 namespace
 {
 
-// The machine a finder window runs on: drive C: over a temporary tree, scripted
-// answers, the desktop clipboard, a printer that records, and a pump that lets events run at
-// every call, so that a test can press Abort in the middle of a walk.
-struct Machine {
+// The finder's widgets that the tests use, by their object names.
+struct Widgets {
+    explicit Widgets(const QWidget &w)
+        : thresholdLabel(child<QLabel>(w, "thresholdLabel"))
+        , thresholdBox(child<QSpinBox>(w, "thresholdBox"))
+        , thresholdUnitLabel(child<QLabel>(w, "thresholdUnitLabel"))
+        , patternBox(child<QComboBox>(w, "patternBox"))
+        , allFilesLabel(child<QLabel>(w, "allFilesLabel"))
+        , sortByAgeBox(child<QCheckBox>(w, "sortByAgeBox"))
+        , confirmDeletionsBox(child<QCheckBox>(w, "confirmDeletionsBox"))
+        , drivePanel(child<zv::DrivePanel>(w, "pnlDrives"))
+        , scanButton(child<QPushButton>(w, "scanButton"))
+        , exactButton(child<QPushButton>(w, "exactButton"))
+        , closeButton(child<QPushButton>(w, "closeButton"))
+        , abortButton(child<QPushButton>(w, "abortButton"))
+        , deleteButton(child<QPushButton>(w, "deleteButton"))
+        , printButton(child<QPushButton>(w, "printButton"))
+        , clipboardButton(child<QPushButton>(w, "clipboardButton"))
+        , duplicateHeaders(child<QFrame>(w, "duplicateHeaders"))
+        , hogHeaders(child<QFrame>(w, "hogHeaders"))
+        , resultList(child<zv::TabListBox>(w, "resultList"))
+        , collection(child<zv::TabListBox>(w, "collection"))
+        , selectionStatus(child<zv::StatusPanel>(w, "selectionStatus"))
+        , scanStatus(child<zv::StatusPanel>(w, "scanStatus"))
+    {
+    }
+
+    QLabel *thresholdLabel;
+    QSpinBox *thresholdBox;
+    QLabel *thresholdUnitLabel;
+    QComboBox *patternBox;
+    QLabel *allFilesLabel;
+    QCheckBox *sortByAgeBox;
+    QCheckBox *confirmDeletionsBox;
+    zv::DrivePanel *drivePanel;
+    QPushButton *scanButton;
+    QPushButton *exactButton;
+    QPushButton *closeButton;
+    QPushButton *abortButton;
+    QPushButton *deleteButton;
+    QPushButton *printButton;
+    QPushButton *clipboardButton;
+    QFrame *duplicateHeaders;
+    QFrame *hogHeaders;
+    zv::TabListBox *resultList;
+    zv::TabListBox *collection;
+    zv::StatusPanel *selectionStatus;
+    zv::StatusPanel *scanStatus;
+};
+
+// A finder window on the tools' test machine, with drive C: over a temporary tree.
+struct Machine : zv::test::ToolMachine {
     explicit Machine(const Tree &tree, QStringList searchPath = {})
-        : files(tree.drives())
-        , path(std::move(searchPath))
-        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, path}
+        : ToolMachine(tree.drives(), std::move(searchPath))
         , form(services, &launcher)
+        , ui(form)
     {
     }
 
@@ -37,23 +91,18 @@ struct Machine {
         form.setDupMode(dupMode);
         form.show();
     }
-    QStringList lines() const { return texts(form.lbFiles->lines()); }
+    QStringList lines() const { return texts(ui.resultList->lines()); }
     void selectLines(std::initializer_list<int> rows)
     {
         for (int row : rows)
-            form.lbFiles->selectionModel()->select(form.lbFiles->lineModel()->index(row), QItemSelectionModel::Select);
+            ui.resultList->selectionModel()->select(
+                ui.resultList->lineModel()->index(row), QItemSelectionModel::Select);
     }
-    void selectAll() { form.lbFiles->selectAll(); }
+    void selectAll() { ui.resultList->selectAll(); }
 
-    zv::FileServices files;
-    zv::ScriptedMessageService messages;
-    zv::QtClipboardService clipboard;
-    zv::EventPump pump {0};
-    zv::SearchPathList path;
-    zv::Services services;
-    zv::RecordingPrinterChannel printed;
     QWidget launcher;
     zv::FinderWindow form;
+    Widgets ui;
 };
 
 const QDateTime stampA(QDate(1996, 3, 15), QTime(10, 42, 6));
@@ -151,35 +200,38 @@ void TestFinderWindow::dressingPerMode()
     Tree tree;
     Machine m(tree);
     zv::FinderWindow &f = m.form;
+    const Widgets &ui = m.ui;
     // Shown once in the other mode first: every show dresses the window anew.
     m.show(!dupMode);
     f.reject();
     m.show(dupMode);
 
     QCOMPARE(f.windowTitle(), caption);
-    QCOMPARE(f.Label1->text(), label);
-    QCOMPARE(f.btScan->toolTip(), scanHint);
-    QCOMPARE(f.btExact->isVisible(), dupMode);
-    QCOMPARE(f.cbAge->isVisible(), !dupMode);
-    QCOMPARE(f.pnlDup->isVisible(), dupMode);
-    QCOMPARE(f.pnlHog->isVisible(), !dupMode);
-    QCOMPARE(f.lbFiles->tabStops(), stops);
-    const QList<QPushButton *> row {f.btScan, f.btClose, f.btAbort, f.btDelete, f.btPrint, f.btClip};
+    QCOMPARE(ui.thresholdLabel->text(), label);
+    QCOMPARE(ui.scanButton->toolTip(), scanHint);
+    QCOMPARE(ui.exactButton->isVisible(), dupMode);
+    QCOMPARE(ui.sortByAgeBox->isVisible(), !dupMode);
+    QCOMPARE(ui.duplicateHeaders->isVisible(), dupMode);
+    QCOMPARE(ui.hogHeaders->isVisible(), !dupMode);
+    QCOMPARE(ui.resultList->tabStops(), stops);
+    const QList<QPushButton *> row {
+        ui.scanButton, ui.closeButton, ui.abortButton, ui.deleteButton, ui.printButton, ui.clipboardButton};
     QList<int> lefts;
     for (QPushButton *b : row)
         lefts << b->x();
     QCOMPARE(lefts, buttonLefts);
-    QCOMPARE(f.btDelete->y(), f.btAbort->y());
-    QCOMPARE(f.width(), f.pnlDrives->x() + f.pnlDrives->width() + 4);
-    for (QWidget *w : {static_cast<QWidget *>(f.btAbort), static_cast<QWidget *>(f.btDelete),
-             static_cast<QWidget *>(f.cbVerify), static_cast<QWidget *>(f.btPrint), static_cast<QWidget *>(f.btClip)})
+    QCOMPARE(ui.deleteButton->y(), ui.abortButton->y());
+    QCOMPARE(f.width(), ui.drivePanel->x() + ui.drivePanel->width() + 4);
+    for (QWidget *w : {static_cast<QWidget *>(ui.abortButton), static_cast<QWidget *>(ui.deleteButton),
+             static_cast<QWidget *>(ui.confirmDeletionsBox), static_cast<QWidget *>(ui.printButton),
+             static_cast<QWidget *>(ui.clipboardButton)})
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
-    QVERIFY(f.cbVerify->isChecked());
-    QCOMPARE(f.focusWidget(), f.btScan);
+    QVERIFY(ui.confirmDeletionsBox->isChecked());
+    QCOMPARE(f.focusWidget(), ui.scanButton);
     QVERIFY(!m.launcher.isVisible());
-    QCOMPARE(f.lblKB->text(), u"KB"_s); // until the threshold is first touched
-    QCOMPARE(f.pnlDrives->box(1)->text(), u"C:"_s);
-    QVERIFY(f.pnlDrives->box(1)->isChecked());
+    QCOMPARE(ui.thresholdUnitLabel->text(), u"KB"_s); // until the threshold is first touched
+    QCOMPARE(ui.drivePanel->box(1)->text(), u"C:"_s);
+    QVERIFY(ui.drivePanel->box(1)->isChecked());
 }
 
 void TestFinderWindow::scanLists_data()
@@ -235,22 +287,22 @@ void TestFinderWindow::scanLists()
     makeScanTree(tree);
     Machine m(tree, {u"C:\\BIN"_s});
     m.show(dupMode);
-    zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(threshold);
-    f.cbAge->setChecked(byAge);
-    (exact ? f.btExact : f.btScan)->click();
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(threshold);
+    ui.sortByAgeBox->setChecked(byAge);
+    (exact ? ui.exactButton : ui.scanButton)->click();
 
     QCOMPARE(m.lines(), expected);
-    QCOMPARE(f.pnlScan->text(), u"Scanned : %1"_s.arg(expected.size()));
-    QCOMPARE(f.pnlSel->text(), u"C:\\"_s); // the last directory the walk read
+    QCOMPARE(ui.scanStatus->text(), u"Scanned : %1"_s.arg(expected.size()));
+    QCOMPARE(ui.selectionStatus->text(), u"C:\\"_s); // the last directory the walk read
     QVERIFY(m.messages.asked().empty());
-    for (QWidget *w : {static_cast<QWidget *>(f.btDelete), static_cast<QWidget *>(f.cbVerify),
-             static_cast<QWidget *>(f.btPrint), static_cast<QWidget *>(f.btClip)})
+    for (QWidget *w : {static_cast<QWidget *>(ui.deleteButton), static_cast<QWidget *>(ui.confirmDeletionsBox),
+             static_cast<QWidget *>(ui.printButton), static_cast<QWidget *>(ui.clipboardButton)})
         QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
-    QVERIFY(!f.btAbort->isVisible());
-    for (QWidget *w :
-        {static_cast<QWidget *>(f.btScan), static_cast<QWidget *>(f.btClose), static_cast<QWidget *>(f.SpinEdit1),
-            static_cast<QWidget *>(f.cbWildCard), static_cast<QWidget *>(f.pnlDrives)})
+    QVERIFY(!ui.abortButton->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(ui.scanButton), static_cast<QWidget *>(ui.closeButton),
+             static_cast<QWidget *>(ui.thresholdBox), static_cast<QWidget *>(ui.patternBox),
+             static_cast<QWidget *>(ui.drivePanel)})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
 }
 
@@ -274,9 +326,9 @@ void TestFinderWindow::kiloToMega()
     Tree tree;
     Machine m(tree);
     m.show(true);
-    m.form.SpinEdit1->setValue(value == 200 ? 250 : 200);
-    m.form.SpinEdit1->setValue(value);
-    QCOMPARE(m.form.lblKB->text(), text);
+    m.ui.thresholdBox->setValue(value == 200 ? 250 : 200);
+    m.ui.thresholdBox->setValue(value);
+    QCOMPARE(m.ui.thresholdUnitLabel->text(), text);
 }
 
 void TestFinderWindow::spinEditTakesNoTyping()
@@ -285,14 +337,14 @@ void TestFinderWindow::spinEditTakesNoTyping()
     Machine m(tree);
     m.show(false);
     m.form.activateWindow();
-    m.form.SpinEdit1->setFocus();
-    QTest::keyClicks(m.form.SpinEdit1, u"7"_s);
-    QCOMPARE(m.form.SpinEdit1->value(), 200);
-    QTest::keyClick(m.form.SpinEdit1, Qt::Key_Up);
-    QCOMPARE(m.form.SpinEdit1->value(), 250);
-    QCOMPARE(m.form.lblKB->text(), u"KB (256000 bytes)"_s);
-    m.form.SpinEdit1->setValue(60000);
-    QCOMPARE(m.form.SpinEdit1->value(), 50000);
+    m.ui.thresholdBox->setFocus();
+    QTest::keyClicks(m.ui.thresholdBox, u"7"_s);
+    QCOMPARE(m.ui.thresholdBox->value(), 200);
+    QTest::keyClick(m.ui.thresholdBox, Qt::Key_Up);
+    QCOMPARE(m.ui.thresholdBox->value(), 250);
+    QCOMPARE(m.ui.thresholdUnitLabel->text(), u"KB (256000 bytes)"_s);
+    m.ui.thresholdBox->setValue(60000);
+    QCOMPARE(m.ui.thresholdBox->value(), 50000);
 }
 
 void TestFinderWindow::emptyPatternKeepsThePrevious()
@@ -302,18 +354,18 @@ void TestFinderWindow::emptyPatternKeepsThePrevious()
     tree.file("b.doc", 10);
     Machine m(tree);
     m.show(false);
-    zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(0);
-    f.cbWildCard->setEditText(u"*.TXT"_s);
-    QCOMPARE(f.lblWild->text(), QString());
-    f.btScan->click();
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.patternBox->setEditText(u"*.TXT"_s);
+    QCOMPARE(ui.allFilesLabel->text(), QString());
+    ui.scanButton->click();
     QCOMPARE(m.lines(), QStringList {hog(u"    0"_s, Tree::defaultStamp(), u"c:\\a.txt"_s)});
-    f.cbWildCard->setEditText(QString());
-    f.btScan->click();
+    ui.patternBox->setEditText(QString());
+    ui.scanButton->click();
     QCOMPARE(m.lines().size(), 1);
-    f.cbWildCard->setEditText(u"*.*"_s);
-    QCOMPARE(f.lblWild->text(), u"All files"_s);
-    f.btScan->click();
+    ui.patternBox->setEditText(u"*.*"_s);
+    QCOMPARE(ui.allFilesLabel->text(), u"All files"_s);
+    ui.scanButton->click();
     QCOMPARE(m.lines().size(), 2);
 }
 
@@ -325,16 +377,16 @@ void TestFinderWindow::noFilesFound()
     tree.file("two.txt", 20000);
     Machine m(tree);
     m.show(true);
-    m.form.SpinEdit1->setValue(0);
+    m.ui.thresholdBox->setValue(0);
     // Files were collected, but no two share a name above the threshold.
-    m.form.SpinEdit1->setValue(10);
-    m.form.btScan->click();
+    m.ui.thresholdBox->setValue(10);
+    m.ui.scanButton->click();
     QCOMPARE(m.lines(), QStringList {});
     QCOMPARE(m.messages.texts(), QStringList {u"No files found."_s});
     QCOMPARE(m.messages.asked().front().kind, MsgKind::Information);
-    QCOMPARE(m.form.pnlScan->text(), u"Scanned : 0"_s);
-    for (QWidget *w : {static_cast<QWidget *>(m.form.btDelete), static_cast<QWidget *>(m.form.btPrint),
-             static_cast<QWidget *>(m.form.btClip), static_cast<QWidget *>(m.form.cbVerify)})
+    QCOMPARE(m.ui.scanStatus->text(), u"Scanned : 0"_s);
+    for (QWidget *w : {static_cast<QWidget *>(m.ui.deleteButton), static_cast<QWidget *>(m.ui.printButton),
+             static_cast<QWidget *>(m.ui.clipboardButton), static_cast<QWidget *>(m.ui.confirmDeletionsBox)})
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
 }
 
@@ -345,16 +397,16 @@ void TestFinderWindow::abortBeforeFilesWereFound()
         tree.file(QByteArray(1, c) + "/file", 10);
     Machine m(tree);
     m.show(false);
-    m.form.SpinEdit1->setValue(0);
+    m.ui.thresholdBox->setValue(0);
     // Runs at the walk's first look at pending events, before any file was read.
-    QTimer::singleShot(0, &m.form, [&m] { m.form.btAbort->click(); });
-    m.form.btScan->click();
+    QTimer::singleShot(0, &m.form, [&m] { m.ui.abortButton->click(); });
+    m.ui.scanButton->click();
     QCOMPARE(m.lines(), QStringList {QString::fromLatin1(zv::abortLineText)});
     QVERIFY(m.messages.asked().empty());
-    QCOMPARE(m.form.pnlScan->text(), u"Scanned : 0"_s);
-    QVERIFY(m.form.btDelete->isVisible());
-    QVERIFY(m.form.btPrint->isVisible());
-    QVERIFY(m.form.btClip->isVisible());
+    QCOMPARE(m.ui.scanStatus->text(), u"Scanned : 0"_s);
+    QVERIFY(m.ui.deleteButton->isVisible());
+    QVERIFY(m.ui.printButton->isVisible());
+    QVERIFY(m.ui.clipboardButton->isVisible());
 }
 
 void TestFinderWindow::abortAfterFilesWereFound()
@@ -367,27 +419,28 @@ void TestFinderWindow::abortAfterFilesWereFound()
     Machine m(tree);
     m.show(false);
     zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(0);
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
     QTimer press;
-    QObject::connect(&press, &QTimer::timeout, &f, [&f] {
-        if (f.lbList->count() > 0 && f.btAbort->isVisible())
-            f.btAbort->click();
+    QObject::connect(&press, &QTimer::timeout, &f, [&ui] {
+        if (ui.collection->count() > 0 && ui.abortButton->isVisible())
+            ui.abortButton->click();
     });
     press.start(0);
-    f.btScan->click();
+    ui.scanButton->click();
     press.stop();
 
     const QStringList lines = m.lines();
     // Stopped before the entry after the first file found.
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.front(), QString::fromLatin1(zv::abortLineText));
-    QCOMPARE(f.pnlScan->text(), u"Scanned : %1"_s.arg(lines.size() - 1));
+    QCOMPARE(ui.scanStatus->text(), u"Scanned : %1"_s.arg(lines.size() - 1));
 
     // The abort line can be selected with the files; it is neither counted nor deleted.
     m.selectAll();
-    QCOMPARE(f.pnlSel->text(), u"Selected : %1"_s.arg(lines.size() - 1));
+    QCOMPARE(ui.selectionStatus->text(), u"Selected : %1"_s.arg(lines.size() - 1));
     m.messages.queue(MsgAnswer::Yes);
-    f.btDelete->click();
+    ui.deleteButton->click();
     QCOMPARE(m.messages.asked().front().kind, MsgKind::Confirmation);
     QVERIFY(m.messages.texts().front().endsWith(u"Really delete %1 files?"_s.arg(lines.size())));
     QCOMPARE(m.lines(), QStringList {QString::fromLatin1(zv::abortLineText)});
@@ -402,20 +455,20 @@ void TestFinderWindow::capacityStopAddsNoAbortLine()
     Machine m(tree);
     m.form.setCollectionCapacity(3);
     m.show(false);
-    m.form.SpinEdit1->setValue(0);
-    m.form.btScan->click();
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
     QCOMPARE(m.messages.texts(),
         QStringList {u"Due to Windows resource limitations ... cannot process any more files.\r\r"
                      u"Try increasing the file size limits or file match and re-scan."_s});
     QCOMPARE(m.messages.asked().front().kind, MsgKind::Warning);
-    QVERIFY(m.form.abortScan());
+    QVERIFY(m.form.abortFlagSet());
     QCOMPARE(m.lines().size(), 3);
     QVERIFY(!m.lines().contains(QString::fromLatin1(zv::abortLineText)));
-    QCOMPARE(m.form.pnlScan->text(), u"Scanned : 3"_s);
+    QCOMPARE(m.ui.scanStatus->text(), u"Scanned : 3"_s);
     // Every listed line is a file that can be deleted.
-    m.form.cbVerify->setChecked(false);
+    m.ui.confirmDeletionsBox->setChecked(false);
     m.selectAll();
-    m.form.btDelete->click();
+    m.ui.deleteButton->click();
     QCOMPARE(m.lines(), QStringList {});
     QCOMPARE(m.form.deletionTotals().deletedCount, 3);
 }
@@ -427,9 +480,9 @@ void TestFinderWindow::closingWaitsForTheWalk()
     tree.file("b/x", 10);
     Machine m(tree);
     m.show(true);
-    m.form.SpinEdit1->setValue(0);
+    m.ui.thresholdBox->setValue(0);
     QTimer::singleShot(0, &m.form, [&m] { m.form.reject(); }); // Escape, or the title bar's close
-    m.form.btScan->click();
+    m.ui.scanButton->click();
     QVERIFY(m.form.isVisible());
     QCOMPARE(m.lines().size(), 2);
     m.form.reject();
@@ -459,17 +512,18 @@ void TestFinderWindow::deleteSelected()
     Machine m(tree);
     m.show(false);
     zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(0);
-    f.btScan->click();
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.scanButton->click();
     QCOMPARE(m.lines().size(), 4);
     QVERIFY(m.lines().front().endsWith(u"c:\\huge.img"_s)); // 3 GiB is the biggest hog
 
-    f.cbVerify->setChecked(verify);
+    ui.confirmDeletionsBox->setChecked(verify);
     m.selectLines({0, 1, 3}); // huge.img, mid.bin, small.bin
-    QCOMPARE(f.pnlSel->text(), u"Selected : 3"_s);
+    QCOMPARE(ui.selectionStatus->text(), u"Selected : 3"_s);
     for (MsgAnswer a : answers)
         m.messages.queue(a);
-    f.btDelete->click();
+    ui.deleteButton->click();
     if (verify) {
         QCOMPARE(m.messages.texts(),
             QStringList {u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
@@ -485,8 +539,8 @@ void TestFinderWindow::deleteSelected()
     QCOMPARE(tree.exists("small.bin"), !deleted);
     QVERIFY(tree.exists("keep.bin"));
     QCOMPARE(m.lines().size(), deleted ? 1 : 4);
-    QCOMPARE(f.pnlSel->text(), u"Selected : 3"_s); // not updated by deletions
-    QVERIFY(f.btPrint->isVisible());
+    QCOMPARE(ui.selectionStatus->text(), u"Selected : 3"_s); // not updated by deletions
+    QVERIFY(ui.printButton->isVisible());
 
     m.messages.clear();
     f.reject();
@@ -522,8 +576,9 @@ void TestFinderWindow::deletionFailuresKeepTheLine()
     Machine m(tree);
     m.show(false);
     zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(0);
-    f.btScan->click();
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.scanButton->click();
     QCOMPARE(m.lines().size(), 2);
     QVERIFY(m.lines().front().endsWith(u"c:\\dir\\target.txt"_s));
     if (failure == "vanished") {
@@ -532,9 +587,9 @@ void TestFinderWindow::deletionFailuresKeepTheLine()
         QVERIFY(::unlink(tree.path("Dir/Target.txt").constData()) == 0);
         tree.file("Dir/Target.txt", 3000, stampB);
     }
-    f.cbVerify->setChecked(false);
+    ui.confirmDeletionsBox->setChecked(false);
     m.selectAll();
-    f.btDelete->click();
+    ui.deleteButton->click();
     QCOMPARE(m.messages.texts(), QStringList {u"Couldn't delete file - C:\\Dir\\Target.txt"_s});
     QCOMPARE(m.messages.asked().front().kind, MsgKind::Error);
     QCOMPARE(m.lines().size(), 1);
@@ -572,28 +627,28 @@ void TestFinderWindow::awkwardNamesDeleteTheirOwnFile()
         tree.file(o, 4096);
     Machine m(tree, {u"C:\\BIN"_s, u"C:\\D1"_s});
     m.show(dupMode);
-    zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(0);
-    f.btScan->click();
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.scanButton->click();
     // The victim's line: the one whose kept path is the victim's.
     int row = -1;
-    for (std::size_t i = 0; i < f.lbFiles->count(); ++i) {
-        if (f.lbFiles->lines().hostPath(i) == tree.path(victim))
+    for (std::size_t i = 0; i < ui.resultList->count(); ++i) {
+        if (ui.resultList->lines().hostPath(i) == tree.path(victim))
             row = int(i);
     }
     QVERIFY2(row >= 0, qPrintable(m.lines().join(u'\n')));
-    const int before = int(f.lbFiles->count());
-    f.cbVerify->setChecked(false);
+    const int before = int(ui.resultList->count());
+    ui.confirmDeletionsBox->setChecked(false);
     m.selectLines({row});
-    f.btDelete->click();
+    ui.deleteButton->click();
     QVERIFY(m.messages.asked().empty());
     QVERIFY(!tree.exists(victim));
     for (const QByteArray &o : others)
         QVERIFY2(tree.exists(o), o.constData());
-    QCOMPARE(int(f.lbFiles->count()), before - 1);
+    QCOMPARE(int(ui.resultList->count()), before - 1);
     // Lines of the same text as the deleted one still stand for their own files.
-    for (std::size_t i = 0; i < f.lbFiles->count(); ++i)
-        QVERIFY(tree.exists(f.lbFiles->lines().hostPath(i).mid(tree.root().size() + 1)));
+    for (std::size_t i = 0; i < ui.resultList->count(); ++i)
+        QVERIFY(tree.exists(ui.resultList->lines().hostPath(i).mid(tree.root().size() + 1)));
 }
 
 void TestFinderWindow::questionNamesTenFilesAndSavingsCountFreedBytes()
@@ -607,12 +662,13 @@ void TestFinderWindow::questionNamesTenFilesAndSavingsCountFreedBytes()
     Machine m(tree);
     m.show(false);
     zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(0);
-    f.btScan->click();
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.scanButton->click();
     QCOMPARE(m.lines().size(), 13);
     m.selectAll();
     m.messages.queue(MsgAnswer::Yes);
-    f.btDelete->click();
+    ui.deleteButton->click();
     const QStringList details = m.messages.asked().front().informative.split(u'\n');
     QCOMPARE(details.size(), 12);
     QVERIFY2(details.first().startsWith(u"C:\\"_s), qPrintable(details.first()));
@@ -631,27 +687,28 @@ void TestFinderWindow::printTitleFromCurrentSettings()
     Machine m(tree);
     m.show(true);
     zv::FinderWindow &f = m.form;
-    f.SpinEdit1->setValue(0);
-    f.btScan->click();
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.scanButton->click();
     QCOMPARE(m.lines().size(), 2);
 
-    f.btPrint->click();
+    ui.printButton->click();
     QCOMPARE(m.printed.jobs().size(), std::size_t(1));
     const QStringList job = m.printed.jobs().back();
     QCOMPARE(job.value(0), u"Duplicates larger than 0KB matching *.* on drive(s) C: "_s);
     QCOMPARE(job.mid(2), (QStringList {QString(), QString()} + m.lines()));
 
     // Settings changed after the scan: the title follows them; a ticked hidden box counts.
-    f.SpinEdit1->setValue(150);
-    f.cbWildCard->setEditText(QString());
-    f.pnlDrives->box(4)->setChecked(true);
-    f.btPrint->click();
+    ui.thresholdBox->setValue(150);
+    ui.patternBox->setEditText(QString());
+    ui.drivePanel->box(4)->setChecked(true);
+    ui.printButton->click();
     QCOMPARE(m.printed.jobs().back().value(0), u"Duplicates larger than 150KB matching  on drive(s) C: D: "_s);
 
     f.reject();
     m.show(false);
-    f.btPrint->setVisible(true);
-    f.btPrint->click();
+    ui.printButton->setVisible(true);
+    ui.printButton->click();
     QCOMPARE(m.printed.jobs().back().value(0), u"File Hogs larger than 150KB matching  on drive(s) C: D: "_s);
 }
 
@@ -663,11 +720,11 @@ void TestFinderWindow::clipboardHoldsEveryLine()
     tree.file("c/y\tz.txt", 3000);
     Machine m(tree);
     m.show(false);
-    m.form.SpinEdit1->setValue(0);
-    m.form.btScan->click();
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
     QCOMPARE(m.lines().size(), 3);
     m.selectLines({1});
-    m.form.btClip->click();
+    m.ui.clipboardButton->click();
     QCOMPARE(m.clipboard.text(), m.lines().join(u"\r\n"_s) + u"\r\n"_s);
     QCOMPARE(m.clipboard.text().count(u'\t'), 6);
 }

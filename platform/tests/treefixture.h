@@ -46,6 +46,13 @@ class TreeFixture
 {
 public:
     TreeFixture() { m_dir.setAutoRemove(false); }
+    // A tree made in `parentDir` instead of the temporary directory (on another file
+    // system, say).
+    explicit TreeFixture(const QString &parentDir)
+        : m_dir(parentDir + QStringLiteral("/zv-tree-XXXXXX"))
+    {
+        m_dir.setAutoRemove(false);
+    }
     ~TreeFixture()
     {
         if (m_dir.isValid())

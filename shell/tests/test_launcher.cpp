@@ -5,6 +5,7 @@
 #include "modfiles/modifiedfileswindow.h"
 #include "shell/contactdialog.h"
 #include "shell/launcherwindow.h"
+#include "shell/settingsdialog.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,20 +25,37 @@ using namespace zv;
 namespace
 {
 
-// Runs `check` once the modal window that `press` opens is up, then `close` on it;
-// QTest reports a failed check after the modal loop has ended.
+// The window's button of that object name; the test fails on a missing one.
+QPushButton *button(QWidget &window, const char *name)
+{
+    auto *found = window.findChild<QPushButton *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no button %s", name);
+    return found;
+}
+
+// Runs `check` once the modal window that `press` opens is up, then rejects it if it is
+// still open; QTest reports a failed check after the modal loop has ended. A mnemonic
+// clicks its button a moment after the key, so the window may open after `press`
+// returned.
 void whileModal(const std::function<void()> &press, const std::function<void(QWidget *)> &check)
 {
     bool ran = false;
-    QTimer::singleShot(0, qApp, [&] {
-        ran = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
         QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || ran)
+            return;
+        ran = true;
+        poll.stop();
         check(modal);
-        if (modal && modal->isVisible())
+        if (modal->isVisible())
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
+    poll.start(5);
     press();
-    QVERIFY2(ran, "the modal window never ran its loop");
+    QTRY_VERIFY2_WITH_TIMEOUT(ran, "the modal window never ran its loop", 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 2000);
 }
 
 // A tool window's Close button, found by its caption.
@@ -74,6 +93,13 @@ private Q_SLOTS:
     void buttons_data();
     void buttons();
     void tabOrder();
+    void settingsButtonMirrorsContactButton();
+    void launcherMnemonicsAreUnique();
+    void settingsDialogShowsStoredSettings_data();
+    void settingsDialogShowsStoredSettings();
+    void settingsDialogEnds_data();
+    void settingsDialogEnds();
+    void unsavableSettingsAreReported();
     void searchPathInHiddenList();
     void hintBehaviour();
     void toolWindowsStartHidden();
@@ -88,6 +114,12 @@ private Q_SLOTS:
     void boxesNeverEndTheProgram();
 
 private:
+    void makeWindows();
+    QString settingsFile() const { return m_dir.filePath(QStringLiteral("zorvane.conf")); }
+    // Where the windows keep their settings; a test may point it elsewhere before it
+    // makes the windows again.
+    QString m_settingsPath;
+
     QTemporaryDir m_dir;
     QByteArray m_savedPath;
     std::unique_ptr<FileServices> m_files;
@@ -106,11 +138,20 @@ void TestLauncher::init()
         std::vector<Drive> {{'C', QFile::encodeName(m_dir.filePath(QStringLiteral("c")))},
             {'D', QFile::encodeName(m_dir.filePath(QStringLiteral("d")))}});
     QVERIFY(m_files->changeDir(QStringLiteral("C:\\")));
+    QFile::remove(settingsFile());
+    m_settingsPath = settingsFile();
+    m_messages.clear();
+    makeWindows();
+}
+
+void TestLauncher::makeWindows()
+{
+    m_windows.reset();
     m_savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("c/bin"))) + ":/nowhere");
-    m_messages.clear();
     m_windows = std::make_unique<ZorvaneWindows>(
-        *m_files, m_messages, m_clipboard, [] { return std::make_unique<RecordingPrinterChannel>(); }, m_pump);
+        *m_files, m_messages, m_clipboard, [] { return std::make_unique<RecordingPrinterChannel>(); }, m_pump,
+        [path = m_settingsPath] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
     qputenv("PATH", m_savedPath);
     m_windows->launcher().show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_windows->launcher()));
@@ -140,18 +181,20 @@ void TestLauncher::buttons_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("duplicates") << "btDuplicate"
+    QTest::newRow("duplicates") << "duplicatesButton"
                                 << "Scan disk for &duplicates" << QSize(185, 35) << QString();
-    QTest::newRow("file hogs") << "btFileHog"
+    QTest::newRow("file hogs") << "fileHogsButton"
                                << "Scan disk for file &hogs" << QSize(185, 35) << QString();
-    QTest::newRow("modified files") << "btFiles"
+    QTest::newRow("modified files") << "modifiedFilesButton"
                                     << "Show files &modified" << QSize(185, 35) << QString();
-    QTest::newRow("directory hogs") << "btDirHogs"
+    QTest::newRow("directory hogs") << "dirHogsButton"
                                     << "D&irectory Hogs" << QSize(185, 35) << QString();
-    QTest::newRow("close, with its trailing blank") << "btClose"
+    QTest::newRow("close, with its trailing blank") << "closeButton"
                                                     << "&Close" << QSize(133, 33) << "Quit and close ";
-    QTest::newRow("contact") << "btReach"
+    QTest::newRow("contact") << "contactButton"
                              << "H&ow to reach us" << QSize(133, 33) << QString();
+    QTest::newRow("settings") << "settingsButton"
+                              << "&Settings" << QSize(133, 33) << "Program settings";
 }
 
 void TestLauncher::buttons()
@@ -173,14 +216,161 @@ void TestLauncher::tabOrder()
     LauncherWindow &launcher = m_windows->launcher();
     launcher.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&launcher));
-    launcher.btDuplicate->setFocus();
+    button(launcher, "duplicatesButton")->setFocus();
     QStringList order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(
-        order, (QStringList {"btDuplicate", "btFileHog", "btFiles", "btClose", "btDirHogs", "btReach", "btDuplicate"}));
+    QCOMPARE(order,
+        (QStringList {"duplicatesButton", "fileHogsButton", "modifiedFilesButton", "closeButton", "dirHogsButton",
+            "contactButton", "settingsButton", "duplicatesButton"}));
+}
+
+void TestLauncher::settingsButtonMirrorsContactButton()
+{
+    // The panels span x = 11 to 474: the contact button ends at the right edge, the
+    // settings button starts at the left one, in the row of the Close button.
+    LauncherWindow &launcher = m_windows->launcher();
+    QCOMPARE(button(launcher, "settingsButton")->geometry(), QRect(11, 238, 133, 33));
+    QCOMPARE(button(launcher, "contactButton")->geometry(), QRect(341, 238, 133, 33));
+    QCOMPARE(button(launcher, "closeButton")->geometry(), QRect(176, 238, 133, 33));
+}
+
+void TestLauncher::launcherMnemonicsAreUnique()
+{
+    QStringList letters;
+    for (const QPushButton *b : m_windows->launcher().findChildren<QPushButton *>()) {
+        const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+        QVERIFY2(amp >= 0, qPrintable(b->text()));
+        letters << b->text().mid(amp + 1, 1).toLower();
+    }
+    letters.sort();
+    QCOMPARE(letters, (QStringList {"c", "d", "h", "i", "m", "o", "s"}));
+}
+
+void TestLauncher::settingsDialogShowsStoredSettings_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::newRow("nothing stored: all off") << QString() << QStringList();
+    QTest::newRow("hidden files and trash") << "[General]\nincludeHiddenFiles=true\nmoveToTrash=true\n"
+                                            << QStringList {"includeHiddenBox", "moveToTrashBox"};
+    QTest::newRow("disk usage and content, the others written off")
+        << "[General]\nincludeHiddenFiles=false\ncountDiskUsage=true\nmoveToTrash=false\n"
+           "confirmDuplicatesByContent=true\n"
+        << QStringList {"diskUsageBox", "confirmByContentBox"};
+}
+
+void TestLauncher::settingsDialogShowsStoredSettings()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, ticked);
+    if (!stored.isEmpty()) {
+        QFile file(settingsFile());
+        QVERIFY2(file.open(QIODevice::WriteOnly), "settings file");
+        file.write(stored.toUtf8());
+    }
+    makeWindows();
+    LauncherWindow &launcher = m_windows->launcher();
+    QStringList shown;
+    QString caption;
+    bool launcherVisible = false;
+    QWidget *owner = nullptr;
+    launcher.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&launcher));
+    whileModal([&] { QTest::keyClick(&launcher, Qt::Key_S, Qt::AltModifier); },
+        [&](QWidget *modal) {
+            auto *dialog = qobject_cast<SettingsDialog *>(modal);
+            QVERIFY(dialog);
+            caption = dialog->windowTitle();
+            owner = dialog->parentWidget();
+            launcherVisible = launcher.isVisible();
+            for (const QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+                if (box->isChecked())
+                    shown << box->objectName();
+            }
+        });
+    QCOMPARE(caption, QStringLiteral("Settings"));
+    QCOMPARE(owner, &launcher);
+    QVERIFY(launcherVisible);
+    QCOMPARE(shown, ticked);
+    // The tool windows read the same settings.
+    QCOMPARE(&m_windows->services().settings, &launcher.settings());
+    QCOMPARE(launcher.settings().includeHidden, ticked.contains(QStringLiteral("includeHiddenBox")));
+    QCOMPARE(launcher.settings().confirmExactByContent, ticked.contains(QStringLiteral("confirmByContentBox")));
+    QVERIFY(launcher.findChildren<SettingsDialog *>().isEmpty());
+}
+
+void TestLauncher::settingsDialogEnds_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Enter saves") << int(Qt::Key_Return) << QString() << true;
+    QTest::newRow("OK saves") << 0 << "okButton" << true;
+    QTest::newRow("Escape keeps what was stored") << int(Qt::Key_Escape) << QString() << false;
+    QTest::newRow("Cancel keeps what was stored") << 0 << "cancelButton" << false;
+}
+
+void TestLauncher::settingsDialogEnds()
+{
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    QFETCH(bool, saved);
+    {
+        QSettings store(settingsFile(), QSettings::IniFormat);
+        store.setValue(QStringLiteral("moveToTrash"), true);
+    }
+    makeWindows();
+    LauncherWindow &launcher = m_windows->launcher();
+    whileModal([&] { ::button(launcher, "settingsButton")->click(); },
+        [&](QWidget *modal) {
+            QVERIFY(modal);
+            // Alt+I ticks the first box, a moment later; Space on the trash box unticks
+            // it. The keys that end the dialog go to the trash box.
+            QTest::keyClick(modal, Qt::Key_I, Qt::AltModifier);
+            QTRY_VERIFY(modal->findChild<QCheckBox *>(QStringLiteral("includeHiddenBox"))->isChecked());
+            auto *trash = modal->findChild<QCheckBox *>(QStringLiteral("moveToTrashBox"));
+            trash->setFocus();
+            QTest::keyClick(trash, Qt::Key_Space);
+            if (key)
+                QTest::keyClick(trash, Qt::Key(key));
+            else
+                QTest::mouseClick(modal->findChild<QPushButton *>(button), Qt::LeftButton);
+        });
+    QSettings store(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("includeHiddenFiles"), false).toBool(), saved);
+    QCOMPARE(store.value(QStringLiteral("moveToTrash"), false).toBool(), !saved);
+    QCOMPARE(store.value(QStringLiteral("countDiskUsage"), false).toBool(), false);
+    QCOMPARE(launcher.settings().includeHidden, saved);
+    QCOMPARE(launcher.settings().moveToTrash, !saved);
+    QVERIFY(m_messages.asked().empty());
+}
+
+void TestLauncher::unsavableSettingsAreReported()
+{
+    // A plain file where the settings' folder would have to be.
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    QVERIFY2(blocker.open(QIODevice::WriteOnly), "blocking file");
+    blocker.close();
+    m_settingsPath = m_dir.filePath(QStringLiteral("blocker/zorvane.conf"));
+    makeWindows();
+    LauncherWindow &launcher = m_windows->launcher();
+    whileModal([&] { ::button(launcher, "settingsButton")->click(); },
+        [&](QWidget *modal) {
+            QVERIFY(modal);
+            modal->findChild<QCheckBox *>(QStringLiteral("diskUsageBox"))->setChecked(true);
+            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        });
+    QCOMPARE(m_messages.asked().size(), std::size_t(1));
+    QCOMPARE(m_messages.asked()[0].kind, MsgKind::Error);
+    QCOMPARE(m_messages.asked()[0].text,
+        "The settings could not be saved in " + m_settingsPath + ". They hold until the program ends.");
+    QCOMPARE(m_messages.asked()[0].owner, &launcher);
+    // This run goes on with what the user chose.
+    QVERIFY(launcher.settings().diskUsage);
+    QVERIFY(launcher.isVisible());
 }
 
 void TestLauncher::searchPathInHiddenList()
@@ -190,10 +380,12 @@ void TestLauncher::searchPathInHiddenList()
     const QStringList expected {"C:\\BIN", "/NOWHERE", "/USR/LIB", "/ETC"};
     LauncherWindow &launcher = m_windows->launcher();
     QCOMPARE(launcher.searchPathList().lines(), expected);
-    QVERIFY(launcher.lb1->isHidden());
+    auto *searchPathView = launcher.findChild<QListWidget *>(QStringLiteral("searchPathView"));
+    QVERIFY(searchPathView);
+    QVERIFY(searchPathView->isHidden());
     QStringList shown;
-    for (int i = 0; i < launcher.lb1->count(); ++i)
-        shown << launcher.lb1->item(i)->text();
+    for (int i = 0; i < searchPathView->count(); ++i)
+        shown << searchPathView->item(i)->text();
     QCOMPARE(shown, expected);
     QVERIFY(m_windows->services().searchPath.InSearchPath(QStringLiteral("c:\\bin")));
 }
@@ -202,7 +394,7 @@ void TestLauncher::hintBehaviour()
 {
     QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0, 255, 255));
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
-    QCOMPARE(m_windows->launcher().btClose->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
+    QCOMPARE(button(m_windows->launcher(), "closeButton")->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 2000);
 }
 
 void TestLauncher::toolWindowsStartHidden()
@@ -220,16 +412,16 @@ void TestLauncher::toolButtonHidesAndBringsBackLauncher_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("duplicates") << "btDuplicate"
+    QTest::newRow("duplicates") << "duplicatesButton"
                                 << "finderWindow"
                                 << "Find and delete duplicate files";
-    QTest::newRow("file hogs") << "btFileHog"
+    QTest::newRow("file hogs") << "fileHogsButton"
                                << "finderWindow"
                                << "Find and delete file hogs";
-    QTest::newRow("modified files") << "btFiles"
+    QTest::newRow("modified files") << "modifiedFilesButton"
                                     << "modifiedFilesWindow"
                                     << "Files Modified";
-    QTest::newRow("directory hogs") << "btDirHogs"
+    QTest::newRow("directory hogs") << "dirHogsButton"
                                     << "dirHogWindow"
                                     << "Directory Hogs";
 }
@@ -262,10 +454,10 @@ void TestLauncher::finderModeFollowsEveryPress()
     LauncherWindow &launcher = m_windows->launcher();
     QStringList captions;
     const auto note = [&](QWidget *modal) { captions << (modal ? modal->windowTitle() : QString()); };
-    whileModal([&] { launcher.btDuplicate->click(); }, note);
-    QVERIFY(launcher.DupMode);
-    whileModal([&] { launcher.btFileHog->click(); }, note);
-    QVERIFY(!launcher.DupMode);
+    whileModal([&] { button(launcher, "duplicatesButton")->click(); }, note);
+    QVERIFY(m_windows->finder().dupMode());
+    whileModal([&] { button(launcher, "fileHogsButton")->click(); }, note);
+    QVERIFY(!m_windows->finder().dupMode());
     QCOMPARE(captions, (QStringList {"Find and delete duplicate files", "Find and delete file hogs"}));
 }
 
@@ -283,7 +475,7 @@ void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
 
     // Showing fills the panel: C: and D:, the current drive C: ticked.
     QStringList shown;
-    whileModal([&] { m_windows->launcher().btDirHogs->click(); },
+    whileModal([&] { button(m_windows->launcher(), "dirHogsButton")->click(); },
         [&](QWidget *modal) {
             auto *panel = modal->findChild<DrivePanel *>(QStringLiteral("pnlDrives"));
             for (QCheckBox *b : panel->boxes()) {
@@ -301,18 +493,19 @@ void TestLauncher::contactDialog()
     QStringList lines;
     QSize size;
     bool okFocused = false, launcherVisible = false;
-    whileModal([&] { QTest::mouseClick(launcher.btReach, Qt::LeftButton); },
+    whileModal([&] { QTest::mouseClick(button(launcher, "contactButton"), Qt::LeftButton); },
         [&](QWidget *modal) {
             auto *about = qobject_cast<ContactDialog *>(modal);
             QVERIFY(about);
             caption = about->windowTitle();
             size = about->size();
-            product = about->ProductName->text();
-            maker = about->lblMaker->text();
+            product = about->findChild<QLabel *>(QStringLiteral("productLabel"))->text();
+            maker = about->findChild<QLabel *>(QStringLiteral("makerLabel"))->text();
             lines = about->contactLines();
-            okFocused = about->focusWidget() == about->OKButton;
+            auto *ok = about->findChild<QPushButton *>(QStringLiteral("okButton"));
+            okFocused = about->focusWidget() == ok;
             launcherVisible = launcher.isVisible();
-            QTest::mouseClick(about->OKButton, Qt::LeftButton);
+            QTest::mouseClick(ok, Qt::LeftButton);
         });
     QCOMPARE(caption, QStringLiteral("How to contact us"));
     QCOMPARE(size, QSize(302, 237));
@@ -347,11 +540,11 @@ void TestLauncher::onlyTheLauncherEndsTheProgram()
             steps << QStringLiteral("tool window shown");
             closeButtonOf(QApplication::activeModalWidget())->click();
         });
-        launcher.btDirHogs->click();
+        button(launcher, "dirHogsButton")->click();
         post([&] {
             post([&] {
                 steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("launcher missing"));
-                launcher.btClose->click();
+                button(launcher, "closeButton")->click();
             });
         });
     });
@@ -435,11 +628,11 @@ void TestLauncher::boxesNeverEndTheProgram()
                 closeButtonOf(&tool)->click();
                 post([&] {
                     steps << (launcher.isVisible() ? QStringLiteral("launcher back") : QStringLiteral("no launcher"));
-                    launcher.btClose->click();
+                    button(launcher, "closeButton")->click();
                 });
             });
         });
-        launcher.btDirHogs->click();
+        button(launcher, "dirHogsButton")->click();
     });
     const int exitCode = QApplication::exec();
     QCOMPARE(steps, (QStringList {"tool window open", "launcher back"}));

@@ -1,0 +1,142 @@
+#include "toolruns.h"
+
+#include "common/drivepanel.h"
+#include "common/linelist.h"
+#include "common/searchpath.h"
+#include "dirhog/dirhogwalk.h"
+#include "finder/finderlists.h"
+#include "finder/finderwalk.h"
+#include "modfiles/modwalk.h"
+#include "platform/eventpump.h"
+#include "platform/messageservice.h"
+
+#include <ctime>
+
+namespace bench
+{
+
+namespace
+{
+
+const QString rootOfC = QStringLiteral("C:\\");
+
+double processSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+void Stopwatch::restart()
+{
+    m_timer.start();
+    m_cpuAtStart = processSeconds();
+}
+
+double Stopwatch::cpuSeconds() const
+{
+    return processSeconds() - m_cpuAtStart;
+}
+
+FinderCounts runFinderScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool duplicates,
+    const std::function<void(const zv::DirPlace &)> &progress,
+    FinderStages *stages)
+{
+    zv::ScriptedMessageService messages;
+    const zv::SearchPathList searchPath = zv::GetSearchPath(files);
+    zv::LineList collection(zv::LineList::Order::Sorted);
+    zv::LineList results(zv::LineList::Order::Insertion, collection);
+    collection.setCapacity(zv::FinderWalk::defaultCapacity);
+    bool abortScan = false;
+    zv::FinderWalk walk(files, messages, pump, searchPath, collection, abortScan);
+    zv::WalkSettings settings;
+    settings.layout = duplicates ? zv::LineLayout::Duplicates : zv::LineLayout::Hogs;
+    settings.regional = zv::RegionalSettings::missing();
+    walk.setSettings(settings);
+    if (progress)
+        walk.setProgress({progress, [] {}});
+
+    FinderStages times;
+    Stopwatch clock;
+    if (!files.changeDir(rootOfC))
+        return {};
+    walk.walk(0);
+    times.walk = clock.stage();
+    clock.restart();
+    collection.ensureSorted();
+    times.sort = clock.stage();
+    clock.restart();
+    if (duplicates)
+        zv::findDuplicates(collection, results, false, [](std::size_t) {});
+    else
+        zv::reSort(collection, results, false);
+    times.order = clock.stage();
+    if (stages)
+        *stages = times;
+    return {collection.count(), results.count()};
+}
+
+std::size_t runDirHogScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool mainDirectories,
+    const std::function<void(const zv::DirPlace &)> &progress)
+{
+    zv::ScriptedMessageService messages;
+    zv::LineList collection(zv::LineList::Order::Sorted);
+    zv::LineList results(zv::LineList::Order::Insertion, collection);
+    bool abortScan = false;
+    zv::DirHogWalk walk(files, messages, pump, collection, abortScan);
+    if (progress)
+        walk.setProgress(progress);
+    if (!files.changeDir(rootOfC))
+        return 0;
+    walk.setDiskCapacity(zv::DiskSizeBytes(0, files)); // as the window reads it
+    if (mainDirectories)
+        walk.walkMainDirectories();
+    else
+        walk.walkAllDirectories();
+    zv::copyReversed(collection, results);
+    return results.count();
+}
+
+std::size_t runModifiedFilesScan(
+    zv::FileServices &files, zv::EventPump &pump, const std::function<void(const zv::DirPlace &)> &progress)
+{
+    zv::ScriptedMessageService messages;
+    zv::LineList found(zv::LineList::Order::Sorted);
+    found.setCapacity(zv::ModWalk::defaultCapacity);
+    bool abortScan = false;
+    zv::ModWalk walk(files, messages, pump, found, abortScan);
+    walk.setRegional(zv::RegionalSettings::missing());
+    walk.setRange([] { return zv::DateRange {QDate(1980, 1, 1), QDate(2107, 12, 31)}; });
+    if (progress)
+        walk.setProgress({progress, [] {}});
+    if (!files.changeDir(rootOfC))
+        return 0;
+    walk.walk();
+    found.ensureSorted();
+    return found.count();
+}
+
+void plainWalk(zv::FileServices &files, PlainTotals &totals)
+{
+    zv::DirEntry e;
+    for (bool more = files.findFirst("*.*", zv::maskDirectories, e); more; more = files.findNext(e)) {
+        if (e.isDirectory() && e.name() != "." && e.name() != ".." && files.changeDirName(e.name())) {
+            ++totals.directories;
+            plainWalk(files, totals);
+            files.changeDirName("..");
+        }
+    }
+    for (bool more = files.findFirst("*.*", zv::maskAnyEntry, e); more; more = files.findNext(e)) {
+        ++totals.entries;
+        totals.bytes += e.size();
+        totals.stamps += e.time();
+    }
+}
+
+} // namespace bench

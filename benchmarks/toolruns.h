@@ -1,0 +1,87 @@
+#pragma once
+// The tools' scans as their windows run them, without drawing, for the benchmarks:
+// each builds the walk with the settings the window gives it, walks drive C: from its
+// root and does the work the window does after the walk. One definition here, so every
+// benchmark times the same work.
+
+#include "platform/fileservices.h"
+
+#include <QElapsedTimer>
+#include <cstddef>
+#include <functional>
+
+namespace zv
+{
+class DirPlace;
+class EventPump;
+} // namespace zv
+
+namespace bench
+{
+
+// Wall-clock and processor seconds of a stage. The processor time varies less on a
+// machine busy with other work, so both are kept.
+struct StageTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// The stages of a finder scan.
+struct FinderStages {
+    StageTime walk;
+    StageTime sort; // the sorting of the collection
+    StageTime order; // the duplicate grouping or the file-hog ordering
+};
+
+struct FinderCounts {
+    std::size_t collected = 0; // lines the walk collected
+    std::size_t listed = 0; // lines in the result list
+};
+
+// The finder at threshold 0, duplicates by name or file hogs by size.
+FinderCounts runFinderScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool duplicates,
+    const std::function<void(const zv::DirPlace &)> &progress = {},
+    FinderStages *stages = nullptr);
+
+// The directory-hog walk, all directories or the main ones, with the reverse copy into
+// the visible list; returns the visible list's lines.
+std::size_t runDirHogScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool mainDirectories,
+    const std::function<void(const zv::DirPlace &)> &progress = {});
+
+// The modified-files walk over every day from 1980 to 2107; returns the lines found.
+std::size_t runModifiedFilesScan(
+    zv::FileServices &files, zv::EventPump &pump, const std::function<void(const zv::DirPlace &)> &progress = {});
+
+// What a plain walk of the file services saw.
+struct PlainTotals {
+    long long entries = 0;
+    long long directories = 0;
+    long long bytes = 0;
+    unsigned long long stamps = 0;
+};
+
+// The walk every tool's walk is compared with: depth-first from the current directory,
+// in each directory a pass with the directories mask that enters every sub-directory,
+// then a pass with the any-entry mask that reads every entry's size and stamp.
+void plainWalk(zv::FileServices &files, PlainTotals &totals);
+
+// Wall-clock and processor seconds since it was made or restarted.
+class Stopwatch
+{
+public:
+    Stopwatch() { restart(); }
+    void restart();
+    double seconds() const { return double(m_timer.nsecsElapsed()) / 1e9; }
+    double cpuSeconds() const;
+    StageTime stage() const { return {seconds(), cpuSeconds()}; }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpuAtStart = 0;
+};
+
+} // namespace bench

@@ -1,0 +1,109 @@
+#include "common/listmenu.h"
+
+#include "common/tablistbox.h"
+#include "platform/clipboardservice.h"
+#include "platform/messageservice.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QUrl>
+
+namespace zv
+{
+
+QStringList hostPaths(const LineList &lines, const std::vector<std::size_t> &rows)
+{
+    QStringList paths;
+    for (const std::size_t row : rows) {
+        if (row < lines.count() && lines.hasEntry(row))
+            paths << QFile::decodeName(lines.hostPath(row));
+    }
+    return paths;
+}
+
+QString containingFolder(const LineList &lines, std::size_t row)
+{
+    if (row >= lines.count() || !lines.hasEntry(row))
+        return {};
+    QByteArray path = lines.hostPath(row);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    return QFile::decodeName(slash == 0 ? QByteArray("/") : path.left(slash));
+}
+
+ResultListMenu::ResultListMenu(TabListBox &list, ClipboardService &clipboard, MessageService &messages)
+    : QObject(&list)
+    , m_list(list)
+    , m_clipboard(clipboard)
+    , m_messages(messages)
+    , m_menu(new QMenu(&list))
+{
+    m_menu->setObjectName(list.objectName() + QStringLiteral("Menu"));
+    m_menu->setAccessibleName(tr("Result line actions"));
+    m_openFolder = m_menu->addAction(tr("Open Containing Folder"), this, &ResultListMenu::openContainingFolder);
+    m_copyPaths = m_menu->addAction(tr("Copy Host Path"), this, &ResultListMenu::copyHostPaths);
+    m_menu->addSeparator();
+    m_moveToTrash = m_menu->addAction(tr("Move to Trash"), this, &ResultListMenu::moveToTrashRequested);
+    m_openFolder->setObjectName(QStringLiteral("openFolderAction"));
+    m_copyPaths->setObjectName(QStringLiteral("copyHostPathAction"));
+    m_moveToTrash->setObjectName(QStringLiteral("moveToTrashAction"));
+
+    list.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&list, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        // The Menu key opens the menu at the current line rather than at the pointer.
+        const QModelIndex current = m_list.currentIndex();
+        if (current.isValid() && !m_list.viewport()->rect().contains(at))
+            at = m_list.visualRect(current).bottomLeft();
+        popup(at);
+    });
+}
+
+void ResultListMenu::setTrashEnabled(bool enabled)
+{
+    m_trashEnabled = enabled;
+    updateActions();
+}
+
+void ResultListMenu::popup(QPoint at)
+{
+    updateActions();
+    m_menu->popup(m_list.viewport()->mapToGlobal(at));
+}
+
+void ResultListMenu::updateActions()
+{
+    const std::vector<std::size_t> selected = m_list.selectedRows();
+    const bool anyEntry = !hostPaths(m_list.lines(), selected).isEmpty();
+    const int current = m_list.itemIndex();
+    m_openFolder->setEnabled(current >= 0 && !containingFolder(m_list.lines(), std::size_t(current)).isEmpty());
+    m_copyPaths->setEnabled(anyEntry);
+    m_moveToTrash->setEnabled(anyEntry && m_trashEnabled);
+}
+
+void ResultListMenu::openContainingFolder()
+{
+    const int current = m_list.itemIndex();
+    if (current < 0)
+        return;
+    const QString folder = containingFolder(m_list.lines(), std::size_t(current));
+    if (folder.isEmpty())
+        return;
+    // The desktop's file manager shows the folder; the program waits for nothing.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        m_messages.error(tr("Couldn't open folder - ") + folder);
+}
+
+void ResultListMenu::copyHostPaths()
+{
+    const QStringList paths = hostPaths(m_list.lines(), m_list.selectedRows());
+    if (!paths.isEmpty())
+        m_clipboard.setText(paths.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+} // namespace zv

@@ -1,0 +1,62 @@
+#pragma once
+// The context menu of a result list, opened by the right mouse button or the Menu key:
+// "Open Containing Folder" shows the folder of the line's file in the desktop's file
+// manager, "Copy Host Path" puts the real paths of the selected lines on the
+// clipboard, and "Move to Trash" asks the window to move the selected files to the
+// trash.
+
+#include "common/linelist.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace zv
+{
+
+class ClipboardService;
+class MessageService;
+class TabListBox;
+
+// The real host paths of the lines of `rows` that stand for an entry, in row order.
+QStringList hostPaths(const LineList &lines, const std::vector<std::size_t> &rows);
+// The folder that holds the entry of line `row` (for a directory's line, its parent);
+// empty for a line that stands for no entry.
+QString containingFolder(const LineList &lines, std::size_t row);
+
+class ResultListMenu : public QObject
+{
+    Q_OBJECT
+public:
+    ResultListMenu(TabListBox &list, ClipboardService &clipboard, MessageService &messages);
+
+    // Whether "Move to Trash" is offered; the window turns it off while it scans.
+    void setTrashEnabled(bool enabled);
+    QMenu *menu() const { return m_menu; }
+    // Shows the menu for the list's current line, at `at` in the list's viewport.
+    void popup(QPoint at);
+
+Q_SIGNALS:
+    void moveToTrashRequested();
+
+private:
+    void openContainingFolder();
+    void copyHostPaths();
+    void updateActions();
+
+    TabListBox &m_list;
+    ClipboardService &m_clipboard;
+    MessageService &m_messages;
+    QMenu *m_menu;
+    QAction *m_openFolder;
+    QAction *m_copyPaths;
+    QAction *m_moveToTrash;
+    bool m_trashEnabled = true;
+};
+
+} // namespace zv

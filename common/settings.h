@@ -1,0 +1,40 @@
+#pragma once
+// The program's settings: switches the user sets in the settings dialog, every one off
+// until the user turns it on, and the store they are kept in between runs.
+
+#include <QSettings>
+#include <functional>
+#include <memory>
+
+namespace zv
+{
+
+struct Settings {
+    // Scans also take directories and files whose names begin with a dot.
+    bool includeHidden = false;
+    // Sizes are the disk space taken, not the bytes held.
+    bool diskUsage = false;
+    // Deleting moves to the trash instead of removing.
+    bool moveToTrash = false;
+    // Exact duplicates must also have the same contents.
+    bool confirmExactByContent = false;
+
+    friend bool operator==(const Settings &, const Settings &) = default;
+};
+
+// The settings of a program that has stored none: every switch off. What the windows
+// read when they were given no settings of the program's.
+const Settings &defaultSettings();
+
+// Opens the store the settings are kept in. The program's is the user's configuration
+// file; tests hand in a file of their own.
+using SettingsStore = std::function<std::unique_ptr<QSettings>()>;
+
+// Reads the settings; a key the store does not hold reads as off.
+Settings loadSettings(QSettings &store);
+
+// Writes the settings and flushes them to the store's file; false when the file could
+// not be written.
+bool saveSettings(QSettings &store, const Settings &settings);
+
+} // namespace zv

@@ -1,0 +1,141 @@
+#include "common/listmenu.h"
+#include "common/tablistbox.h"
+#include "platform/clipboardservice.h"
+#include "platform/messageservice.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTest>
+#include <QUrl>
+
+using namespace zv;
+
+namespace
+{
+
+// Takes the URLs the desktop would open, in place of starting a file manager.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+FileIdentity someFile()
+{
+    FileIdentity id;
+    id.device = 1;
+    id.inode = 2;
+    id.size = 3;
+    return id;
+}
+
+// A list of three lines: a file in /data/photos, the abort line, a directory's own line.
+void fill(TabListBox &list)
+{
+    LineList &lines = list.lines();
+    const std::uint32_t photos = lines.addDirectory("/data/photos");
+    lines.add("beach.jpg\t 12 K", photos, "beach.jpg", someFile());
+    lines.addText(" LIST INCOMPLETE ... ABORTED BY USER");
+    const std::uint32_t data = lines.addDirectory("/data");
+    lines.add("  99 K\tPHOTOS", data, "photos", someFile());
+    list.lineModel()->flush();
+}
+
+QAction *action(const ResultListMenu &menu, const char *name)
+{
+    return menu.menu()->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestListMenu : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pathsAndFolders();
+    void copyHostPathCopiesTheSelection();
+    void openContainingFolderOpensTheFileManager();
+    void actionsFollowTheSelection();
+};
+
+void TestListMenu::pathsAndFolders()
+{
+    TabListBox list;
+    fill(list);
+    QCOMPARE(hostPaths(list.lines(), {0, 1, 2}), (QStringList {"/data/photos/beach.jpg", "/data/photos"}));
+    QCOMPARE(containingFolder(list.lines(), 0), QStringLiteral("/data/photos"));
+    QCOMPARE(containingFolder(list.lines(), 1), QString());
+    QCOMPARE(containingFolder(list.lines(), 2), QStringLiteral("/data"));
+}
+
+void TestListMenu::copyHostPathCopiesTheSelection()
+{
+    TabListBox list;
+    list.setMultiSelect(true);
+    fill(list);
+    QtClipboardService clipboard;
+    ScriptedMessageService messages;
+    ResultListMenu menu(list, clipboard, messages);
+    list.selectAll();
+    action(menu, "copyHostPathAction")->trigger();
+    // Real paths, one a line, each ended by a line feed; the abort line has none.
+    QCOMPARE(clipboard.text(), QStringLiteral("/data/photos/beach.jpg\n/data/photos\n"));
+}
+
+void TestListMenu::openContainingFolderOpensTheFileManager()
+{
+    TabListBox list;
+    fill(list);
+    QtClipboardService clipboard;
+    ScriptedMessageService messages;
+    ResultListMenu menu(list, clipboard, messages);
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    list.setCurrentIndex(list.model()->index(2, 0));
+    action(menu, "openFolderAction")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(opened.urls, QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/data"))});
+    QVERIFY(messages.asked().empty());
+}
+
+void TestListMenu::actionsFollowTheSelection()
+{
+    TabListBox list;
+    list.setMultiSelect(true);
+    fill(list);
+    QtClipboardService clipboard;
+    ScriptedMessageService messages;
+    ResultListMenu menu(list, clipboard, messages);
+    int trashRequests = 0;
+    connect(&menu, &ResultListMenu::moveToTrashRequested, [&] { ++trashRequests; });
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    // Only the abort line chosen: nothing to open, copy or move.
+    list.setCurrentIndex(list.model()->index(1, 0));
+    menu.popup(QPoint(2, 2));
+    QVERIFY(!action(menu, "openFolderAction")->isEnabled());
+    QVERIFY(!action(menu, "copyHostPathAction")->isEnabled());
+    QVERIFY(!action(menu, "moveToTrashAction")->isEnabled());
+    menu.menu()->close();
+
+    list.selectAll();
+    menu.setTrashEnabled(false); // as while a scan runs
+    menu.popup(QPoint(2, 2));
+    QVERIFY(action(menu, "copyHostPathAction")->isEnabled());
+    QVERIFY(!action(menu, "moveToTrashAction")->isEnabled());
+    menu.menu()->close();
+    menu.setTrashEnabled(true);
+    menu.popup(QPoint(2, 2));
+    QVERIFY(action(menu, "moveToTrashAction")->isEnabled());
+    action(menu, "moveToTrashAction")->trigger();
+    QCOMPARE(trashRequests, 1);
+    QCOMPARE(menu.menu()->accessibleName(), QStringLiteral("Result line actions"));
+}
+
+QTEST_MAIN(TestListMenu)
+#include "test_listmenu.moc"

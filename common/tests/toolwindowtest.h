@@ -1,0 +1,46 @@
+#pragma once
+// What the tests of a tool window share: the machine the window runs on (real file
+// services over the given drive table, scripted answers, the desktop clipboard, a
+// printer that records, and a pump that lets events run at every call, so that a test
+// can act in the middle of a walk), and finding the window's widgets by object name.
+
+#include "common/searchpath.h"
+#include "common/services.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+namespace zv::test
+{
+
+// A widget of the window found by its object name; a missing one ends the run.
+template <typename T>
+T *child(const QWidget &window, const char *name)
+{
+    T *widget = window.findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+    return widget;
+}
+
+struct ToolMachine {
+    explicit ToolMachine(std::vector<Drive> drives, QStringList searchPathLines = {})
+        : files(std::move(drives))
+        , searchPath(std::move(searchPathLines))
+        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, searchPath}
+    {
+    }
+    ToolMachine(const ToolMachine &) = delete;
+    ToolMachine &operator=(const ToolMachine &) = delete;
+
+    FileServices files;
+    ScriptedMessageService messages;
+    QtClipboardService clipboard;
+    RecordingPrinterChannel printed;
+    EventPump pump {0};
+    SearchPathList searchPath;
+    Services services;
+};
+
+} // namespace zv::test
