@@ -426,10 +426,7 @@ void ModifiedFilesWindow::addAbortLine()
 
 void ModifiedFilesWindow::updateStartButton()
 {
-    bool ticked = false;
-    for (QCheckBox *box : m_drivePanel->boxes())
-        ticked = ticked || box->isChecked();
-    m_startButton->setEnabled(ticked);
+    m_startButton->setEnabled(m_drivePanel->anyTicked());
 }
 
 // ---------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "modfiles/datepicker.h"
 
+#include "common/tests/toolwindowtest.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QHash>
@@ -10,10 +12,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "widgetbyname.h"
-
 using namespace Qt::StringLiterals;
-using zv::test::widgetByName;
+using zv::test::child;
 
 namespace
 {
@@ -22,17 +22,17 @@ const QDate today(2001, 9, 9);
 
 QCalendarWidget *calendar(const zv::DatePicker &dialog)
 {
-    return widgetByName<QCalendarWidget>(dialog, "calendar");
+    return child<QCalendarWidget>(dialog, "calendar");
 }
 
 QLabel *titleLabel(const zv::DatePicker &dialog)
 {
-    return widgetByName<QLabel>(dialog, "titleLabel");
+    return child<QLabel>(dialog, "titleLabel");
 }
 
 QAbstractButton *button(const zv::DatePicker &dialog, const char *name)
 {
-    return widgetByName<QAbstractButton>(dialog, name);
+    return child<QAbstractButton>(dialog, name);
 }
 
 QTableView *grid(zv::DatePicker &dialog)

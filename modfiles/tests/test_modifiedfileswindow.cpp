@@ -1,9 +1,9 @@
 #include "modfiles/modifiedfileswindow.h"
 
+#include "common/tests/toolwindowtest.h"
 #include "modfiles/datepicker.h"
 #include "modfiles/modwalk.h"
 #include "platform/tests/treefixture.h"
-#include "widgetbyname.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -17,8 +17,8 @@
 
 using namespace Qt::StringLiterals;
 using zv::MsgAnswer;
+using zv::test::child;
 using zv::test::TreeFixture;
-using zv::test::widgetByName;
 
 namespace
 {
@@ -36,9 +36,9 @@ qint64 at(QDate date, QTime time = QTime(9, 30))
 
 // The window over drive C: (the tree's "c") and D: (a drive whose root is missing, so
 // never ready), shown on 7 March 1996.
-struct Window {
+struct Window : zv::test::ToolMachine {
     explicit Window(const TreeFixture &tree)
-        : files({zv::Drive {'C', tree.path("c")}, zv::Drive {'D', tree.path("missing")}})
+        : ToolMachine({zv::Drive {'C', tree.path("c")}, zv::Drive {'D', tree.path("missing")}})
     {
         frm.setToday([] { return today; });
         frm.setRefreshInterval(0);
@@ -88,36 +88,29 @@ struct Window {
     }
     void scan() { QTest::mouseClick(startButton, Qt::LeftButton); }
 
-    zv::FileServices files;
-    zv::ScriptedMessageService messages;
-    zv::QtClipboardService clipboard;
-    zv::RecordingPrinterChannel printer;
-    zv::EventPump pump {0};
-    zv::SearchPathList searchPath;
-    zv::Services services {files, messages, clipboard, [this] { return printer.newChannel(); }, pump, searchPath};
     zv::ModifiedFilesWindow frm {services, nullptr};
-    QLineEdit *startDateEdit = widgetByName<QLineEdit>(frm, "startDateEdit");
-    QLineEdit *endDateEdit = widgetByName<QLineEdit>(frm, "endDateEdit");
-    QToolButton *startCalendarButton = widgetByName<QToolButton>(frm, "startCalendarButton");
-    QToolButton *endCalendarButton = widgetByName<QToolButton>(frm, "endCalendarButton");
-    zv::DrivePanel *drivePanel = widgetByName<zv::DrivePanel>(frm, "pnlDrives");
-    QPushButton *startButton = widgetByName<QPushButton>(frm, "startButton");
-    QPushButton *closeButton = widgetByName<QPushButton>(frm, "closeButton");
-    QPushButton *abortButton = widgetByName<QPushButton>(frm, "abortButton");
-    QPushButton *deleteButton = widgetByName<QPushButton>(frm, "deleteButton");
-    QPushButton *printButton = widgetByName<QPushButton>(frm, "printButton");
-    QPushButton *clipboardButton = widgetByName<QPushButton>(frm, "clipboardButton");
-    QCheckBox *confirmDeletionsBox = widgetByName<QCheckBox>(frm, "confirmDeletionsBox");
-    QFrame *headerStrip = widgetByName<QFrame>(frm, "headerStrip");
-    zv::TabListBox *resultList = widgetByName<zv::TabListBox>(frm, "resultList");
-    zv::StatusPanel *scanStatus = widgetByName<zv::StatusPanel>(frm, "scanStatus");
-    zv::StatusPanel *selectionStatus = widgetByName<zv::StatusPanel>(frm, "selectionStatus");
+    QLineEdit *startDateEdit = child<QLineEdit>(frm, "startDateEdit");
+    QLineEdit *endDateEdit = child<QLineEdit>(frm, "endDateEdit");
+    QToolButton *startCalendarButton = child<QToolButton>(frm, "startCalendarButton");
+    QToolButton *endCalendarButton = child<QToolButton>(frm, "endCalendarButton");
+    zv::DrivePanel *drivePanel = child<zv::DrivePanel>(frm, "pnlDrives");
+    QPushButton *startButton = child<QPushButton>(frm, "startButton");
+    QPushButton *closeButton = child<QPushButton>(frm, "closeButton");
+    QPushButton *abortButton = child<QPushButton>(frm, "abortButton");
+    QPushButton *deleteButton = child<QPushButton>(frm, "deleteButton");
+    QPushButton *printButton = child<QPushButton>(frm, "printButton");
+    QPushButton *clipboardButton = child<QPushButton>(frm, "clipboardButton");
+    QCheckBox *confirmDeletionsBox = child<QCheckBox>(frm, "confirmDeletionsBox");
+    QFrame *headerStrip = child<QFrame>(frm, "headerStrip");
+    zv::TabListBox *resultList = child<zv::TabListBox>(frm, "resultList");
+    zv::StatusPanel *scanStatus = child<zv::StatusPanel>(frm, "scanStatus");
+    zv::StatusPanel *selectionStatus = child<zv::StatusPanel>(frm, "selectionStatus");
     bool active = false;
 };
 
 QAbstractButton *dialogButton(const zv::DatePicker &dialog, const char *name)
 {
-    return widgetByName<QAbstractButton>(dialog, name);
+    return child<QAbstractButton>(dialog, name);
 }
 
 // Runs `act` on the calendar dialog once it is shown modally, and notes that it was.
@@ -660,8 +653,8 @@ void TestModifiedFilesWindow::clipboardAndPrintTitle()
 
     w.startDateEdit->setText(u"3/1/96"_s);
     QTest::mouseClick(w.printButton, Qt::LeftButton);
-    QCOMPARE(w.printer.jobs().size(), std::size_t(1));
-    const QStringList job = w.printer.jobs().front();
+    QCOMPARE(w.printed.jobs().size(), std::size_t(1));
+    const QStringList job = w.printed.jobs().front();
     QCOMPARE(job.size(), 6);
     QCOMPARE(job.at(0), u"Files Modified/Created between 3/1/96 and 3/7/96"_s);
     QVERIFY(job.at(1).startsWith(u"Printed : "));
