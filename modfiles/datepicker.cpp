@@ -6,10 +6,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace zv
 {
+
+namespace
+{
+
+// A month step button of the title row: an arrow picture that takes no focus, so the
+// grid keeps it.
+QToolButton *makeMonthButton(QWidget *parent, const char *name, Qt::ArrowType arrow, int left)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setArrowType(arrow);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    button->setGeometry(left, 14, 24, 22);
+    return button;
+}
+
+} // namespace
 
 DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     : QDialog(owner)
@@ -23,66 +42,60 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     bold.setBold(true);
     setFont(bold);
 
-    auto *bevel = new QFrame(this);
-    bevel->setObjectName(QStringLiteral("Bevel1"));
-    bevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    bevel->setGeometry(8, 8, 346, 166);
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("calendarFrame"));
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setGeometry(8, 8, 346, 166);
 
     // The grid comes first so that it is first in the tab order and has the focus when
     // the dialog opens.
-    Calendar1 = new QCalendarWidget(this);
-    Calendar1->setObjectName(QStringLiteral("Calendar1"));
-    Calendar1->setGeometry(16, 40, 330, 128);
-    Calendar1->setFirstDayOfWeek(Qt::Sunday);
-    Calendar1->setNavigationBarVisible(false);
-    Calendar1->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    Calendar1->setDateEditEnabled(false);
-    Calendar1->setGridVisible(true);
-    Calendar1->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QStringLiteral("calendar"));
+    m_calendar->setGeometry(16, 40, 330, 128);
+    m_calendar->setFirstDayOfWeek(Qt::Sunday);
+    m_calendar->setNavigationBarVisible(false);
+    m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setDateEditEnabled(false);
+    m_calendar->setGridVisible(true);
+    m_calendar->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     // The grid stands on the grey of the desktop's buttons, as a silver calendar does,
     // in whatever colours the desktop's theme gives: light on a dark theme.
-    QPalette grey = Calendar1->palette();
+    QPalette grey = m_calendar->palette();
     grey.setColor(QPalette::Base, grey.color(QPalette::Button));
     grey.setColor(QPalette::Text, grey.color(QPalette::ButtonText));
-    Calendar1->setPalette(grey);
+    m_calendar->setPalette(grey);
+    // The grid's own default paints weekends in a fixed red, which hardly stands out
+    // from a dark ground; every day takes the theme's text colour instead.
+    for (Qt::DayOfWeek weekend : {Qt::Saturday, Qt::Sunday})
+        m_calendar->setWeekdayTextFormat(weekend, QTextCharFormat());
 
-    OkBtn = new QPushButton(tr("&OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setGeometry(96, 182, 82, 25);
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(tr("&Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(184, 182, 82, 25);
-    setTabOrder(Calendar1, OkBtn);
-    setTabOrder(OkBtn, CancelBtn);
+    m_okButton = new QPushButton(tr("&OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setGeometry(96, 182, 82, 25);
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(tr("&Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setGeometry(184, 182, 82, 25);
+    setTabOrder(m_calendar, m_okButton);
+    setTabOrder(m_okButton, m_cancelButton);
 
-    PrevMonthBtn = new QToolButton(this);
-    PrevMonthBtn->setObjectName(QStringLiteral("PrevMonthBtn"));
-    PrevMonthBtn->setArrowType(Qt::LeftArrow);
-    PrevMonthBtn->setFocusPolicy(Qt::NoFocus);
-    PrevMonthBtn->setAutoRaise(true);
-    PrevMonthBtn->setGeometry(16, 14, 24, 22);
-    NextMonthBtn = new QToolButton(this);
-    NextMonthBtn->setObjectName(QStringLiteral("NextMonthBtn"));
-    NextMonthBtn->setArrowType(Qt::RightArrow);
-    NextMonthBtn->setFocusPolicy(Qt::NoFocus);
-    NextMonthBtn->setAutoRaise(true);
-    NextMonthBtn->setGeometry(322, 14, 24, 22);
+    m_previousMonthButton = makeMonthButton(this, "previousMonthButton", Qt::LeftArrow, 16);
+    m_nextMonthButton = makeMonthButton(this, "nextMonthButton", Qt::RightArrow, 322);
 
-    TitleLabel = new QLabel(tr("February, 1995"), this);
-    TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    TitleLabel->setAlignment(Qt::AlignCenter);
-    TitleLabel->setGeometry(44, 14, 274, 22);
+    m_titleLabel = new QLabel(tr("February, 1995"), this);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setGeometry(44, 14, 274, 22);
 
-    connect(PrevMonthBtn, &QToolButton::clicked, this, &DatePicker::PrevMonthBtnClick);
-    connect(NextMonthBtn, &QToolButton::clicked, this, &DatePicker::NextMonthBtnClick);
-    connect(Calendar1, &QCalendarWidget::selectionChanged, this, &DatePicker::Calendar1Change);
+    connect(m_previousMonthButton, &QToolButton::clicked, this, &DatePicker::showPreviousMonth);
+    connect(m_nextMonthButton, &QToolButton::clicked, this, &DatePicker::showNextMonth);
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, &DatePicker::updateTitle);
     // Emitted for a double-click on a day and for Enter in the grid.
-    connect(Calendar1, &QCalendarWidget::activated, this, &DatePicker::Calendar1DblClick);
-    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &DatePicker::followPage);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DatePicker::followPage);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     // The window sees every key before the focused control.
     for (QWidget *w : findChildren<QWidget *>())
@@ -91,14 +104,14 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
 
 void DatePicker::presetDate(QDate date)
 {
-    Calendar1->setSelectedDate(date.isValid() ? date : m_today());
+    m_calendar->setSelectedDate(date.isValid() ? date : m_today());
     // The title follows also when the date was already the calendar's.
-    Calendar1Change();
+    updateTitle();
 }
 
 QDate DatePicker::pickedDate() const
 {
-    return Calendar1->selectedDate();
+    return m_calendar->selectedDate();
 }
 
 QString DatePicker::titleText(QDate date, const QLocale &locale)
@@ -111,50 +124,45 @@ QString DatePicker::titleText(QDate date, const QLocale &locale)
     return month + QLatin1Char(' ') + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
-void DatePicker::Calendar1Change()
+void DatePicker::updateTitle()
 {
-    TitleLabel->setText(titleText(Calendar1->selectedDate(), locale()));
+    m_titleLabel->setText(titleText(m_calendar->selectedDate(), locale()));
 }
 
-void DatePicker::PrevMonthBtnClick()
+void DatePicker::showPreviousMonth()
 {
     stepMonth(-1);
 }
 
-void DatePicker::NextMonthBtnClick()
+void DatePicker::showNextMonth()
 {
     stepMonth(1);
-}
-
-void DatePicker::Calendar1DblClick()
-{
-    accept();
 }
 
 void DatePicker::stepMonth(int months)
 {
     // addMonths keeps the day where the new month has it and takes its last day
     // otherwise.
-    Calendar1->setSelectedDate(Calendar1->selectedDate().addMonths(months));
+    m_calendar->setSelectedDate(m_calendar->selectedDate().addMonths(months));
 }
 
 void DatePicker::followPage(int year, int month)
 {
     // The grid may turn its page by itself (the mouse wheel); the date goes along, as a
     // month step would take it.
-    const QDate date = Calendar1->selectedDate();
+    const QDate date = m_calendar->selectedDate();
     if (date.year() == year && date.month() == month)
         return;
     stepMonth((year - date.year()) * 12 + (month - date.month()));
 }
 
-bool DatePicker::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+bool DatePicker::takeMonthKey(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key != Qt::Key_PageUp && key != Qt::Key_PageDown)
         return false;
     // With Shift, Ctrl or Alt the keys change nothing; the grid would otherwise turn
     // its page on them.
-    if (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
         return true;
     if (qobject_cast<QLineEdit *>(focusWidget()))
         return false;
@@ -166,7 +174,7 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (FormKeyDown(key->key(), key->modifiers()))
+        if (takeMonthKey(key->key(), key->modifiers()))
             return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -179,7 +187,7 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (FormKeyDown(event->key(), event->modifiers())) {
+    if (takeMonthKey(event->key(), event->modifiers())) {
         event->accept();
         return;
     }

@@ -30,27 +30,25 @@ public:
     // blank, the four-digit year.
     static QString titleText(QDate date, const QLocale &locale);
 
-    QLabel *TitleLabel;
-    QToolButton *PrevMonthBtn;
-    QToolButton *NextMonthBtn;
-    QCalendarWidget *Calendar1;
-    QPushButton *OkBtn;
-    QPushButton *CancelBtn;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void PrevMonthBtnClick();
-    void NextMonthBtnClick();
-    void Calendar1Change();
-    void Calendar1DblClick();
-    // Returns true when the key was consumed.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void showPreviousMonth();
+    void showNextMonth();
+    void updateTitle();
+    // Page Up and Page Down step the month; returns true when the key was consumed.
+    bool takeMonthKey(int key, Qt::KeyboardModifiers modifiers);
     void stepMonth(int months);
     void followPage(int year, int month);
 
+    QLabel *m_titleLabel;
+    QToolButton *m_previousMonthButton;
+    QToolButton *m_nextMonthButton;
+    QCalendarWidget *m_calendar;
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
     std::function<QDate()> m_today;
 };
 

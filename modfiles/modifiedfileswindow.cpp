@@ -1,18 +1,19 @@
 #include "modfiles/modifiedfileswindow.h"
 
+#include "common/abortline.h"
 #include "common/entrytexts.h"
-#include "common/printlist.h"
+#include "common/toolwidgets.h"
 #include "modfiles/datepicker.h"
-#include "modfiles/datetext.h"
+#include "modfiles/daterange.h"
 #include "modfiles/foundlines.h"
 #include "modfiles/modwalk.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,7 +21,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace zv
 {
@@ -46,22 +46,37 @@ QIcon calendarIcon()
     return QIcon(pixmap);
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QString &hint, QRect place)
+// A date field at `top`, which its label's mnemonic focuses.
+QLineEdit *makeDateEdit(QWidget *parent, const char *name, QLabel *label, int top)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setGeometry(place);
-    return b;
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(110, top, 96, 22);
+    label->setBuddy(edit);
+    return edit;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at)
+// The calendar button beside the date field at `top`. It takes no focus, so the field
+// keeps it while the calendar is open.
+QToolButton *makeCalendarButton(QWidget *parent, const char *name, int top)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->move(at);
-    l->adjustSize();
-    return l;
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(ModifiedFilesWindow::tr("Popup Calendar"));
+    button->setIcon(calendarIcon());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(210, top, 24, 22);
+    return button;
+}
+
+// A button of the tool windows that, while it has the focus, is the one Enter presses
+// (Enter elsewhere presses Start): Enter on a focused Close closes the window.
+QPushButton *makeFocusButton(
+    QWidget *parent, const char *name, const QString &text, const QString &hint, const QRect &place)
+{
+    QPushButton *b = makeButton(parent, name, text, hint, place);
+    b->setAutoDefault(true);
+    return b;
 }
 
 // Takes the next mouse press of the application, then does nothing more.
@@ -92,116 +107,128 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     setWindowTitle(tr("Files Modified"));
     resize(618, 406);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(200);
+    m_controlsPanel = new QFrame(this);
+    m_controlsPanel->setObjectName(QStringLiteral("controlsPanel"));
+    m_controlsPanel->setFixedHeight(200);
 
-    Label1 = makeLabel(Panel1, "Label1", tr("Show files modified/created between these two dates:"), {8, 6});
-    Label2 = makeLabel(Panel1, "Label2", tr("S&tarting Date:"), {8, 34});
-    dtStart = new QLineEdit(Panel1);
-    dtStart->setObjectName(QStringLiteral("dtStart"));
-    dtStart->setGeometry(110, 30, 96, 22);
-    Label2->setBuddy(dtStart);
-    popStartDate = new QToolButton(Panel1);
-    popStartDate->setObjectName(QStringLiteral("popStartDate"));
-    popStartDate->setToolTip(tr("Popup Calendar"));
-    popStartDate->setIcon(calendarIcon());
-    popStartDate->setFocusPolicy(Qt::NoFocus);
-    popStartDate->setGeometry(210, 30, 24, 22);
+    m_promptLabel
+        = makeLabel(m_controlsPanel, "promptLabel", tr("Show files modified/created between these two dates:"), {8, 6});
+    m_startDateLabel = makeLabel(m_controlsPanel, "startDateLabel", tr("S&tarting Date:"), {8, 34});
+    m_startDateEdit = makeDateEdit(m_controlsPanel, "startDateEdit", m_startDateLabel, 30);
+    m_startCalendarButton = makeCalendarButton(m_controlsPanel, "startCalendarButton", 30);
 
-    Label3 = makeLabel(Panel1, "Label3", tr("&Ending Date:"), {8, 62});
-    dtEnd = new QLineEdit(Panel1);
-    dtEnd->setObjectName(QStringLiteral("dtEnd"));
-    dtEnd->setGeometry(110, 58, 96, 22);
-    Label3->setBuddy(dtEnd);
-    popEndDate = new QToolButton(Panel1);
-    popEndDate->setObjectName(QStringLiteral("popEndDate"));
-    popEndDate->setToolTip(tr("Popup Calendar"));
-    popEndDate->setIcon(calendarIcon());
-    popEndDate->setFocusPolicy(Qt::NoFocus);
-    popEndDate->setGeometry(210, 58, 24, 22);
+    m_endDateLabel = makeLabel(m_controlsPanel, "endDateLabel", tr("&Ending Date:"), {8, 62});
+    m_endDateEdit = makeDateEdit(m_controlsPanel, "endDateEdit", m_endDateLabel, 58);
+    m_endCalendarButton = makeCalendarButton(m_controlsPanel, "endCalendarButton", 58);
 
-    pnlDrives = new DrivePanel(Panel1);
-    pnlDrives->move(408, 26);
-    pnlDrives->connectBoxes(this, &ModifiedFilesWindow::cb1Click);
-    Label4 = makeLabel(Panel1, "Label4", tr("D&rives:"), {408, 6});
-    Label4->setBuddy(pnlDrives);
-    cbDrive = new DriveSource(services.files, this);
+    m_drivePanel = new DrivePanel(m_controlsPanel);
+    m_drivePanel->move(408, 26);
+    m_drivePanel->connectBoxes(this, &ModifiedFilesWindow::updateStartButton);
+    m_drivesLabel = makeLabel(m_controlsPanel, "drivesLabel", tr("D&rives:"), {408, 6});
+    m_drivesLabel->setBuddy(m_drivePanel);
+    m_driveSource = new DriveSource(services.files, this);
 
-    btOK = makeButton(Panel1, "btOK", tr("&Start"), tr("Start scanning for files"), {8, 96, 82, 25});
-    btOK->setDefault(true);
-    btClose = makeButton(Panel1, "btClose", tr("&Close"), tr("Close window"), {96, 96, 82, 25});
-    btDelete = makeButton(Panel1, "btDelete", tr("&Delete"), tr("Delete selected file"), {8, 128, 82, 25});
-    btPrint = makeButton(Panel1, "btPrint", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
-    btClip = makeButton(Panel1, "btClip", tr("C&lipboard"), tr("Copy list of files to clipboard"), {184, 128, 82, 25});
-    btAbort = makeButton(Panel1, "btAbort", tr("&Abort"), QString(), {184, 96, 82, 25});
-    btAbort->hide();
-    cbVerify = new QCheckBox(tr("C&onfirm deletions?"), Panel1);
-    cbVerify->setObjectName(QStringLiteral("cbVerify"));
-    cbVerify->setToolTip(tr("Ask before deleting file"));
-    cbVerify->setGeometry(276, 130, 128, 22);
+    m_startButton = makeFocusButton(
+        m_controlsPanel, "startButton", tr("&Start"), tr("Start scanning for files"), {8, 96, 82, 25});
+    m_startButton->setDefault(true);
+    m_closeButton = makeFocusButton(m_controlsPanel, "closeButton", tr("&Close"), tr("Close window"), {96, 96, 82, 25});
+    m_deleteButton
+        = makeFocusButton(m_controlsPanel, "deleteButton", tr("&Delete"), tr("Delete selected file"), {8, 128, 82, 25});
+    m_printButton
+        = makeFocusButton(m_controlsPanel, "printButton", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
+    m_clipboardButton = makeFocusButton(m_controlsPanel, "clipboardButton", tr("C&lipboard"),
+        tr("Copy list of files to clipboard"), {184, 128, 82, 25});
+    m_abortButton = makeFocusButton(m_controlsPanel, "abortButton", tr("&Abort"), QString(), {184, 96, 82, 25});
+    m_abortButton->hide();
+    m_confirmDeletionsBox = new QCheckBox(tr("C&onfirm deletions?"), m_controlsPanel);
+    m_confirmDeletionsBox->setObjectName(QStringLiteral("confirmDeletionsBox"));
+    m_confirmDeletionsBox->setToolTip(tr("Ask before deleting file"));
+    m_confirmDeletionsBox->setGeometry(276, 130, 128, 22);
 
-    Panel2 = new QFrame(Panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel2->setFixedHeight(22);
-    QFont bold = Panel2->font();
+    m_headerStrip = new QFrame(m_controlsPanel);
+    m_headerStrip->setObjectName(QStringLiteral("headerStrip"));
+    m_headerStrip->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_headerStrip->setFixedHeight(22);
+    QFont bold = m_headerStrip->font();
     bold.setBold(true);
-    Panel2->setFont(bold);
+    m_headerStrip->setFont(bold);
     const QString headers[4][2]
         = {{tr("Name"), tr("Name of the file")}, {tr("Date/Time"), tr("Date/time file created or modified")},
             {tr("Day"), tr("Day of week file modified")}, {tr("Directory"), tr("Directory where file is located")}};
     for (int i = 0; i < 4; ++i) {
-        m_headers[i] = new QLabel(headers[i][0], Panel2);
-        m_headers[i]->setToolTip(headers[i][1]);
-        m_headers[i]->adjustSize();
+        m_headerLabels[i] = new QLabel(headers[i][0], m_headerStrip);
+        m_headerLabels[i]->setToolTip(headers[i][1]);
+        m_headerLabels[i]->adjustSize();
     }
-    auto *panel1Layout = new QVBoxLayout(Panel1);
-    panel1Layout->setContentsMargins(0, 0, 0, 0);
-    panel1Layout->addStretch();
-    panel1Layout->addWidget(Panel2);
+    auto *controlsLayout = new QVBoxLayout(m_controlsPanel);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->addStretch();
+    controlsLayout->addWidget(m_headerStrip);
 
-    lbFiles = new TabListBox(this, LineList::Order::Sorted);
-    lbFiles->setObjectName(QStringLiteral("lbFiles"));
-    lbFiles->setMultiSelect(true);
+    m_resultList = new TabListBox(this, LineList::Order::Sorted);
+    m_resultList->setObjectName(QStringLiteral("resultList"));
+    m_resultList->setMultiSelect(true);
     QFont listFont(QStringLiteral("System"));
     listFont.setPixelSize(13);
     listFont.setBold(true);
-    lbFiles->setFont(listFont);
-    m_found = std::make_unique<FoundLines>(*lbFiles);
+    m_resultList->setFont(listFont);
+    m_found = std::make_unique<FoundLines>(*m_resultList);
     m_found->setCapacity(ModWalk::defaultCapacity);
 
-    pnlBase = new QFrame(this);
-    pnlBase->setObjectName(QStringLiteral("pnlBase"));
-    pnlBase->setFixedHeight(24);
-    pnlScan = new StatusPanel(pnlBase, QStringLiteral("pnlScan"));
-    pnlSel = new StatusPanel(pnlBase, QStringLiteral("pnlSel"));
-    auto *baseLayout = new QHBoxLayout(pnlBase);
-    baseLayout->setContentsMargins(0, 0, 0, 0);
-    baseLayout->setSpacing(2);
-    baseLayout->addWidget(pnlScan, 3);
-    baseLayout->addWidget(pnlSel, 1);
+    m_statusBar = new QFrame(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_statusBar->setFixedHeight(24);
+    m_scanStatus = new StatusPanel(m_statusBar, QStringLiteral("scanStatus"));
+    m_selectionStatus = new StatusPanel(m_statusBar, QStringLiteral("selectionStatus"));
+    auto *statusLayout = new QHBoxLayout(m_statusBar);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(2);
+    statusLayout->addWidget(m_scanStatus, 3);
+    statusLayout->addWidget(m_selectionStatus, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(lbFiles, 1);
-    layout->addWidget(pnlBase);
+    layout->addWidget(m_controlsPanel);
+    layout->addWidget(m_resultList, 1);
+    layout->addWidget(m_statusBar);
 
-    connect(btOK, &QPushButton::clicked, this, &ModifiedFilesWindow::btOKClick);
-    connect(btClose, &QPushButton::clicked, this, &ModifiedFilesWindow::btCloseClick);
-    connect(btAbort, &QPushButton::clicked, this, &ModifiedFilesWindow::btAbortClick);
-    connect(btDelete, &QPushButton::clicked, this, &ModifiedFilesWindow::DeleteAllFiles);
-    connect(btPrint, &QPushButton::clicked, this, &ModifiedFilesWindow::PrintClick);
-    connect(btClip, &QPushButton::clicked, this, &ModifiedFilesWindow::btClipClick);
-    connect(popStartDate, &QToolButton::clicked, this, &ModifiedFilesWindow::popStartDateClick);
-    connect(popEndDate, &QToolButton::clicked, this, &ModifiedFilesWindow::popEndDateClick);
-    connect(
-        lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ModifiedFilesWindow::lbFilesClick);
-    connect(lbFiles, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::DeleteAllFiles);
-    dtStart->installEventFilter(this);
-    dtEnd->installEventFilter(this);
+    connect(m_startButton, &QPushButton::clicked, this, &ModifiedFilesWindow::scan);
+    connect(m_closeButton, &QPushButton::clicked, this, &ModifiedFilesWindow::close);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
+    connect(m_printButton, &QPushButton::clicked, this, &ModifiedFilesWindow::printList);
+    connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
+    connect(m_startCalendarButton, &QToolButton::clicked, this, &ModifiedFilesWindow::pickStartDate);
+    connect(m_endCalendarButton, &QToolButton::clicked, this, &ModifiedFilesWindow::pickEndDate);
+    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ModifiedFilesWindow::showSelectionCount);
+    connect(m_resultList, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
+    m_startDateEdit->installEventFilter(this);
+    m_endDateEdit->installEventFilter(this);
+
+    scanController().setWidgets({
+        .drives = m_drivePanel,
+        .abortButton = m_abortButton,
+        .resultList = m_resultList,
+        .walkStatus = m_scanStatus,
+        .inputs = {m_startButton, m_closeButton, m_drivePanel, m_startDateEdit, m_endDateEdit, m_startCalendarButton,
+            m_endCalendarButton},
+        .listCommands = {m_printButton, m_clipboardButton, m_deleteButton, m_confirmDeletionsBox},
+    });
+    scanController().setSteps({
+        .prepare = [this] { prepareScan(); },
+        .walkDrive =
+            [this](QChar) {
+                // The controller takes a walk's failure only as an exception, which it
+                // catches right there, below the event loop: it shows the error, walks
+                // no further drive and gives no "No files found." after it.
+                if (const QString error = walkDrive(); !error.isEmpty())
+                    throw EConvertError(error.toStdString());
+            },
+        .addAbortLine = [this] { addAbortLine(); },
+        .fillResultList = [this] { moveFoundLines(); },
+        .showTotals = [this] { showFoundCount(); },
+    });
 }
 
 ModifiedFilesWindow::~ModifiedFilesWindow() = default;
@@ -216,64 +243,42 @@ void ModifiedFilesWindow::setRefreshInterval(int ms)
     m_found->setRefreshInterval(ms);
 }
 
-void ModifiedFilesWindow::FormShow()
+void ModifiedFilesWindow::aboutToShow()
 {
-    resize(pnlDrives->geometry().right() + 1 + 4, height());
-    lbFiles->clear();
+    // The scan controller has hidden Abort and the list commands and cleared the abort
+    // flag.
+    resize(m_drivePanel->geometry().right() + 1 + 4, height());
+    m_resultList->clear();
     m_found->clear();
-    setExportVisible(false);
-    cbVerify->setChecked(true);
-    cbVerify->hide();
-    AbortScan = false;
-    btAbort->hide();
-    pnlScan->clear();
-    pnlSel->clear();
+    m_confirmDeletionsBox->setChecked(true);
+    m_scanStatus->clear();
+    m_selectionStatus->clear();
     const QString today = ShortDateText(m_today(), RegionalSettings::active());
-    dtStart->setText(today);
-    dtEnd->setText(today);
-    FillDrivePanel(this, cbDrive);
+    m_startDateEdit->setText(today);
+    m_endDateEdit->setText(today);
+    FillDrivePanel(this, m_driveSource);
     m_deleted = DeletionTotals {};
-    lbFiles->SetTabStops({60, 95, 150, 180});
-    placeHeaders();
-    btOK->setEnabled(true);
-    btClose->setEnabled(true);
-    btOK->setFocus();
-    btAbort->move(btDelete->pos());
+    m_resultList->SetTabStops({60, 95, 150, 180});
+    placeHeaderLabels();
+    m_startButton->setEnabled(true);
+    m_closeButton->setEnabled(true);
+    m_startButton->setFocus();
+    m_abortButton->move(m_deleteButton->pos());
 }
 
-void ModifiedFilesWindow::placeHeaders()
+void ModifiedFilesWindow::placeHeaderLabels()
 {
     // Each header stands above the column its tab stop makes in the list.
-    const int average = QFontMetrics(lbFiles->font()).averageCharWidth();
-    const int left = lbFiles->frameWidth() + 2;
+    const int average = QFontMetrics(m_resultList->font()).averageCharWidth();
+    const int left = m_resultList->frameWidth() + 2;
     const int stops[4] = {0, 60, 150, 180};
     for (int i = 0; i < 4; ++i)
-        m_headers[i]->move(left + stops[i] * average / 4, 3);
+        m_headerLabels[i]->move(left + stops[i] * average / 4, 3);
 }
 
-void ModifiedFilesWindow::setExportVisible(bool visible)
+DateRangeInput ModifiedFilesWindow::dateInput() const
 {
-    for (QWidget *w : {static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btClip),
-             static_cast<QWidget *>(btDelete), static_cast<QWidget *>(cbVerify)})
-        w->setVisible(visible);
-}
-
-void ModifiedFilesWindow::setInputsEnabled(bool enabled)
-{
-    for (QWidget *w : {static_cast<QWidget *>(btOK), static_cast<QWidget *>(btClose), static_cast<QWidget *>(pnlDrives),
-             static_cast<QWidget *>(dtStart), static_cast<QWidget *>(dtEnd), static_cast<QWidget *>(popStartDate),
-             static_cast<QWidget *>(popEndDate)})
-        w->setEnabled(enabled);
-}
-
-std::optional<QDate> ModifiedFilesWindow::fieldDate(const QLineEdit *field) const
-{
-    return readShortDate(field->text(), RegionalSettings::active(), m_today());
-}
-
-QDate ModifiedFilesWindow::readField(const QLineEdit *field) const
-{
-    return StrToDate(field->text(), RegionalSettings::active(), m_today());
+    return DateRangeInput(RegionalSettings::active(), m_today());
 }
 
 // ---------------------------------------------------------------------------------
@@ -281,37 +286,27 @@ QDate ModifiedFilesWindow::readField(const QLineEdit *field) const
 
 bool ModifiedFilesWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == dtStart || watched == dtEnd)) {
+    if (event->type() == QEvent::FocusOut && (watched == m_startDateEdit || watched == m_endDateEdit)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == dtStart)
-            dtStartExit(reason);
+        if (watched == m_startDateEdit)
+            checkDateExit(m_startDateEdit, DateField::Start, reason);
         else
-            dtEndExit(reason);
+            checkDateExit(m_endDateEdit, DateField::End, reason);
     }
     return ToolWindow::eventFilter(watched, event);
 }
 
-void ModifiedFilesWindow::dtStartExit(Qt::FocusReason reason)
+void ModifiedFilesWindow::checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason)
 {
-    exitCheck(dtStart, tr("Invalid start date"), reason);
-}
-
-void ModifiedFilesWindow::dtEndExit(Qt::FocusReason reason)
-{
-    exitCheck(dtEnd, tr("Invalid ending date"), reason);
-}
-
-void ModifiedFilesWindow::exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason)
-{
-    // Only a move of the focus to another control of this window leaves the field: not
-    // the window losing the focus (to a message box, say), nor a scan disabling it.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || m_scanning || !isVisible())
+    // A scan disabling the field, or the window going, is no move of the user's.
+    if (scanning() || !isVisible())
         return;
-    if (fieldDate(field))
+    const FieldExit exit = dateInput().fieldExit(which, field->text(), reason);
+    if (exit.error.isEmpty())
         return;
     field->setFocus();
-    m_messages.error(message);
-    if (reason == Qt::MouseFocusReason) {
+    m_messages.error(exit.error);
+    if (exit.takeClick) {
         // The click that moved the focus is on its way to its control; like the message
         // box it raised, the check takes it, so a click on Start does not scan. The
         // press is delivered before any queued call runs.
@@ -324,125 +319,87 @@ void ModifiedFilesWindow::exitCheck(QLineEdit *field, const QString &message, Qt
     }
 }
 
-void ModifiedFilesWindow::popStartDateClick()
+void ModifiedFilesWindow::pickStartDate()
 {
-    pickDate(dtStart, true);
+    pickDate(m_startDateEdit, DateField::Start);
 }
 
-void ModifiedFilesWindow::popEndDateClick()
+void ModifiedFilesWindow::pickEndDate()
 {
-    pickDate(dtEnd, false);
+    pickDate(m_endDateEdit, DateField::End);
 }
 
-void ModifiedFilesWindow::pickDate(QLineEdit *field, bool isStart)
+void ModifiedFilesWindow::pickDate(QLineEdit *field, DateField which)
 {
-    const RegionalSettings &rs = RegionalSettings::active();
     field->setFocus();
     {
         // Destroyed on every way out, also when the field's date does not read.
         DatePicker dialog(this, m_today);
-        if (field->text().isEmpty())
-            field->setText(ShortDateText(m_today(), rs));
-        const std::optional<QDate> preset = fieldDate(field);
-        if (!preset) {
-            m_messages.error(invalidDateMessage(field->text()));
+        const CalendarPreset preset = dateInput().calendarPreset(field->text());
+        if (field->text() != preset.fieldText)
+            field->setText(preset.fieldText);
+        if (!preset.date) {
+            m_messages.error(preset.error);
             return;
         }
-        dialog.presetDate(*preset);
+        dialog.presetDate(*preset.date);
         if (dialog.exec() == QDialog::Accepted) {
-            field->setText(ShortDateText(dialog.pickedDate(), rs));
+            field->setText(ShortDateText(dialog.pickedDate(), RegionalSettings::active()));
             field->selectAll();
         }
     }
-    // The field just edited wins.
-    try {
-        const QDate end = readField(dtEnd);
-        const QDate start = readField(dtStart);
-        if (end < start) {
-            if (isStart)
-                dtEnd->setText(dtStart->text());
-            else
-                dtStart->setText(dtEnd->text());
-        }
-    } catch (const EConvertError &e) {
-        m_messages.error(QString::fromUtf8(e.what()));
+    const RangeTexts texts = dateInput().afterPick(which, m_startDateEdit->text(), m_endDateEdit->text());
+    if (!texts.error.isEmpty()) {
+        m_messages.error(texts.error);
+        return;
     }
+    // Only the other field changes, so the edited one keeps its selection.
+    if (m_startDateEdit->text() != texts.start)
+        m_startDateEdit->setText(texts.start);
+    if (m_endDateEdit->text() != texts.end)
+        m_endDateEdit->setText(texts.end);
 }
 
 // ---------------------------------------------------------------------------------
 // The scan
 
-void ModifiedFilesWindow::btOKClick()
+void ModifiedFilesWindow::scan()
 {
-    scan();
+    scanController().scan();
 }
 
-void ModifiedFilesWindow::scan()
+void ModifiedFilesWindow::prepareScan()
 {
     // The selection count keeps its text until the next click on the list.
     m_quietSelection = true;
-    lbFiles->clear();
+    m_resultList->clear();
     m_quietSelection = false;
-    AbortScan = false;
-    btAbort->show();
-    m_scanning = true;
-    setInputsEnabled(false);
-    setExportVisible(false);
-    lbFiles->setCursor(Qt::WaitCursor);
-
-    ScanAllDrives();
-
-    lbFiles->unsetCursor();
-    btAbort->hide();
-    setInputsEnabled(true);
-    m_scanning = false;
-    if (lbFiles->count() > 0)
-        setExportVisible(true);
-    else if (!m_scanFailed)
-        m_messages.ask(MsgKind::Information, MsgButtons::Ok, tr("No files found."));
-}
-
-void ModifiedFilesWindow::ScanAllDrives()
-{
-    m_scanFailed = false;
-    FileServices &files = m_services.files;
-    ModWalk walk(files, m_messages, m_services.pump, m_found->found(), AbortScan);
-    walk.setRegional(RegionalSettings::active());
-    walk.setRange([this] { return DateRange {readField(dtStart), readField(dtEnd)}; });
-    walk.setProgress({[this](const DirPlace &dir) { m_dirShown.show(dir); }, [this] { m_dirShown.clear(); }});
-    walk.setYield([this] { walkYield(); });
     m_found->clear();
-
-    try {
-        const auto following = m_dirShown.follow(m_services.pump, pnlScan);
-        for (QCheckBox *box : pnlDrives->boxes()) {
-            if (box->isHidden() || !box->isChecked())
-                continue;
-            const QChar letter = box->text().at(0);
-            if (!IsDriveReady(letter, files))
-                continue;
-            if (!files.changeDir(QString(letter) + QStringLiteral(":\\"))) {
-                m_messages.error(tr("Can't open drive ") + box->text());
-                continue;
-            }
-            walk.walk();
-        }
-    } catch (const EConvertError &e) {
-        // A date field that does not read (Enter started the scan from it) ends the
-        // scan; what was found so far stays.
-        m_scanFailed = true;
-        m_messages.error(QString::fromUtf8(e.what()));
-    }
-    moveFoundLines();
-    const std::size_t count = lbFiles->count() - (holdsAbortLine() ? 1 : 0);
-    pnlScan->setText(tr("Found : ") + QString::number(count));
+    m_scanError.clear();
+    m_walk = std::make_unique<ModWalk>(
+        m_services.files, m_messages, m_services.pump, m_found->found(), scanController().abortFlag());
+    m_walk->setRegional(RegionalSettings::active());
+    // A date field that does not read (Enter started the scan from it) ends the walk at
+    // its first entry; what was found so far stays.
+    m_walk->setRange([this] {
+        const RangeRead read = dateInput().readRange(m_startDateEdit->text(), m_endDateEdit->text());
+        m_scanError = read.error;
+        return read.range;
+    });
+    m_walk->setProgress({[this](const DirPlace &dir) { scanController().showDirectory(dir); },
+        [this] { scanController().clearDirectory(); }});
+    m_walk->setYield([this] { walkYield(); });
 }
 
-bool ModifiedFilesWindow::holdsAbortLine() const
+QString ModifiedFilesWindow::walkDrive()
 {
-    // It sorts first, and it is the only line that stands for no entry.
-    const LineList &lines = lbFiles->lines();
-    return isAbortLine(lines, 0);
+    m_walk->walk();
+    return m_scanError;
+}
+
+void ModifiedFilesWindow::showFoundCount()
+{
+    m_scanStatus->setText(tr("Found : ") + QString::number(resultCount(m_resultList->lines())));
 }
 
 void ModifiedFilesWindow::walkYield()
@@ -460,39 +417,20 @@ void ModifiedFilesWindow::moveFoundLines()
     m_quietSelection = false;
 }
 
-void ModifiedFilesWindow::btAbortClick()
+void ModifiedFilesWindow::addAbortLine()
 {
-    AbortScan = true;
-    btAbort->hide();
+    // Through the found lines, so the view's selection stays on its lines.
     m_found->addText(abortLineText);
     moveFoundLines();
 }
 
-void ModifiedFilesWindow::cb1Click()
+void ModifiedFilesWindow::updateStartButton()
 {
-    bool ticked = false;
-    for (QCheckBox *box : pnlDrives->boxes())
-        ticked = ticked || box->isChecked();
-    btOK->setEnabled(ticked);
+    m_startButton->setEnabled(m_drivePanel->anyTicked());
 }
 
 // ---------------------------------------------------------------------------------
 // Closing
-
-void ModifiedFilesWindow::btCloseClick()
-{
-    close();
-}
-
-void ModifiedFilesWindow::closeEvent(QCloseEvent *event)
-{
-    // No way out while a walk runs: it works on this window.
-    if (m_scanning) {
-        event->ignore();
-        return;
-    }
-    ToolWindow::closeEvent(event);
-}
 
 void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
 {
@@ -504,15 +442,7 @@ void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
     ToolWindow::keyPressEvent(event);
 }
 
-void ModifiedFilesWindow::done(int result)
-{
-    if (m_scanning)
-        return;
-    FormClose();
-    ToolWindow::done(result);
-}
-
-void ModifiedFilesWindow::FormClose()
+void ModifiedFilesWindow::aboutToClose()
 {
     if (m_deleted.deletedCount > 0)
         m_messages.notice(deletionSummary(m_deleted.deletedCount, m_deleted.savedBytes));
@@ -527,14 +457,12 @@ QString ModifiedFilesWindow::deletionSummary(std::int64_t count, std::int64_t by
 // ---------------------------------------------------------------------------------
 // Selection, deletion and export
 
-void ModifiedFilesWindow::lbFilesClick()
+void ModifiedFilesWindow::showSelectionCount()
 {
     if (m_quietSelection)
         return;
-    int count = lbFiles->selCount();
-    if (holdsAbortLine() && lbFiles->isSelected(0))
-        --count;
-    pnlSel->setText(tr("Selected : ") + QString::number(count));
+    const std::size_t count = resultCount(m_resultList->lines(), m_resultList->selectedRows());
+    m_selectionStatus->setText(tr("Selected : ") + QString::number(count));
 }
 
 QString ModifiedFilesWindow::deleteQuestion()
@@ -544,43 +472,33 @@ QString ModifiedFilesWindow::deleteQuestion()
                           "If in doubt, do NOT delete these file(s).  Really delete files?");
 }
 
-void ModifiedFilesWindow::DeleteAllFiles()
+void ModifiedFilesWindow::deleteSelectedFiles()
 {
-    const std::vector<std::size_t> selected = lbFiles->selectedRows();
+    const std::vector<std::size_t> selected = m_resultList->selectedRows();
     if (selected.empty())
         return;
-    if (cbVerify->isChecked()
-        && !m_messages.confirm(deleteQuestion(), deletionDetails(lbFiles->lines(), selected, m_services.files)))
+    if (m_confirmDeletionsBox->isChecked()
+        && !m_messages.confirm(deleteQuestion(), deletionDetails(m_resultList->lines(), selected, m_services.files)))
         return;
     // Neither status text follows a deletion; from the last line up, so the numbers of
     // the lines still to visit stay valid.
     m_quietSelection = true;
     for (auto i = selected.rbegin(); i != selected.rend(); ++i)
-        deleteOneFile(*i);
+        deleteFileOfLine(*i);
     m_quietSelection = false;
 }
 
-void ModifiedFilesWindow::deleteOneFile(std::size_t index)
+void ModifiedFilesWindow::deleteFileOfLine(std::size_t index)
 {
-    if (deleteLineFile(lbFiles->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted)
-        lbFiles->deleteLine(index);
+    if (deleteLineFile(m_resultList->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted)
+        m_resultList->deleteLine(index);
 }
 
-void ModifiedFilesWindow::btClipClick()
+void ModifiedFilesWindow::printList()
 {
-    const LineList &lines = lbFiles->lines();
-    QByteArray text;
-    for (std::size_t i = 0; i < lines.count(); ++i) {
-        text += lines.utf8(i);
-        text += "\r\n";
-    }
-    m_services.clipboard.setText(QString::fromUtf8(text));
-}
-
-void ModifiedFilesWindow::PrintClick()
-{
-    const QString title = tr("Files Modified/Created between ") + dtStart->text() + tr(" and ") + dtEnd->text();
-    printReport(lbFiles->lines(), title, m_services.printer, m_messages, lbFiles);
+    const QString title
+        = tr("Files Modified/Created between ") + m_startDateEdit->text() + tr(" and ") + m_endDateEdit->text();
+    scanController().print(title);
 }
 
 } // namespace zv

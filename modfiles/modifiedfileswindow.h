@@ -8,12 +8,11 @@
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
-#include "common/walkstatus.h"
+#include "modfiles/daterange.h"
 
 #include <QDate>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -26,6 +25,7 @@ namespace zv
 {
 
 class FoundLines;
+class ModWalk;
 
 class ModifiedFilesWindow : public ToolWindow
 {
@@ -36,89 +36,87 @@ public:
 
     // The date that "today" stands for; tests fix it.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
-    // Most lines lbFiles takes; a line past it is the resource limit.
+    // Most lines the result list takes; a line past it is the resource limit.
     void setCapacity(std::size_t lines);
-    // Lines found by a walk reach lbFiles at most this often (milliseconds), plus one
-    // millisecond per thousand lines shown, since each time the view lays out its rows
-    // again.
+    // Lines found by a walk reach the result list at most this often (milliseconds),
+    // plus one millisecond per thousand lines shown, since each time the view lays out
+    // its rows again.
     void setRefreshInterval(int ms);
-    bool scanning() const { return m_scanning; }
-
-    QFrame *Panel1;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLineEdit *dtStart;
-    QToolButton *popStartDate;
-    QLabel *Label3;
-    QLineEdit *dtEnd;
-    QToolButton *popEndDate;
-    QLabel *Label4;
-    DrivePanel *pnlDrives;
-    DriveSource *cbDrive;
-    QPushButton *btOK;
-    QPushButton *btClose;
-    QPushButton *btAbort;
-    QPushButton *btDelete;
-    QPushButton *btPrint;
-    QPushButton *btClip;
-    QCheckBox *cbVerify;
-    QFrame *Panel2;
-    TabListBox *lbFiles;
-    QFrame *pnlBase;
-    StatusPanel *pnlScan;
-    StatusPanel *pnlSel;
-
-    bool AbortScan = false;
+    bool scanning() const { return scanController().isScanning(); }
+    // Set by Abort and by the resource limit; cleared when a scan starts.
+    bool abortRequested() const { return scanController().abortFlagSet(); }
     const DeletionTotals &deletionTotals() const { return m_deleted; }
 
-    void popStartDateClick();
-    void popEndDateClick();
-    void btOKClick();
+    // One whole scan of the ticked drives, as Start runs it.
     void scan();
-    void ScanAllDrives();
-    void btAbortClick();
-    void cb1Click();
-    void lbFilesClick();
-    void DeleteAllFiles();
-    void deleteOneFile(std::size_t index);
-    void btClipClick();
-    void PrintClick();
 
     // The texts the window shows.
     static QString deleteQuestion();
     static QString deletionSummary(std::int64_t count, std::int64_t bytes);
 
 protected:
-    void FormShow() override;
-    void FormClose();
-    void done(int result) override;
-    void closeEvent(QCloseEvent *event) override;
+    void aboutToShow() override;
+    // The summary of the files deleted since the window was shown.
+    void aboutToClose() override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void btCloseClick();
-    void dtStartExit(Qt::FocusReason reason);
-    void dtEndExit(Qt::FocusReason reason);
-    void exitCheck(QLineEdit *field, const QString &message, Qt::FocusReason reason);
-    void pickDate(QLineEdit *field, bool isStart);
-    std::optional<QDate> fieldDate(const QLineEdit *field) const;
-    QDate readField(const QLineEdit *field) const; // throws EConvertError
-    void setExportVisible(bool visible);
-    void setInputsEnabled(bool enabled);
-    void placeHeaders();
-    bool holdsAbortLine() const;
+    // Slots
+    void pickStartDate();
+    void pickEndDate();
+    void updateStartButton();
+    void showSelectionCount();
+    void deleteSelectedFiles();
+    void printList();
+
+    // The steps of a scan, run by the scan controller.
+    void prepareScan();
+    // Walks the drive whose root is current; the error of a date field that does not
+    // read, or an empty text.
+    QString walkDrive();
+    void addAbortLine();
+    void showFoundCount();
+
+    void deleteFileOfLine(std::size_t index);
+    void checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason);
+    void pickDate(QLineEdit *field, DateField which);
+    DateRangeInput dateInput() const;
+    void placeHeaderLabels();
     void moveFoundLines();
     void walkYield();
 
+    QFrame *m_controlsPanel;
+    QLabel *m_promptLabel;
+    QLabel *m_startDateLabel;
+    QLineEdit *m_startDateEdit;
+    QToolButton *m_startCalendarButton;
+    QLabel *m_endDateLabel;
+    QLineEdit *m_endDateEdit;
+    QToolButton *m_endCalendarButton;
+    QLabel *m_drivesLabel;
+    DrivePanel *m_drivePanel;
+    DriveSource *m_driveSource;
+    QPushButton *m_startButton;
+    QPushButton *m_closeButton;
+    QPushButton *m_abortButton;
+    QPushButton *m_deleteButton;
+    QPushButton *m_printButton;
+    QPushButton *m_clipboardButton;
+    QCheckBox *m_confirmDeletionsBox;
+    QFrame *m_headerStrip;
+    QLabel *m_headerLabels[4];
+    TabListBox *m_resultList;
+    QFrame *m_statusBar;
+    StatusPanel *m_scanStatus;
+    StatusPanel *m_selectionStatus;
+
     std::function<QDate()> m_today = &QDate::currentDate;
-    std::unique_ptr<FoundLines> m_found; // lines found since they last reached lbFiles
+    std::unique_ptr<FoundLines> m_found; // lines found since they last reached the result list
+    std::unique_ptr<ModWalk> m_walk; // made for each scan
     DeletionTotals m_deleted; // files deleted since the window was shown, and the bytes freed
-    bool m_scanning = false;
-    bool m_scanFailed = false;
+    QString m_scanError; // the date field's error that ended the last walk; empty when none
     bool m_quietSelection = false; // selection changes made by the window, not the user
-    QLabel *m_headers[4];
-    WalkStatus m_dirShown; // pnlScan while a walk runs
 };
 
 } // namespace zv

@@ -57,10 +57,11 @@ void ModWalk::setRegional(const RegionalSettings &rs)
     m_times.reset();
 }
 
-void ModWalk::setRange(std::function<DateRange()> readRange)
+void ModWalk::setRange(std::function<std::optional<DateRange>()> readRange)
 {
     m_readRange = std::move(readRange);
     m_range.reset();
+    m_rangeFailed = false;
     m_dates.reset();
 }
 
@@ -70,18 +71,20 @@ QString ModWalk::resourceLimitMessage()
         "Resource limit reached ... cannot process any more files.\rTry increasing the file threshold.");
 }
 
-const DateRange &ModWalk::range()
+const DateRange *ModWalk::range()
 {
-    if (!m_range)
+    if (!m_range && !m_rangeFailed) {
         m_range = m_readRange ? m_readRange() : DateRange {};
-    return *m_range;
+        m_rangeFailed = !m_range;
+    }
+    return m_range ? &*m_range : nullptr;
 }
 
 bool ModWalk::QinDateRange(std::uint32_t stamp)
 {
-    const DateRange &r = range();
+    const DateRange *r = range();
     const QDate date = StampDate(stamp);
-    return r.start.isValid() && r.end.isValid() && date >= r.start && date <= r.end;
+    return r && r->start.isValid() && r->end.isValid() && date >= r->start && date <= r->end;
 }
 
 const ModWalk::DateTexts &ModWalk::dateTexts(std::uint32_t stamp)
@@ -131,7 +134,7 @@ void ModWalk::yield()
 
 void ModWalk::walk()
 {
-    if (m_abort) {
+    if (stopped()) {
         clearScanPanel();
         return;
     }
@@ -164,7 +167,7 @@ void ModWalk::walk()
 
 void ModWalk::scanfiles(const DirPlace &dir)
 {
-    if (m_abort) {
+    if (stopped()) {
         clearScanPanel();
         return;
     }
@@ -179,7 +182,7 @@ void ModWalk::scanfiles(const DirPlace &dir)
     QByteArray dirShown;
     testEntry(entry, dir, dirId, dirShown);
     for (;;) {
-        if (m_abort)
+        if (stopped())
             return;
         if (!m_files.findNext(entry))
             return;
@@ -191,8 +194,9 @@ void ModWalk::scanfiles(const DirPlace &dir)
 void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_t &dirId, QByteArray &dirShown)
 {
     // The range is read at the first entry of the walk, whatever its kind, so dates that
-    // do not read fail the walk there.
-    range();
+    // do not read end the walk there.
+    if (!range())
+        return;
     // Dot entries and sub-directories never get a line; the listing tells them apart
     // without a stat call.
     if (entry.isDirectory())

@@ -9,6 +9,7 @@
 
 #include "common/abortline.h"
 #include "common/linelist.h"
+#include "modfiles/daterange.h"
 #include "platform/dirplace.h"
 #include "platform/regionalsettings.h"
 
@@ -35,11 +36,6 @@ QString DayOfWeekName(QDate date);
 // The date a stamp shows: its own date, or 1 January 1980 when the stamp is no valid
 // date and time (the fallback of the date texts).
 QDate StampDate(std::uint32_t stamp);
-
-struct DateRange {
-    QDate start;
-    QDate end;
-};
 
 // What the walk reports while it runs: the directory being read, and the emptied scan
 // panel when it finds the abort flag set. The directory comes as its place, which costs
@@ -68,8 +64,9 @@ public:
     void setRegional(const RegionalSettings &rs);
     // Where the two dates come from. The range is read when the walk tests its first
     // entry and kept for the rest of the walk (the date fields cannot change while it
-    // runs); a reader that throws EConvertError ends the walk with that error.
-    void setRange(std::function<DateRange()> readRange);
+    // runs). A reader that gives no range ends the walk there, as the abort flag does:
+    // no line is added, and every later directory call returns at once.
+    void setRange(std::function<std::optional<DateRange>()> readRange);
     void setProgress(ModWalkProgress progress) { m_progress = std::move(progress); }
     // Runs after each entry read with find-next, in place of letting the pump run
     // pending events.
@@ -99,7 +96,8 @@ public:
     };
 
 private:
-    const DateRange &range();
+    const DateRange *range(); // null when the reader gave no range
+    bool stopped() const { return m_abort || m_rangeFailed; }
     const DateTexts &dateTexts(std::uint32_t stamp);
     const QByteArray &timeText(std::uint32_t stamp);
     void testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_t &dirId, QByteArray &dirShown);
@@ -113,8 +111,9 @@ private:
     LineList &m_list;
     bool &m_abort;
     RegionalSettings m_regional;
-    std::function<DateRange()> m_readRange;
+    std::function<std::optional<DateRange>()> m_readRange;
     std::optional<DateRange> m_range;
+    bool m_rangeFailed = false;
     ModWalkProgress m_progress;
     std::function<void()> m_yield;
 

@@ -1,6 +1,11 @@
 #include "modfiles/datepicker.h"
 
+#include "common/tests/toolwindowtest.h"
+
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -8,15 +13,31 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using zv::test::child;
 
 namespace
 {
 
 const QDate today(2001, 9, 9);
 
+QCalendarWidget *calendar(const zv::DatePicker &dialog)
+{
+    return child<QCalendarWidget>(dialog, "calendar");
+}
+
+QLabel *titleLabel(const zv::DatePicker &dialog)
+{
+    return child<QLabel>(dialog, "titleLabel");
+}
+
+QAbstractButton *button(const zv::DatePicker &dialog, const char *name)
+{
+    return child<QAbstractButton>(dialog, name);
+}
+
 QTableView *grid(zv::DatePicker &dialog)
 {
-    return dialog.Calendar1->findChild<QTableView *>();
+    return calendar(dialog)->findChild<QTableView *>();
 }
 
 // The cell of a day of the shown month that no neighbouring month shows too.
@@ -63,6 +84,8 @@ private Q_SLOTS:
     void closing_data();
     void closing();
     void doubleClickPicksTheDay();
+    void readsOnADarkTheme_data();
+    void readsOnADarkTheme();
 };
 
 void TestDatePicker::monthSteps_data()
@@ -94,13 +117,15 @@ void TestDatePicker::monthSteps()
     QVERIFY(s.ok);
     for (int key : keys) {
         if (buttons)
-            QTest::mouseClick(key == Qt::Key_PageUp ? s.dialog.PrevMonthBtn : s.dialog.NextMonthBtn, Qt::LeftButton);
+            QTest::mouseClick(
+                key == Qt::Key_PageUp ? button(s.dialog, "previousMonthButton") : button(s.dialog, "nextMonthButton"),
+                Qt::LeftButton);
         else
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     }
     QCOMPARE(s.dialog.pickedDate(), expected);
-    QCOMPARE(s.dialog.TitleLabel->text(), zv::DatePicker::titleText(expected, QLocale::c()));
-    QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
+    QCOMPARE(titleLabel(s.dialog)->text(), zv::DatePicker::titleText(expected, QLocale::c()));
+    QCOMPARE(calendar(s.dialog)->monthShown(), expected.month());
     QVERIFY(s.dialog.isVisible());
 }
 
@@ -131,10 +156,10 @@ void TestDatePicker::modifiersChangeNothing()
     Shown s(QDate(1996, 3, 31));
     QVERIFY(s.ok);
     if (focusOnOk)
-        s.dialog.OkBtn->setFocus();
+        button(s.dialog, "okButton")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     QCOMPARE(s.dialog.pickedDate(), expected);
-    QCOMPARE(s.dialog.Calendar1->monthShown(), expected.month());
+    QCOMPARE(calendar(s.dialog)->monthShown(), expected.month());
 }
 
 void TestDatePicker::zeroPresetIsToday()
@@ -142,9 +167,9 @@ void TestDatePicker::zeroPresetIsToday()
     zv::DatePicker dialog(nullptr, [] { return today; });
     dialog.presetDate(QDate());
     QCOMPARE(dialog.pickedDate(), today);
-    QCOMPARE(dialog.Calendar1->monthShown(), 9);
-    QCOMPARE(dialog.Calendar1->yearShown(), 2001);
-    QCOMPARE(dialog.TitleLabel->text(), u"September 2001"_s);
+    QCOMPARE(calendar(dialog)->monthShown(), 9);
+    QCOMPARE(calendar(dialog)->yearShown(), 2001);
+    QCOMPARE(titleLabel(dialog)->text(), u"September 2001"_s);
 }
 
 void TestDatePicker::titleIsMonthAndYear_data()
@@ -167,7 +192,7 @@ void TestDatePicker::titleIsMonthAndYear()
     dialog.setLocale(QLocale(locale));
     // Presetting today's date, already the calendar's, rewrites the design text too.
     dialog.presetDate(date);
-    QCOMPARE(dialog.TitleLabel->text(), title);
+    QCOMPARE(titleLabel(dialog)->text(), title);
 }
 
 void TestDatePicker::weekStartsOnSunday()
@@ -209,14 +234,14 @@ void TestDatePicker::closing()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     } else if (how == u"enter on OK") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), s.dialog.OkBtn);
-        QTest::keyClick(s.dialog.OkBtn, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), button(s.dialog, "okButton"));
+        QTest::keyClick(button(s.dialog, "okButton"), Qt::Key_Return);
     } else if (how == u"escape") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     } else if (how == u"close box") {
         QVERIFY(s.dialog.close());
     } else {
-        QTest::mouseClick(s.dialog.CancelBtn, Qt::LeftButton);
+        QTest::mouseClick(button(s.dialog, "cancelButton"), Qt::LeftButton);
     }
     QCOMPARE(s.dialog.isVisible(), open);
     QCOMPARE(s.dialog.result(), result);
@@ -236,6 +261,57 @@ void TestDatePicker::doubleClickPicksTheDay()
     QVERIFY(!s.dialog.isVisible());
     QCOMPARE(s.dialog.result(), int(QDialog::Accepted));
     QCOMPARE(s.dialog.pickedDate(), QDate(1996, 3, 20));
+}
+
+void TestDatePicker::readsOnADarkTheme_data()
+{
+    // A cell of the grid of March 1996: row 0 holds the day names, Sunday first; 1 March
+    // was a Friday.
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    const char *names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    for (int column = 0; column < 7; ++column)
+        QTest::addRow("the day name %s", names[column]) << 0 << column;
+    QTest::newRow("a Sunday's day") << 2 << 0;
+    QTest::newRow("a Wednesday's day") << 2 << 3;
+    QTest::newRow("a Saturday's day") << 2 << 6;
+}
+
+void TestDatePicker::readsOnADarkTheme()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+
+    // Light text on dark grounds, as a dark desktop theme gives them.
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    for (QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+        dark.setColor(ground, QColor(53, 53, 53));
+    for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(text, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    Shown s(QDate(1996, 3, 7));
+    QApplication::setPalette(before);
+    QVERIFY(s.ok);
+
+    QTableView *view = grid(s.dialog);
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect cell = view->visualRect(view->model()->index(row, column)).adjusted(1, 1, -1, -1);
+    // The ground is the colour most of the cell has; the text is the pixel that stands
+    // out from it most.
+    QHash<QRgb, int> counts;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    int contrast = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(ground)));
+    QVERIFY2(qGray(ground) < 100, qPrintable(QColor(ground).name()));
+    QVERIFY2(contrast > 120, qPrintable(QString::number(contrast)));
 }
 
 QTEST_MAIN(TestDatePicker)

@@ -1,5 +1,6 @@
 #include "modfiles/modifiedfileswindow.h"
 
+#include "common/tests/toolwindowtest.h"
 #include "modfiles/datepicker.h"
 #include "modfiles/modwalk.h"
 #include "platform/tests/treefixture.h"
@@ -16,6 +17,7 @@
 
 using namespace Qt::StringLiterals;
 using zv::MsgAnswer;
+using zv::test::child;
 using zv::test::TreeFixture;
 
 namespace
@@ -34,9 +36,9 @@ qint64 at(QDate date, QTime time = QTime(9, 30))
 
 // The window over drive C: (the tree's "c") and D: (a drive whose root is missing, so
 // never ready), shown on 7 March 1996.
-struct Window {
+struct Window : zv::test::ToolMachine {
     explicit Window(const TreeFixture &tree)
-        : files({zv::Drive {'C', tree.path("c")}, zv::Drive {'D', tree.path("missing")}})
+        : ToolMachine({zv::Drive {'C', tree.path("c")}, zv::Drive {'D', tree.path("missing")}})
     {
         frm.setToday([] { return today; });
         frm.setRefreshInterval(0);
@@ -48,8 +50,8 @@ struct Window {
     QStringList lines() const
     {
         QStringList out;
-        for (std::size_t i = 0; i < frm.lbFiles->count(); ++i)
-            out << frm.lbFiles->line(i);
+        for (std::size_t i = 0; i < resultList->count(); ++i)
+            out << resultList->line(i);
         return out;
     }
     QStringList names() const
@@ -61,41 +63,55 @@ struct Window {
     }
     void select(std::initializer_list<int> rows)
     {
-        frm.lbFiles->clearSelection();
+        resultList->clearSelection();
         for (int row : rows)
-            frm.lbFiles->selectionModel()->select(frm.lbFiles->model()->index(row, 0), QItemSelectionModel::Select);
+            resultList->selectionModel()->select(resultList->model()->index(row, 0), QItemSelectionModel::Select);
     }
     int rowNamed(const QString &name) const { return int(names().indexOf(name)); }
     bool exportsVisible() const
     {
-        return frm.btPrint->isVisible() && frm.btClip->isVisible() && frm.btDelete->isVisible()
-            && frm.cbVerify->isVisible();
+        return printButton->isVisible() && clipboardButton->isVisible() && deleteButton->isVisible()
+            && confirmDeletionsBox->isVisible();
     }
     bool exportsHidden() const
     {
-        return !frm.btPrint->isVisible() && !frm.btClip->isVisible() && !frm.btDelete->isVisible()
-            && !frm.cbVerify->isVisible();
+        return !printButton->isVisible() && !clipboardButton->isVisible() && !deleteButton->isVisible()
+            && !confirmDeletionsBox->isVisible();
     }
     // A scanned state: controls back, Abort gone, the default cursor.
     bool idle() const
     {
-        return frm.btOK->isEnabled() && frm.btClose->isEnabled() && frm.pnlDrives->isEnabled()
-            && frm.dtStart->isEnabled() && frm.dtEnd->isEnabled() && frm.popStartDate->isEnabled()
-            && frm.popEndDate->isEnabled() && !frm.btAbort->isVisible() && !frm.lbFiles->testAttribute(Qt::WA_SetCursor)
-            && !frm.scanning();
+        return startButton->isEnabled() && closeButton->isEnabled() && drivePanel->isEnabled()
+            && startDateEdit->isEnabled() && endDateEdit->isEnabled() && startCalendarButton->isEnabled()
+            && endCalendarButton->isEnabled() && !abortButton->isVisible()
+            && !resultList->testAttribute(Qt::WA_SetCursor) && !frm.scanning();
     }
-    void scan() { QTest::mouseClick(frm.btOK, Qt::LeftButton); }
+    void scan() { QTest::mouseClick(startButton, Qt::LeftButton); }
 
-    zv::FileServices files;
-    zv::ScriptedMessageService messages;
-    zv::QtClipboardService clipboard;
-    zv::RecordingPrinterChannel printer;
-    zv::EventPump pump {0};
-    zv::SearchPathList searchPath;
-    zv::Services services {files, messages, clipboard, [this] { return printer.newChannel(); }, pump, searchPath};
     zv::ModifiedFilesWindow frm {services, nullptr};
+    QLineEdit *startDateEdit = child<QLineEdit>(frm, "startDateEdit");
+    QLineEdit *endDateEdit = child<QLineEdit>(frm, "endDateEdit");
+    QToolButton *startCalendarButton = child<QToolButton>(frm, "startCalendarButton");
+    QToolButton *endCalendarButton = child<QToolButton>(frm, "endCalendarButton");
+    zv::DrivePanel *drivePanel = child<zv::DrivePanel>(frm, "pnlDrives");
+    QPushButton *startButton = child<QPushButton>(frm, "startButton");
+    QPushButton *closeButton = child<QPushButton>(frm, "closeButton");
+    QPushButton *abortButton = child<QPushButton>(frm, "abortButton");
+    QPushButton *deleteButton = child<QPushButton>(frm, "deleteButton");
+    QPushButton *printButton = child<QPushButton>(frm, "printButton");
+    QPushButton *clipboardButton = child<QPushButton>(frm, "clipboardButton");
+    QCheckBox *confirmDeletionsBox = child<QCheckBox>(frm, "confirmDeletionsBox");
+    QFrame *headerStrip = child<QFrame>(frm, "headerStrip");
+    zv::TabListBox *resultList = child<zv::TabListBox>(frm, "resultList");
+    zv::StatusPanel *scanStatus = child<zv::StatusPanel>(frm, "scanStatus");
+    zv::StatusPanel *selectionStatus = child<zv::StatusPanel>(frm, "selectionStatus");
     bool active = false;
 };
+
+QAbstractButton *dialogButton(const zv::DatePicker &dialog, const char *name)
+{
+    return child<QAbstractButton>(dialog, name);
+}
 
 // Runs `act` on the calendar dialog once it is shown modally, and notes that it was.
 void whenCalendarShows(std::function<void(zv::DatePicker &)> act, bool *shown = nullptr)
@@ -121,10 +137,13 @@ private Q_SLOTS:
     void emptyScans_data();
     void emptyScans();
     void startFollowsTheDriveBoxes();
+    void keys_data();
+    void keys();
     void abortAddsTheAbortLineFirst();
     void resourceLimit();
     void invalidDates_data();
     void invalidDates();
+    void captionThatNamesNoDriveEndsTheScan();
     void calendarButtons_data();
     void calendarButtons();
     void deletion_data();
@@ -143,21 +162,21 @@ void TestModifiedFilesWindow::opensOnToday()
     Window w(tree);
     QVERIFY(w.active);
     QCOMPARE(w.frm.windowTitle(), u"Files Modified"_s);
-    QCOMPARE(w.frm.dtStart->text(), u"3/7/96"_s);
-    QCOMPARE(w.frm.dtEnd->text(), u"3/7/96"_s);
+    QCOMPARE(w.startDateEdit->text(), u"3/7/96"_s);
+    QCOMPARE(w.endDateEdit->text(), u"3/7/96"_s);
     QVERIFY(w.exportsHidden());
-    QVERIFY(w.frm.cbVerify->isChecked());
-    QVERIFY(!w.frm.btAbort->isVisible());
-    QCOMPARE(w.frm.btAbort->pos(), w.frm.btDelete->pos());
-    QVERIFY(w.frm.pnlScan->text().isEmpty() && w.frm.pnlSel->text().isEmpty());
-    QVERIFY(w.frm.pnlDrives->box(1)->isChecked() && w.frm.pnlDrives->box(1)->isVisible());
-    QCOMPARE(w.frm.pnlDrives->box(2)->text(), u"D:"_s);
-    QVERIFY(!w.frm.pnlDrives->box(3)->isVisible());
-    QVERIFY(w.frm.btOK->isEnabled() && w.frm.btOK->hasFocus());
-    QCOMPARE(w.frm.lbFiles->tabStops(), (std::vector<std::int16_t> {60, 95, 150, 180}));
-    QCOMPARE(w.frm.width(), w.frm.pnlDrives->mapTo(&w.frm, QPoint(w.frm.pnlDrives->width(), 0)).x() + 4);
+    QVERIFY(w.confirmDeletionsBox->isChecked());
+    QVERIFY(!w.abortButton->isVisible());
+    QCOMPARE(w.abortButton->pos(), w.deleteButton->pos());
+    QVERIFY(w.scanStatus->text().isEmpty() && w.selectionStatus->text().isEmpty());
+    QVERIFY(w.drivePanel->box(1)->isChecked() && w.drivePanel->box(1)->isVisible());
+    QCOMPARE(w.drivePanel->box(2)->text(), u"D:"_s);
+    QVERIFY(!w.drivePanel->box(3)->isVisible());
+    QVERIFY(w.startButton->isEnabled() && w.startButton->hasFocus());
+    QCOMPARE(w.resultList->tabStops(), (std::vector<std::int16_t> {60, 95, 150, 180}));
+    QCOMPARE(w.frm.width(), w.drivePanel->mapTo(&w.frm, QPoint(w.drivePanel->width(), 0)).x() + 4);
     QStringList headers;
-    for (QLabel *label : w.frm.Panel2->findChildren<QLabel *>())
+    for (QLabel *label : w.headerStrip->findChildren<QLabel *>())
         headers << label->text() + u'|' + label->toolTip();
     QCOMPARE(headers,
         (QStringList {u"Name|Name of the file"_s, u"Date/Time|Date/time file created or modified"_s,
@@ -173,12 +192,12 @@ void TestModifiedFilesWindow::scanListsTheRangeOnTheTickedDrives()
     QVERIFY(tree.makeFile("c/TOMORROW.TXT", 5, at(today.addDays(1), QTime(0, 0, 0))));
     Window w(tree);
     // The drive that is not ready is ticked too: it gives neither a message nor a line.
-    w.frm.pnlDrives->box(2)->setChecked(true);
+    w.drivePanel->box(2)->setChecked(true);
     w.scan();
     QCOMPARE(w.lines(),
         (QStringList {u"LATE.TXT      \t3/7/96 11:59:58 pm\tThu\tC:\\DOS"_s,
             u"TODAY.TXT     \t3/7/96 12:00:00 am\tThu\tC:\\"_s}));
-    QCOMPARE(w.frm.pnlScan->text(), u"Found : 2"_s);
+    QCOMPARE(w.scanStatus->text(), u"Found : 2"_s);
     QVERIFY(w.messages.asked().empty());
     QVERIFY(w.idle());
     QVERIFY(w.exportsVisible());
@@ -200,13 +219,13 @@ void TestModifiedFilesWindow::emptyScans()
     TreeFixture tree;
     QVERIFY(tree.makeFile("c/TODAY.TXT", 5, at(today)));
     Window w(tree);
-    w.frm.dtStart->setText(start);
-    w.frm.dtEnd->setText(end);
+    w.startDateEdit->setText(start);
+    w.endDateEdit->setText(end);
     w.scan();
     QVERIFY(w.lines().isEmpty());
     QCOMPARE(w.messages.texts(), QStringList {u"No files found."_s});
     QCOMPARE(w.messages.asked().front().kind, zv::MsgKind::Information);
-    QCOMPARE(w.frm.pnlScan->text(), u"Found : 0"_s);
+    QCOMPARE(w.scanStatus->text(), u"Found : 0"_s);
     QVERIFY(w.idle());
     QVERIFY(w.exportsHidden());
 }
@@ -216,11 +235,44 @@ void TestModifiedFilesWindow::startFollowsTheDriveBoxes()
     TreeFixture tree;
     QVERIFY(tree.makeDir("c"));
     Window w(tree);
-    QTest::mouseClick(w.frm.pnlDrives->box(1), Qt::LeftButton);
-    QVERIFY(!w.frm.pnlDrives->box(1)->isChecked());
-    QVERIFY(!w.frm.btOK->isEnabled());
-    QTest::mouseClick(w.frm.pnlDrives->box(2), Qt::LeftButton);
-    QVERIFY(w.frm.btOK->isEnabled());
+    QTest::mouseClick(w.drivePanel->box(1), Qt::LeftButton);
+    QVERIFY(!w.drivePanel->box(1)->isChecked());
+    QVERIFY(!w.startButton->isEnabled());
+    QTest::mouseClick(w.drivePanel->box(2), Qt::LeftButton);
+    QVERIFY(w.startButton->isEnabled());
+}
+
+void TestModifiedFilesWindow::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("Escape closes nothing") << u"start"_s << int(Qt::Key_Escape) << true << QStringList();
+    QTest::newRow("Escape in a date field closes nothing")
+        << u"start date"_s << int(Qt::Key_Escape) << true << QStringList();
+    QTest::newRow("Enter on the focused Close closes") << u"close"_s << int(Qt::Key_Return) << false << QStringList();
+    QTest::newRow("Enter in a date field starts the scan")
+        << u"start date"_s << int(Qt::Key_Return) << true << QStringList {u"No files found."_s};
+}
+
+void TestModifiedFilesWindow::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, open);
+    QFETCH(QStringList, messages);
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("c"));
+    Window w(tree);
+    QVERIFY(w.active);
+    QWidget *focused = focus == u"close" ? static_cast<QWidget *>(w.closeButton)
+        : focus == u"start"              ? static_cast<QWidget *>(w.startButton)
+                                         : static_cast<QWidget *>(w.startDateEdit);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key(key));
+    QCOMPARE(w.frm.isVisible(), open);
+    QCOMPARE(w.messages.texts(), messages);
 }
 
 void TestModifiedFilesWindow::abortAddsTheAbortLineFirst()
@@ -233,11 +285,11 @@ void TestModifiedFilesWindow::abortAddsTheAbortLineFirst()
     QStringList seen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
-        const QString dir = w.frm.pnlScan->text();
+        const QString dir = w.scanStatus->text();
         if (dir.startsWith(u"C:\\") && dir != u"C:\\" && !seen.contains(dir))
             seen << dir;
-        if (seen.size() == 2 && w.frm.btAbort->isVisible())
-            QTest::mouseClick(w.frm.btAbort, Qt::LeftButton);
+        if (seen.size() == 2 && w.abortButton->isVisible())
+            QTest::mouseClick(w.abortButton, Qt::LeftButton);
     });
     poll.start(0);
     w.scan();
@@ -246,8 +298,8 @@ void TestModifiedFilesWindow::abortAddsTheAbortLineFirst()
     const QStringList lines = w.lines();
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.front(), u" LIST INCOMPLETE ... ABORTED BY USER"_s);
-    QCOMPARE(w.frm.pnlScan->text(), u"Found : 3"_s);
-    QVERIFY(w.frm.AbortScan);
+    QCOMPARE(w.scanStatus->text(), u"Found : 3"_s);
+    QVERIFY(w.frm.abortRequested());
     QVERIFY(w.idle());
     QVERIFY(w.exportsVisible());
 }
@@ -264,16 +316,16 @@ void TestModifiedFilesWindow::resourceLimit()
     QCOMPARE(w.messages.texts(),
         QStringList {
             u"Resource limit reached ... cannot process any more files.\rTry increasing the file threshold."_s});
-    QCOMPARE(w.frm.pnlScan->text(), u"Found : 2"_s);
+    QCOMPARE(w.scanStatus->text(), u"Found : 2"_s);
     QVERIFY(w.idle());
     QVERIFY(w.exportsVisible());
     // No abort line: the first line is a file.
     w.select({0});
-    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 1"_s);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 1"_s);
     // A new scan leaves the selection count alone.
     w.messages.clear();
     w.scan();
-    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 1"_s);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 1"_s);
 }
 
 void TestModifiedFilesWindow::invalidDates_data()
@@ -310,31 +362,44 @@ void TestModifiedFilesWindow::invalidDates()
     QVERIFY(tree.makeFile("c/A/TODAY.TXT", 5, at(today)));
     Window w(tree);
     QVERIFY(w.active);
-    QLineEdit *edit = field == u"start" ? w.frm.dtStart : w.frm.dtEnd;
+    QLineEdit *edit = field == u"start" ? w.startDateEdit : w.endDateEdit;
     edit->setFocus();
     edit->setText(text);
     bool calendarShown = false;
     if (how == u"tab") {
         QTest::keyClick(edit, Qt::Key_Tab);
     } else if (how == u"click Start") {
-        QTest::mouseClick(w.frm.btOK, Qt::LeftButton);
+        QTest::mouseClick(w.startButton, Qt::LeftButton);
     } else if (how == u"enter") {
         QTest::keyClick(edit, Qt::Key_Return);
     } else {
         whenCalendarShows([](zv::DatePicker &d) { d.reject(); }, &calendarShown);
-        QTest::mouseClick(w.frm.popStartDate, Qt::LeftButton);
+        QTest::mouseClick(w.startCalendarButton, Qt::LeftButton);
     }
     QCOMPARE(w.messages.texts(), messages);
     QCOMPARE(edit->text(), text);
-    QCOMPARE(w.frm.dtEnd->text(), field == u"end" ? text : u"3/7/96"_s);
+    QCOMPARE(w.endDateEdit->text(), field == u"end" ? text : u"3/7/96"_s);
     QVERIFY(!calendarShown);
     for (const zv::Message &asked : w.messages.asked())
         QCOMPARE(asked.owner, &w.frm); // a box right after the calendar too
     QVERIFY(w.idle());
     QVERIFY(w.lines().isEmpty());
-    QCOMPARE(w.frm.pnlScan->text(), scanned ? u"Found : 0"_s : QString());
+    QCOMPARE(w.scanStatus->text(), scanned ? u"Found : 0"_s : QString());
     if (!scanned)
         QVERIFY(edit->hasFocus());
+}
+
+void TestModifiedFilesWindow::captionThatNamesNoDriveEndsTheScan()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/TODAY.TXT", 5, at(today)));
+    Window w(tree);
+    w.drivePanel->box(1)->setText(u"1:"_s);
+    w.scan();
+    QCOMPARE(w.messages.texts(), (QStringList {u"Not a valid drive ID"_s, u"No files found."_s}));
+    QCOMPARE(w.scanStatus->text(), u"Found : 0"_s);
+    QVERIFY(w.idle());
+    QVERIFY(w.exportsHidden());
 }
 
 void TestModifiedFilesWindow::calendarButtons_data()
@@ -370,28 +435,30 @@ void TestModifiedFilesWindow::calendarButtons()
     TreeFixture tree;
     QVERIFY(tree.makeDir("c"));
     Window w(tree);
-    w.frm.dtStart->setText(start);
-    w.frm.dtEnd->setText(end);
+    w.startDateEdit->setText(start);
+    w.endDateEdit->setText(end);
     QDate presetSeen;
     bool shown = false;
     whenCalendarShows(
         [&](zv::DatePicker &d) {
             presetSeen = d.pickedDate();
             if (action == u"Cancel") {
-                QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+                QTest::mouseClick(dialogButton(d, "cancelButton"), Qt::LeftButton);
                 return;
             }
-            QTest::mouseClick(action.startsWith(u"next") ? d.NextMonthBtn : d.PrevMonthBtn, Qt::LeftButton);
-            QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+            QTest::mouseClick(action.startsWith(u"next") ? dialogButton(d, "nextMonthButton")
+                                                         : dialogButton(d, "previousMonthButton"),
+                Qt::LeftButton);
+            QTest::mouseClick(dialogButton(d, "okButton"), Qt::LeftButton);
         },
         &shown);
-    QTest::mouseClick(button == u"start" ? w.frm.popStartDate : w.frm.popEndDate, Qt::LeftButton);
+    QTest::mouseClick(button == u"start" ? w.startCalendarButton : w.endCalendarButton, Qt::LeftButton);
     QVERIFY(shown);
     QVERIFY(presetSeen.isValid());
-    QCOMPARE(w.frm.dtStart->text(), startAfter);
-    QCOMPARE(w.frm.dtEnd->text(), endAfter);
+    QCOMPARE(w.startDateEdit->text(), startAfter);
+    QCOMPARE(w.endDateEdit->text(), endAfter);
     QVERIFY(w.messages.asked().empty());
-    QCOMPARE(w.frm.focusWidget(), button == u"start" ? w.frm.dtStart : w.frm.dtEnd);
+    QCOMPARE(w.frm.focusWidget(), button == u"start" ? w.startDateEdit : w.endDateEdit);
     // No calendar dialog is left behind.
     QVERIFY(w.frm.findChildren<zv::DatePicker *>().isEmpty());
 }
@@ -428,20 +495,20 @@ void TestModifiedFilesWindow::deletion()
     Window w(tree);
     w.scan();
     QCOMPARE(w.names(), (QStringList {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s, u"KEEP.TXT"_s}));
-    w.frm.cbVerify->setChecked(verify);
+    w.confirmDeletionsBox->setChecked(verify);
     w.select({0, 1, 2});
-    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 3"_s);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 3"_s);
     for (MsgAnswer a : answers)
         w.messages.queue(a);
-    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QTest::mouseClick(w.deleteButton, Qt::LeftButton);
     QCOMPARE(w.names(), left);
     QCOMPARE(tree.exists("c/A.TXT"), left.contains(u"A.TXT"_s));
     QCOMPARE(tree.exists("c/W/C.TXT"), left.contains(u"C.TXT"_s));
     QVERIFY(tree.exists("c/KEEP.TXT"));
     // The status texts stay as they were.
-    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 3"_s);
-    QCOMPARE(w.frm.pnlScan->text(), u"Found : 4"_s);
-    QTest::mouseClick(w.frm.btClose, Qt::LeftButton);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 3"_s);
+    QCOMPARE(w.scanStatus->text(), u"Found : 4"_s);
+    QTest::mouseClick(w.closeButton, Qt::LeftButton);
     QVERIFY(!w.frm.isVisible());
     QCOMPARE(w.messages.texts(), messages);
     if (messages.size() > 1)
@@ -460,11 +527,11 @@ void TestModifiedFilesWindow::vanishedFileKeepsItsLine()
     QVERIFY(tree.makeFile("c/ZAP.TXT", 7, at(today)));
     Window w(tree);
     w.scan();
-    w.frm.cbVerify->setChecked(false);
+    w.confirmDeletionsBox->setChecked(false);
     QVERIFY(tree.remove("c/A/GONE.TXT"));
     QVERIFY(tree.makeFile("c/ZAP.TXT", 8, at(today))); // another file by now
     w.select({0, 1, 2});
-    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QTest::mouseClick(w.deleteButton, Qt::LeftButton);
     QCOMPARE(w.names(), (QStringList {u"GONE.TXT"_s, u"ZAP.TXT"_s}));
     QVERIFY(!tree.exists("c/NOTE.TXT"));
     QVERIFY(tree.exists("c/ZAP.TXT"));
@@ -482,23 +549,31 @@ void TestModifiedFilesWindow::abortLineIsNeverCountedNorDeleted()
     QVERIFY(tree.makeFile("c/1.TXT", 1, at(today)));
     QVERIFY(tree.makeFile("c/2.TXT", 1, at(today)));
     Window w(tree);
+    // Abort is pressed once the walk has found both lines.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
+        if (w.resultList->count() == 2 && w.abortButton->isVisible())
+            QTest::mouseClick(w.abortButton, Qt::LeftButton);
+    });
+    poll.start(0);
     w.scan();
-    w.frm.btAbortClick(); // as the button does, after the walk found its lines
+    poll.stop();
+    QCOMPARE(w.lines().size(), 3);
     QCOMPARE(w.lines().front(), u" LIST INCOMPLETE ... ABORTED BY USER"_s);
     w.select({0});
-    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 0"_s);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 0"_s);
     w.select({0, 1, 2});
-    QCOMPARE(w.frm.pnlSel->text(), u"Selected : 2"_s);
-    w.frm.cbVerify->setChecked(false);
-    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 2"_s);
+    w.confirmDeletionsBox->setChecked(false);
+    QTest::mouseClick(w.deleteButton, Qt::LeftButton);
     QCOMPARE(w.lines(), QStringList {u" LIST INCOMPLETE ... ABORTED BY USER"_s});
     QVERIFY(tree.names("c").isEmpty());
     QVERIFY(w.messages.asked().empty());
     // The abort line alone selected: the question is asked, nothing goes.
-    w.frm.cbVerify->setChecked(true);
+    w.confirmDeletionsBox->setChecked(true);
     w.select({0});
     w.messages.queue(MsgAnswer::Yes);
-    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QTest::mouseClick(w.deleteButton, Qt::LeftButton);
     QCOMPARE(w.lines().size(), 1);
     QCOMPARE(w.frm.deletionTotals().deletedCount, std::int64_t(2));
 }
@@ -511,9 +586,9 @@ void TestModifiedFilesWindow::deletesByTheRealPath()
     Window w(tree);
     w.scan();
     QCOMPARE(w.lines().size(), 3);
-    w.frm.cbVerify->setChecked(false);
+    w.confirmDeletionsBox->setChecked(false);
     w.select({w.rowNamed(u"note.txt"_s), w.rowNamed(u"a\u2409b\\c.txt"_s)});
-    QTest::mouseClick(w.frm.btDelete, Qt::LeftButton);
+    QTest::mouseClick(w.deleteButton, Qt::LeftButton);
     QCOMPARE(tree.names("c"), QByteArrayList {"Note.txt"});
     QCOMPARE(w.names(), QStringList {u"Note.txt"_s});
     QVERIFY(w.messages.asked().empty());
@@ -540,10 +615,10 @@ void TestModifiedFilesWindow::worksOnTheListWhileTheWalkRuns()
         const int doomed = w.rowNamed(u"DOOMED.TXT"_s);
         if (!deleted && doomed >= 0) {
             // A double-click on a line found so far deletes its file while the walk waits.
-            const QModelIndex index = w.frm.lbFiles->model()->index(doomed, 0);
-            const QPoint centre = w.frm.lbFiles->visualRect(index).center();
-            QTest::mouseClick(w.frm.lbFiles->viewport(), Qt::LeftButton, {}, centre);
-            QTest::mouseDClick(w.frm.lbFiles->viewport(), Qt::LeftButton, {}, centre);
+            const QModelIndex index = w.resultList->model()->index(doomed, 0);
+            const QPoint centre = w.resultList->visualRect(index).center();
+            QTest::mouseClick(w.resultList->viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(w.resultList->viewport(), Qt::LeftButton, {}, centre);
             deleted = true;
         } else if (deleted && !selected && middle >= 0) {
             w.select({middle});
@@ -558,7 +633,7 @@ void TestModifiedFilesWindow::worksOnTheListWhileTheWalkRuns()
     QCOMPARE(w.names(), (QStringList {u"ALPHA.TXT"_s, u"BETA.TXT"_s, u"MIDDLE.TXT"_s, u"ZULU.TXT"_s}));
     QCOMPARE(w.frm.deletionTotals().deletedCount, std::int64_t(1));
     // The lines that arrived after the selection did not move it off its line.
-    const QModelIndexList rows = w.frm.lbFiles->selectionModel()->selectedRows();
+    const QModelIndexList rows = w.resultList->selectionModel()->selectedRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(w.names().at(rows.front().row()), u"MIDDLE.TXT"_s);
     QCOMPARE(w.messages.texts(), QStringList {deleteQuestion});
@@ -572,14 +647,14 @@ void TestModifiedFilesWindow::clipboardAndPrintTitle()
     Window w(tree);
     w.scan();
     w.select({1});
-    QTest::mouseClick(w.frm.btClip, Qt::LeftButton);
+    QTest::mouseClick(w.clipboardButton, Qt::LeftButton);
     QCOMPARE(w.clipboard.text(),
         u"A.TXT         \t3/7/96 8:00:00 am\tThu\tC:\\\r\nB.TXT         \t3/7/96 8:00:00 pm\tThu\tC:\\\r\n"_s);
 
-    w.frm.dtStart->setText(u"3/1/96"_s);
-    QTest::mouseClick(w.frm.btPrint, Qt::LeftButton);
-    QCOMPARE(w.printer.jobs().size(), std::size_t(1));
-    const QStringList job = w.printer.jobs().front();
+    w.startDateEdit->setText(u"3/1/96"_s);
+    QTest::mouseClick(w.printButton, Qt::LeftButton);
+    QCOMPARE(w.printed.jobs().size(), std::size_t(1));
+    const QStringList job = w.printed.jobs().front();
     QCOMPARE(job.size(), 6);
     QCOMPARE(job.at(0), u"Files Modified/Created between 3/1/96 and 3/7/96"_s);
     QVERIFY(job.at(1).startsWith(u"Printed : "));

@@ -1,6 +1,6 @@
 #include "modfiles/modwalk.h"
 
-#include "modfiles/datetext.h"
+#include "modfiles/daterange.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -44,8 +44,10 @@ struct Walk {
     QStringList run(const QString &start, const QString &end)
     {
         walk.setRange([=, this] {
-            return zv::DateRange {
-                zv::StrToDate(start, rs, QDate(1996, 6, 1)), zv::StrToDate(end, rs, QDate(1996, 6, 1))};
+            ++rangeReads;
+            const zv::RangeRead read = zv::DateRangeInput(rs, QDate(1996, 6, 1)).readRange(start, end);
+            rangeError = read.error;
+            return read.range;
         });
         if (!files.changeDir(u"C:\\"_s))
             return {u"cannot open C:"_s};
@@ -62,6 +64,8 @@ struct Walk {
     zv::ModWalk walk;
     QStringList shown;
     int scanPanelCleared = 0;
+    int rangeReads = 0;
+    QString rangeError;
 };
 
 } // namespace
@@ -257,15 +261,16 @@ void TestModWalk::unreadableRangeFailsAtTheFirstEntry()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("A/1.TXT", 1, at(QDate(1996, 3, 7))));
+    QVERIFY(tree.makeFile("B/2.TXT", 1, at(QDate(1996, 3, 7))));
+    QVERIFY(tree.makeFile("3.TXT", 1, at(QDate(1996, 3, 7))));
     Walk w(tree);
-    QString error;
-    try {
-        w.run(u"13/45/96"_s, u"3/7/96"_s);
-    } catch (const zv::EConvertError &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    QCOMPARE(error, u"'13/45/96' is not a valid date"_s);
-    QVERIFY(w.lbFiles.isEmpty());
+    // The walk ends without a line and without throwing; it is back at the root.
+    QVERIFY(w.run(u"13/45/96"_s, u"3/7/96"_s).isEmpty());
+    QCOMPARE(w.rangeError, u"'13/45/96' is not a valid date"_s);
+    QCOMPARE(w.rangeReads, 1);
+    QVERIFY(w.scanPanelCleared > 0);
+    QCOMPARE(w.files.currentDir(), u"C:\\"_s);
+    QVERIFY(w.messages.asked().empty());
 }
 
 void TestModWalk::unenterableDirectoryIsPassedOver()
