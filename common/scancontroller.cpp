@@ -128,11 +128,17 @@ ScanEnd ScanController::walkDrives()
             m_messages.error(QStringLiteral("Can't open drive ") + caption);
             continue;
         }
+        // A walk that fails ends the scan; what it collected so far is listed.
+        QString failure;
         try {
             m_steps.walkDrive(letter);
+            if (m_steps.walkFailure)
+                failure = m_steps.walkFailure();
         } catch (const std::exception &e) {
-            // A walk that fails ends the scan; what it collected so far is listed.
-            m_messages.error(QString::fromUtf8(e.what()));
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            m_messages.error(failure);
             return ScanEnd::Failed;
         }
     }

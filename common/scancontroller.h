@@ -59,6 +59,9 @@ public:
     struct Steps {
         std::function<void()> prepare {}; // empties the lists and reads the settings
         std::function<void(QChar drive)> walkDrive {}; // walks the drive whose root was just made current
+        // After each drive's walk: why the walk failed, empty when it did not. A failure is
+        // shown, ends the scan as Failed and walks no further drive.
+        std::function<QString()> walkFailure {};
         std::function<void()> addAbortLine {}; // by default adds the abort line to the result list
         std::function<void()> fillResultList {}; // runs after every walk, also an aborted or stopped one
         std::function<void()> showTotals {}; // writes the counts into the status line

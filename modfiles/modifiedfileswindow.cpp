@@ -217,14 +217,9 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     });
     scanController().setSteps({
         .prepare = [this] { prepareScan(); },
-        .walkDrive =
-            [this](QChar) {
-                // The controller takes a walk's failure only as an exception, which it
-                // catches right there, below the event loop: it shows the error, walks
-                // no further drive and gives no "No files found." after it.
-                if (const QString error = walkDrive(); !error.isEmpty())
-                    throw EConvertError(error.toStdString());
-            },
+        .walkDrive = [this](QChar) { m_walk->walk(); },
+        // A date field that does not read ends the walk, with the field's error.
+        .walkFailure = [this] { return m_scanError; },
         .addAbortLine = [this] { addAbortLine(); },
         .fillResultList = [this] { moveFoundLines(); },
         .showTotals = [this] { showFoundCount(); },
@@ -389,12 +384,6 @@ void ModifiedFilesWindow::prepareScan()
     m_walk->setProgress({[this](const DirPlace &dir) { scanController().showDirectory(dir); },
         [this] { scanController().clearDirectory(); }});
     m_walk->setYield([this] { walkYield(); });
-}
-
-QString ModifiedFilesWindow::walkDrive()
-{
-    m_walk->walk();
-    return m_scanError;
 }
 
 void ModifiedFilesWindow::showFoundCount()

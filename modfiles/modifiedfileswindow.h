@@ -74,7 +74,6 @@ private:
     void prepareScan();
     // Walks the drive whose root is current; the error of a date field that does not
     // read, or an empty text.
-    QString walkDrive();
     void addAbortLine();
     void showFoundCount();
 

@@ -374,6 +374,19 @@ void TestScanController::walkFailureEndsTheScan()
     m.scan();
     QCOMPARE(m.messages.texts(), QStringList {u"'2/30/96' is not a valid date"_s});
     QVERIFY(w.printButton->isHidden());
+
+    // A failure told as a value ends the scan the same way, after the drive it came on.
+    m.messages.clear();
+    QString walked;
+    w.scanController().setSteps({
+        .prepare = [&w] { w.resultList->clear(); },
+        .walkDrive = [&walked](QChar drive) { walked += drive; },
+        .walkFailure = [] { return u"'2/30/96' is not a valid date"_s; },
+    });
+    m.scan();
+    QCOMPARE(walked, u"C"_s);
+    QCOMPARE(m.messages.texts(), QStringList {u"'2/30/96' is not a valid date"_s});
+    QVERIFY(w.printButton->isHidden());
 }
 
 void TestScanController::abortAddsTheLineAndStops()
