@@ -109,7 +109,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
 
     m_controlsPanel = new QFrame(this);
     m_controlsPanel->setObjectName(QStringLiteral("controlsPanel"));
-    m_controlsPanel->setFixedHeight(200);
+    m_controlsPanel->setFixedHeight(178); // the list's header stands right under it
 
     m_promptLabel
         = makeLabel(m_controlsPanel, "promptLabel", tr("Show files modified/created between these two dates:"), {8, 6});
@@ -145,26 +145,6 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     m_confirmDeletionsBox->setToolTip(tr("Ask before deleting file"));
     m_confirmDeletionsBox->setGeometry(276, 130, 128, 22);
 
-    m_headerStrip = new QFrame(m_controlsPanel);
-    m_headerStrip->setObjectName(QStringLiteral("headerStrip"));
-    m_headerStrip->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_headerStrip->setFixedHeight(22);
-    QFont bold = m_headerStrip->font();
-    bold.setBold(true);
-    m_headerStrip->setFont(bold);
-    const QString headers[4][2]
-        = {{tr("Name"), tr("Name of the file")}, {tr("Date/Time"), tr("Date/time file created or modified")},
-            {tr("Day"), tr("Day of week file modified")}, {tr("Directory"), tr("Directory where file is located")}};
-    for (int i = 0; i < 4; ++i) {
-        m_headerLabels[i] = new QLabel(headers[i][0], m_headerStrip);
-        m_headerLabels[i]->setToolTip(headers[i][1]);
-        m_headerLabels[i]->adjustSize();
-    }
-    auto *controlsLayout = new QVBoxLayout(m_controlsPanel);
-    controlsLayout->setContentsMargins(0, 0, 0, 0);
-    controlsLayout->addStretch();
-    controlsLayout->addWidget(m_headerStrip);
-
     m_resultList = new TabListBox(this, LineList::Order::Sorted);
     m_resultList->setObjectName(QStringLiteral("resultList"));
     m_resultList->setMultiSelect(true);
@@ -172,6 +152,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     listFont.setPixelSize(13);
     listFont.setBold(true);
     m_resultList->setFont(listFont);
+    m_resultList->setAccessibleName(tr("Modified files"));
     m_found = std::make_unique<FoundLines>(*m_resultList);
     m_found->setCapacity(ModWalk::defaultCapacity);
 
@@ -253,22 +234,21 @@ void ModifiedFilesWindow::aboutToShow()
     m_endDateEdit->setText(today);
     FillDrivePanel(this, m_driveSource);
     m_deleted = DeletionTotals {};
-    m_resultList->SetTabStops({60, 95, 150, 180});
-    placeHeaderLabels();
+    placeColumns();
     m_startButton->setEnabled(true);
     m_closeButton->setEnabled(true);
     m_startButton->setFocus();
     m_abortButton->move(m_deleteButton->pos());
 }
 
-void ModifiedFilesWindow::placeHeaderLabels()
+void ModifiedFilesWindow::placeColumns()
 {
-    // Each header stands above the column its tab stop makes in the list.
-    const int average = QFontMetrics(m_resultList->font()).averageCharWidth();
-    const int left = m_resultList->frameWidth() + 2;
-    const int stops[4] = {0, 60, 150, 180};
-    for (int i = 0; i < 4; ++i)
-        m_headerLabels[i]->move(left + stops[i] * average / 4, 3);
+    // Each column wide enough for its field of a line with long texts of the settings.
+    m_resultList->setColumns(
+        {{tr("Name"), tr("Name of the file"), 0}, {tr("Date/Time"), tr("Date/time file created or modified"), 60},
+            {tr("Day"), tr("Day of week file modified"), 150},
+            {tr("Directory"), tr("Directory where file is located"), 180}},
+        QStringLiteral("MMMMMMMM.MMM\t12/28/1996 10:42:06 pm\tWednesday\tc:\\"));
 }
 
 DateRangeInput ModifiedFilesWindow::dateInput() const

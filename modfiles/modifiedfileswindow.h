@@ -81,7 +81,7 @@ private:
     void checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason);
     void pickDate(QLineEdit *field, DateField which);
     DateRangeInput dateInput() const;
-    void placeHeaderLabels();
+    void placeColumns();
     void moveFoundLines();
     void walkYield();
 
@@ -103,8 +103,6 @@ private:
     QPushButton *m_printButton;
     QPushButton *m_clipboardButton;
     QCheckBox *m_confirmDeletionsBox;
-    QFrame *m_headerStrip;
-    QLabel *m_headerLabels[4];
     TabListBox *m_resultList;
     QFrame *m_statusBar;
     StatusPanel *m_scanStatus;

@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,7 +102,6 @@ struct Window : zv::test::ToolMachine {
     QPushButton *printButton = child<QPushButton>(frm, "printButton");
     QPushButton *clipboardButton = child<QPushButton>(frm, "clipboardButton");
     QCheckBox *confirmDeletionsBox = child<QCheckBox>(frm, "confirmDeletionsBox");
-    QFrame *headerStrip = child<QFrame>(frm, "headerStrip");
     zv::TabListBox *resultList = child<zv::TabListBox>(frm, "resultList");
     zv::StatusPanel *scanStatus = child<zv::StatusPanel>(frm, "scanStatus");
     zv::StatusPanel *selectionStatus = child<zv::StatusPanel>(frm, "selectionStatus");
@@ -173,11 +173,14 @@ void TestModifiedFilesWindow::opensOnToday()
     QCOMPARE(w.drivePanel->box(2)->text(), u"D:"_s);
     QVERIFY(!w.drivePanel->box(3)->isVisible());
     QVERIFY(w.startButton->isEnabled() && w.startButton->hasFocus());
-    QCOMPARE(w.resultList->tabStops(), (std::vector<std::int16_t> {60, 95, 150, 180}));
+    QCOMPARE(w.resultList->accessibleName(), u"Modified files"_s);
     QCOMPARE(w.frm.width(), w.drivePanel->mapTo(&w.frm, QPoint(w.drivePanel->width(), 0)).x() + 4);
     QStringList headers;
-    for (QLabel *label : w.headerStrip->findChildren<QLabel *>())
-        headers << label->text() + u'|' + label->toolTip();
+    const QHeaderView *header = w.resultList->header();
+    QVERIFY(header && header->isVisible());
+    for (int i = 0; i < header->count(); ++i)
+        headers << header->model()->headerData(i, Qt::Horizontal).toString() + u'|'
+                + header->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString();
     QCOMPARE(headers,
         (QStringList {u"Name|Name of the file"_s, u"Date/Time|Date/time file created or modified"_s,
             u"Day|Day of week file modified"_s, u"Directory|Directory where file is located"_s}));
