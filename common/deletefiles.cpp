@@ -3,6 +3,8 @@
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
 
+#include <algorithm>
+
 namespace zv
 {
 
@@ -37,6 +39,63 @@ DeleteOutcome deleteLineFile(
     return DeleteOutcome::Failed;
 }
 
+DeleteOutcome trashLineFile(
+    const LineList &lines, std::size_t index, FileServices &files, MessageService &messages, DeletionTotals &totals)
+{
+    if (index >= lines.count() || !lines.hasEntry(index))
+        return DeleteOutcome::NoFile;
+    const QByteArray hostPath = lines.hostPath(index);
+    const FileIdentity listed = lines.identity(index);
+    const TrashResult result = files.moveToTrashChecked(hostPath, listed);
+    if (result.moved()) {
+        // The identity matched, so the file moved with the size it was listed with.
+        ++totals.trashedCount;
+        totals.trashedBytes += listed.size;
+        return DeleteOutcome::Deleted;
+    }
+    messages.ask(MsgKind::Error, MsgButtons::Ok,
+        QStringLiteral("Couldn't move file to the trash - ") + dosText(files, hostPath), trashFailureReason(result));
+    return DeleteOutcome::Failed;
+}
+
+QString trashFailureReason(const TrashResult &result, bool directory)
+{
+    switch (result.outcome) {
+    case TrashResult::Outcome::NoTrash:
+        return QStringLiteral("The trash could not be used on that file system.");
+    case TrashResult::Outcome::Changed:
+        return directory ? QStringLiteral("The directory changed since it was listed.")
+                         : QStringLiteral("The file changed since it was listed.");
+    case TrashResult::Outcome::Moved:
+    case TrashResult::Outcome::Failed:
+        break;
+    }
+    return qt_error_string(result.error);
+}
+
+std::vector<std::size_t> deleteLineFiles(const LineList &lines,
+    const std::vector<std::size_t> &rows,
+    const LineDeletion &how,
+    FileServices &files,
+    MessageService &messages,
+    DeletionTotals &totals)
+{
+    if (how.confirm && !messages.confirm(how.question, deletionDetails(lines, rows, files)))
+        return {};
+    // From the last line up, as the files were always visited; the lines stay until the
+    // caller removes the ones returned.
+    std::vector<std::size_t> gone;
+    for (auto i = rows.rbegin(); i != rows.rend(); ++i) {
+        const DeleteOutcome outcome = how.mode == DeleteMode::MoveToTrash
+            ? trashLineFile(lines, *i, files, messages, totals)
+            : deleteLineFile(lines, *i, files, messages, totals);
+        if (outcome == DeleteOutcome::Deleted)
+            gone.push_back(*i);
+    }
+    std::reverse(gone.begin(), gone.end());
+    return gone;
+}
+
 QString deletionDetails(const LineList &lines, const std::vector<std::size_t> &rows, const FileServices &files)
 {
     QStringList shown;
@@ -55,6 +114,18 @@ QString deletionDetails(const LineList &lines, const std::vector<std::size_t> &r
     shown << (count == 1 ? QStringLiteral("1 file, %1 bytes").arg(bytes)
                          : QStringLiteral("%1 files, %2 bytes").arg(count).arg(bytes));
     return shown.join(QLatin1Char('\n'));
+}
+
+QString closingSummary(const QString &deletedLine, const DeletionTotals &totals)
+{
+    QStringList lines;
+    if (totals.deletedCount > 0)
+        lines << deletedLine;
+    if (totals.trashedCount > 0)
+        lines << QStringLiteral("%1 files moved to the trash; their %2 bytes are freed when the trash is emptied")
+                     .arg(totals.trashedCount)
+                     .arg(totals.trashedBytes);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace zv

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
 
@@ -57,11 +58,33 @@ ResultListMenu::ResultListMenu(TabListBox &list, ClipboardService &clipboard, Me
     list.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&list, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         // The Menu key opens the menu at the current line rather than at the pointer.
-        const QModelIndex current = m_list.currentIndex();
-        if (current.isValid() && !m_list.viewport()->rect().contains(at))
-            at = m_list.visualRect(current).bottomLeft();
+        if (m_list.currentIndex().isValid() && !m_list.viewport()->rect().contains(at))
+            at = currentLinePlace();
         popup(at);
     });
+    // The desktop sends no context-menu request for Shift+F10, nor for the Menu key on
+    // every platform; the list's own key presses open the menu then.
+    list.installEventFilter(this);
+}
+
+bool ResultListMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_list && event->type() == QEvent::KeyPress && !m_menu->isVisible()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
+            || (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
+            popup(currentLinePlace());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QPoint ResultListMenu::currentLinePlace() const
+{
+    const QModelIndex current = m_list.currentIndex();
+    return current.isValid() ? m_list.visualRect(current).bottomLeft() : QPoint(0, 0);
 }
 
 void ResultListMenu::setTrashEnabled(bool enabled)

@@ -1,5 +1,6 @@
 #pragma once
-// The context menu of a result list, opened by the right mouse button or the Menu key:
+// The context menu of a result list, opened by the right mouse button, the Menu key or
+// Shift+F10:
 // "Open Containing Folder" shows the folder of the line's file in the desktop's file
 // manager, "Copy Host Path" puts the real paths of the selected lines on the
 // clipboard, and "Move to Trash" asks the window to move the selected files to the
@@ -44,7 +45,12 @@ public:
 Q_SIGNALS:
     void moveToTrashRequested();
 
+protected:
+    // Shift+F10 and the Menu key on the list open the menu at the current line.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QPoint currentLinePlace() const;
     void openContainingFolder();
     void copyHostPaths();
     void updateActions();

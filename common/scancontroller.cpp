@@ -2,6 +2,7 @@
 
 #include "common/abortline.h"
 #include "common/drivepanel.h"
+#include "common/listmenu.h"
 #include "common/printlist.h"
 #include "common/services.h"
 #include "common/statuspanel.h"
@@ -95,6 +96,8 @@ void ScanController::setBusy(bool busy)
     }
     for (QWidget *w : std::as_const(m_widgets.inputs))
         w->setEnabled(!busy);
+    if (m_widgets.listMenu)
+        m_widgets.listMenu->setTrashEnabled(!busy);
     if (TabListBox *list = m_widgets.resultList) {
         if (busy)
             list->setCursor(Qt::WaitCursor);

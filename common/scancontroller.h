@@ -24,6 +24,7 @@ class DirPlace;
 class DrivePanel;
 class LineList;
 class MessageService;
+class ResultListMenu;
 class StatusPanel;
 class TabListBox;
 struct Services;
@@ -50,6 +51,7 @@ public:
         StatusPanel *walkStatus = nullptr; // names the directory being read
         QList<QWidget *> inputs {}; // disabled while a scan runs
         QList<QWidget *> listCommands {}; // hidden while a scan runs, shown after one that listed
+        ResultListMenu *listMenu = nullptr; // the result list's context menu: no "Move to Trash" while a scan runs
     };
 
     // What one scan of the window does, in this order: prepare, walkDrive for each drive,

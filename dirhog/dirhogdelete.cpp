@@ -1,5 +1,6 @@
 #include "dirhog/dirhogdelete.h"
 
+#include "common/deletefiles.h"
 #include "common/deletetree.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -12,13 +13,29 @@ namespace zv
 namespace
 {
 
+const QString warning
+    = QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                     "Zorvane cannot determine if these files are necessary for operating your system.  "
+                     "If in doubt, do NOT delete these file(s).  ");
+
 QString deleteQuestion(const QString &path)
 {
-    return QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "
-                          "Zorvane cannot determine if these files are necessary for operating your system.  "
-                          "If in doubt, do NOT delete these file(s).  Really delete the directory ")
-        + path + QStringLiteral(" ?");
+    return warning + QStringLiteral("Really delete the directory ") + path + QStringLiteral(" ?");
 }
+
+QString trashQuestion(const QString &path)
+{
+    return warning + QStringLiteral("Really move the directory ") + path + QStringLiteral(" to the trash ?");
+}
+
+QString trashSummary(const QString &path, std::int64_t bytes)
+{
+    return QStringLiteral("Moved the directory %1 to the trash; its %2 bytes are freed when the trash is emptied.")
+        .arg(path)
+        .arg(bytes);
+}
+
+const QString rootNotTrashed = QStringLiteral("A drive's root directory cannot be moved to the trash.");
 
 const QString notEmptyQuestion
     = QStringLiteral("Directory is not empty ... do you REALLY wish to delete this\rdirectory and all files and "
@@ -35,6 +52,13 @@ QString pathOfLine(QString text)
             text = text.mid(tab + 1);
     }
     return text;
+}
+
+// The bytes a line's size field shows: its kilobytes, as the line was listed.
+std::int64_t bytesOfLine(const QString &text)
+{
+    const QString size = text.section(QLatin1Char('\t'), 0, 0).trimmed();
+    return size.section(QLatin1Char(' '), 0, 0).toLongLong() * 1024;
 }
 
 } // namespace
@@ -79,6 +103,33 @@ std::vector<std::size_t> deleteListedDirectory(
     messages.notice(QStringLiteral("Deleted ") + QString::number(counters.files)
         + QStringLiteral(" files for a savings of ") + QString::number(counters.bytes) + QStringLiteral(" bytes.")
         + note);
+    return gone;
+}
+
+std::vector<std::size_t> trashListedDirectory(
+    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages)
+{
+    const QByteArray hostDir = lines.hostPath(row);
+    const std::optional<DosPath> dir = files.dosPathOfHost(hostDir);
+    if (dir && dir->isRoot()) {
+        messages.error(rootNotTrashed);
+        return {};
+    }
+    const QString shown = pathOfLine(lines.text(row));
+    if (!messages.confirm(trashQuestion(shown), directoryDetails(lines, row, files)))
+        return {};
+
+    // One rename takes the whole tree, only while the directory is still the one listed.
+    const TrashResult result = files.moveToTrashChecked(hostDir, lines.identity(row));
+    if (!result.moved()) {
+        messages.ask(MsgKind::Error, MsgButtons::Ok,
+            QStringLiteral("Couldn't move directory to the trash - ") + (dir ? dir->text() : displayName(hostDir)),
+            trashFailureReason(result, true));
+        return {};
+    }
+    std::vector<std::size_t> gone = linesOfDeletedDirectories(lines, hostDir, true, files);
+    gone.insert(std::lower_bound(gone.begin(), gone.end(), row), row);
+    messages.notice(trashSummary(shown, bytesOfLine(lines.text(row))));
     return gone;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The directory-hog tool's delete command: the two questions, the tree deletion and its
-// summary, and which lines name nothing once a tree is gone.
+// summary, and which lines name nothing once a tree is gone; or, moving to the trash,
+// one question, one move of the whole tree and its summary.
 
 #include "common/linelist.h"
 
@@ -21,6 +22,13 @@ class MessageService;
 // a directory: its own when it went (a drive's root goes from the list only), and
 // those of the directories inside it that are gone. Nothing is deleted without a Yes.
 std::vector<std::size_t> deleteListedDirectory(
+    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages);
+
+// Moves the directory of result line `row` (not the abort line) to the trash, whole, by
+// one rename, after one question; then says so. A drive's root is never moved: the user
+// is told, and nothing is asked. Returns the lines (ascending) that no longer stand for
+// a directory: its own and those of every directory inside it, once it moved.
+std::vector<std::size_t> trashListedDirectory(
     const LineList &lines, std::size_t row, FileServices &files, MessageService &messages);
 
 // The informative text under the questions about deleting the directory of line `row`:

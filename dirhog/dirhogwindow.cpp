@@ -2,6 +2,7 @@
 
 #include "common/abortline.h"
 #include "common/drivepanel.h"
+#include "common/listmenu.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwidgets.h"
@@ -75,6 +76,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     listFont.setBold(true);
     m_resultList->setFont(listFont);
     m_resultList->setAccessibleName(tr("Directories"));
+    m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
 
     // The collection shares the visible list's text block, so copying a line between
     // them copies only its record.
@@ -105,6 +107,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         .walkStatus = m_scanStatus,
         .inputs = {m_mainDirsButton, m_allDirsButton, m_closeButton, m_drivePanel},
         .listCommands = {m_printButton, m_clipboardButton, m_deleteButton},
+        .listMenu = m_listMenu,
     });
     scanController().setSteps({
         .prepare = [this] { prepareScan(); },
@@ -123,6 +126,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     connect(m_closeButton, &QPushButton::clicked, this, &DirHogWindow::reject);
     connect(m_deleteButton, &QPushButton::clicked, this, &DirHogWindow::deleteSelectedDirectory);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &DirHogWindow::deleteSelectedDirectory);
+    connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &DirHogWindow::moveSelectedDirectoryToTrash);
     connect(m_printButton, &QPushButton::clicked, this, &DirHogWindow::printList);
     connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
     updateScanButtons();
@@ -212,6 +216,17 @@ void DirHogWindow::updateScanButtons()
 
 void DirHogWindow::deleteSelectedDirectory()
 {
+    removeSelectedDirectory(m_services.settings.moveToTrash);
+}
+
+void DirHogWindow::moveSelectedDirectoryToTrash()
+{
+    if (!scanController().isScanning())
+        removeSelectedDirectory(true);
+}
+
+void DirHogWindow::removeSelectedDirectory(bool toTrash)
+{
     const int index = m_resultList->itemIndex();
     if (index < 0)
         return;
@@ -221,7 +236,8 @@ void DirHogWindow::deleteSelectedDirectory()
     if (!lines.hasEntry(row) || isAbortLine(lines, row))
         return;
 
-    m_resultList->deleteLines(deleteListedDirectory(lines, row, m_services.files, m_messages));
+    m_resultList->deleteLines(toTrash ? trashListedDirectory(lines, row, m_services.files, m_messages)
+                                      : deleteListedDirectory(lines, row, m_services.files, m_messages));
 }
 
 void DirHogWindow::printList()

@@ -2,7 +2,8 @@
 // The directory-hog window: lists the directories of the ticked drives by the space
 // their files take, biggest first, either every directory with its own files or each
 // main directory (one directly under a root) with its whole subtree; deletes the tree
-// of a listed directory, prints the list and copies it to the clipboard.
+// of a listed directory or moves it to the trash, prints the list and copies it to the
+// clipboard.
 
 #include "common/toolwindow.h"
 
@@ -20,6 +21,7 @@ namespace zv
 class DirHogWalk;
 class DrivePanel;
 class DriveSource;
+class ResultListMenu;
 class StatusPanel;
 class TabListBox;
 
@@ -47,6 +49,8 @@ private:
     void showTotals();
     void updateScanButtons();
     void deleteSelectedDirectory();
+    void moveSelectedDirectoryToTrash();
+    void removeSelectedDirectory(bool toTrash);
     void printList();
     void placeColumns();
 
@@ -67,6 +71,7 @@ private:
     DriveSource *m_driveSource;
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
     TabListBox *m_collection; // hidden: the walks' sorted collection
+    ResultListMenu *m_listMenu; // the result list's context menu
     StatusPanel *m_scanStatus; // the directory being read, then the count
 
     bool m_mainDirs = false; // of the scan running

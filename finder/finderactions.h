@@ -16,9 +16,10 @@ namespace zv
 class FileServices;
 class MessageService;
 
-// The question asked once before deleting `count` selected lines.
-QString deleteQuestion(std::size_t count);
-// The notice shown when the window closes after deletions.
+// The question asked once before deleting `count` selected lines, or moving their files
+// to the trash.
+QString deleteQuestion(std::size_t count, DeleteMode mode = DeleteMode::Delete);
+// The notice shown when the window closes after deletions or moves to the trash.
 QString deletionSummary(const DeletionTotals &totals);
 
 // "Duplicates larger than 200KB matching *.* on drive(s) C: D: ".

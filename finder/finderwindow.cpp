@@ -2,6 +2,7 @@
 
 #include "common/drivepanel.h"
 #include "common/entrytexts.h"
+#include "common/listmenu.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwidgets.h"
@@ -139,6 +140,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     listFont.setBold(true);
     m_resultList->setFont(listFont);
 
+    m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
+
     m_collection = new TabListBox(this, LineList::Order::Sorted);
     m_collection->setObjectName(QStringLiteral("collection"));
     m_collection->hide();
@@ -177,6 +180,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &FinderWindow::showSelectionCount);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &FinderWindow::deleteOnDoubleClick);
+    connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &FinderWindow::moveSelectedFilesToTrash);
 
     m_walk = std::make_unique<FinderWalk>(services.files, m_messages, services.pump, services.searchPath,
         m_collection->lines(), scanController().abortFlag());
@@ -191,6 +195,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         .inputs
         = {m_scanButton, m_exactButton, m_closeButton, m_drivePanel, m_thresholdBox, m_patternBox, m_sortByAgeBox},
         .listCommands = {m_deleteButton, m_confirmDeletionsBox, m_printButton, m_clipboardButton},
+        .listMenu = m_listMenu,
     });
     scanController().setSteps({
         .prepare = [this] { prepareScan(); },
@@ -373,27 +378,24 @@ void FinderWindow::deleteOnDoubleClick()
 
 void FinderWindow::deleteSelectedFiles()
 {
-    const std::vector<std::size_t> selected = m_resultList->selectedRows();
-    if (m_confirmDeletionsBox->isChecked()
-        && !m_messages.confirm(
-            deleteQuestion(selected.size()), deletionDetails(m_resultList->lines(), selected, m_services.files)))
-        return;
-    // From the last line up, so the numbers of the lines still to visit stay valid.
-    m_quietSelection = true;
-    for (auto i = selected.rbegin(); i != selected.rend(); ++i)
-        deleteFileOfLine(*i);
-    m_quietSelection = false;
+    deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete);
 }
 
-void FinderWindow::deleteFileOfLine(std::size_t index)
+void FinderWindow::moveSelectedFilesToTrash()
 {
-    if (deleteLineFile(m_resultList->lines(), index, m_services.files, m_messages, m_deleted)
-        == DeleteOutcome::Deleted) {
-        const bool quiet = m_quietSelection;
-        m_quietSelection = true;
-        m_resultList->deleteLine(index);
-        m_quietSelection = quiet;
-    }
+    if (!scanController().isScanning())
+        deleteSelection(DeleteMode::MoveToTrash);
+}
+
+void FinderWindow::deleteSelection(DeleteMode mode)
+{
+    const std::vector<std::size_t> selected = m_resultList->selectedRows();
+    const LineDeletion how {mode, deleteQuestion(selected.size(), mode), m_confirmDeletionsBox->isChecked()};
+    // The selection count stays as the user's last choice left it.
+    m_quietSelection = true;
+    m_resultList->deleteLines(
+        deleteLineFiles(m_resultList->lines(), selected, how, m_services.files, m_messages, m_deleted));
+    m_quietSelection = false;
 }
 
 void FinderWindow::printList()
@@ -408,7 +410,7 @@ void FinderWindow::printList()
 
 void FinderWindow::aboutToClose()
 {
-    if (m_deleted.deletedCount > 0)
+    if (m_deleted.any())
         m_messages.notice(deletionSummary(m_deleted));
 }
 

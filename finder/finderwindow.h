@@ -22,6 +22,7 @@ namespace zv
 class DrivePanel;
 class DriveSource;
 class FinderWalk;
+class ResultListMenu;
 class StatusPanel;
 class TabListBox;
 
@@ -78,7 +79,8 @@ private:
     void showSelectionCount();
     void deleteOnDoubleClick();
     void deleteSelectedFiles();
-    void deleteFileOfLine(std::size_t index);
+    void moveSelectedFilesToTrash();
+    void deleteSelection(DeleteMode mode);
     void printList();
     void placeButtons();
     void placeColumns();
@@ -104,6 +106,7 @@ private:
     QPushButton *m_clipboardButton;
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
     TabListBox *m_collection; // hidden: the walk's sorted collection
+    ResultListMenu *m_listMenu; // the result list's context menu
     QFrame *m_statusBar;
     StatusPanel *m_selectionStatus; // the directory being read, then the selection count
     StatusPanel *m_scanStatus; // the counts

@@ -2,10 +2,12 @@
 
 #include "common/abortline.h"
 #include "common/entrytexts.h"
+#include "common/listmenu.h"
 #include "common/toolwidgets.h"
 #include "modfiles/datepicker.h"
 #include "modfiles/daterange.h"
 #include "modfiles/foundlines.h"
+#include "modfiles/modifiedfilestexts.h"
 #include "modfiles/modwalk.h"
 
 #include <QApplication>
@@ -153,6 +155,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     listFont.setBold(true);
     m_resultList->setFont(listFont);
     m_resultList->setAccessibleName(tr("Modified files"));
+    m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
     m_found = std::make_unique<FoundLines>(*m_resultList);
     m_found->setCapacity(ModWalk::defaultCapacity);
 
@@ -184,6 +187,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ModifiedFilesWindow::showSelectionCount);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
+    connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &ModifiedFilesWindow::moveSelectedFilesToTrash);
     m_startDateEdit->installEventFilter(this);
     m_endDateEdit->installEventFilter(this);
 
@@ -195,6 +199,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         .inputs = {m_startButton, m_closeButton, m_drivePanel, m_startDateEdit, m_endDateEdit, m_startCalendarButton,
             m_endCalendarButton},
         .listCommands = {m_printButton, m_clipboardButton, m_deleteButton, m_confirmDeletionsBox},
+        .listMenu = m_listMenu,
     });
     scanController().setSteps({
         .prepare = [this] { prepareScan(); },
@@ -413,14 +418,8 @@ void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
 
 void ModifiedFilesWindow::aboutToClose()
 {
-    if (m_deleted.deletedCount > 0)
-        m_messages.notice(deletionSummary(m_deleted.deletedCount, m_deleted.savedBytes));
-}
-
-QString ModifiedFilesWindow::deletionSummary(std::int64_t count, std::int64_t bytes)
-{
-    return QString::number(count) + QStringLiteral(" files deleted ") + QStringLiteral(" for a savings of ")
-        + QString::number(bytes) + QStringLiteral(" bytes");
+    if (m_deleted.any())
+        m_messages.notice(modifiedFilesDeletionSummary(m_deleted));
 }
 
 // ---------------------------------------------------------------------------------
@@ -434,33 +433,28 @@ void ModifiedFilesWindow::showSelectionCount()
     m_selectionStatus->setText(tr("Selected : ") + QString::number(count));
 }
 
-QString ModifiedFilesWindow::deleteQuestion()
+void ModifiedFilesWindow::deleteSelectedFiles()
 {
-    return QStringLiteral("WARNING: The file(s) that you selected to delete may belong to working applications.  "
-                          "Zorvane cannot determine if these files are necessary for operating your system.  "
-                          "If in doubt, do NOT delete these file(s).  Really delete files?");
+    deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete);
 }
 
-void ModifiedFilesWindow::deleteSelectedFiles()
+void ModifiedFilesWindow::moveSelectedFilesToTrash()
+{
+    if (!scanning())
+        deleteSelection(DeleteMode::MoveToTrash);
+}
+
+void ModifiedFilesWindow::deleteSelection(DeleteMode mode)
 {
     const std::vector<std::size_t> selected = m_resultList->selectedRows();
     if (selected.empty())
         return;
-    if (m_confirmDeletionsBox->isChecked()
-        && !m_messages.confirm(deleteQuestion(), deletionDetails(m_resultList->lines(), selected, m_services.files)))
-        return;
-    // Neither status text follows a deletion; from the last line up, so the numbers of
-    // the lines still to visit stay valid.
+    const LineDeletion how {mode, modifiedFilesDeleteQuestion(mode), m_confirmDeletionsBox->isChecked()};
+    // Neither status text follows a deletion.
     m_quietSelection = true;
-    for (auto i = selected.rbegin(); i != selected.rend(); ++i)
-        deleteFileOfLine(*i);
+    m_resultList->deleteLines(
+        deleteLineFiles(m_resultList->lines(), selected, how, m_services.files, m_messages, m_deleted));
     m_quietSelection = false;
-}
-
-void ModifiedFilesWindow::deleteFileOfLine(std::size_t index)
-{
-    if (deleteLineFile(m_resultList->lines(), index, m_services.files, m_messages, m_deleted) == DeleteOutcome::Deleted)
-        m_resultList->deleteLine(index);
 }
 
 void ModifiedFilesWindow::printList()

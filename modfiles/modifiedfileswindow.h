@@ -26,6 +26,7 @@ namespace zv
 
 class FoundLines;
 class ModWalk;
+class ResultListMenu;
 
 class ModifiedFilesWindow : public ToolWindow
 {
@@ -50,10 +51,6 @@ public:
     // One whole scan of the ticked drives, as Start runs it.
     void scan();
 
-    // The texts the window shows.
-    static QString deleteQuestion();
-    static QString deletionSummary(std::int64_t count, std::int64_t bytes);
-
 protected:
     void aboutToShow() override;
     // The summary of the files deleted since the window was shown.
@@ -68,6 +65,7 @@ private:
     void updateStartButton();
     void showSelectionCount();
     void deleteSelectedFiles();
+    void moveSelectedFilesToTrash();
     void printList();
 
     // The steps of a scan, run by the scan controller.
@@ -77,7 +75,7 @@ private:
     void addAbortLine();
     void showFoundCount();
 
-    void deleteFileOfLine(std::size_t index);
+    void deleteSelection(DeleteMode mode);
     void checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason);
     void pickDate(QLineEdit *field, DateField which);
     DateRangeInput dateInput() const;
@@ -104,6 +102,7 @@ private:
     QPushButton *m_clipboardButton;
     QCheckBox *m_confirmDeletionsBox;
     TabListBox *m_resultList;
+    ResultListMenu *m_listMenu; // the result list's context menu
     QFrame *m_statusBar;
     StatusPanel *m_scanStatus;
     StatusPanel *m_selectionStatus;
@@ -111,7 +110,7 @@ private:
     std::function<QDate()> m_today = &QDate::currentDate;
     std::unique_ptr<FoundLines> m_found; // lines found since they last reached the result list
     std::unique_ptr<ModWalk> m_walk; // made for each scan
-    DeletionTotals m_deleted; // files deleted since the window was shown, and the bytes freed
+    DeletionTotals m_deleted; // files deleted or trashed since the window was shown, and their bytes
     QString m_scanError; // the date field's error that ended the last walk; empty when none
     bool m_quietSelection = false; // selection changes made by the window, not the user
 };
