@@ -129,7 +129,13 @@ std::vector<std::size_t> trashListedDirectory(
     }
     std::vector<std::size_t> gone = linesOfDeletedDirectories(lines, hostDir, true, files);
     gone.insert(std::lower_bound(gone.begin(), gone.end(), row), row);
-    messages.notice(trashSummary(shown, bytesOfLine(lines.text(row))));
+    // The sizes as listed of every line that went: the line's own total for a main
+    // directory, which holds its whole tree; the tree's lines together when every
+    // directory has a line with its own files.
+    std::int64_t bytes = 0;
+    for (const std::size_t i : gone)
+        bytes += bytesOfLine(lines.text(i));
+    messages.notice(trashSummary(shown, bytes));
     return gone;
 }
 

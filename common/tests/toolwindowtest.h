@@ -1,8 +1,9 @@
 #pragma once
 // What the tests of a tool window share: the machine the window runs on (real file
 // services over the given drive table, scripted answers, the desktop clipboard, a
-// printer that records, and a pump that lets events run at every call, so that a test
-// can act in the middle of a walk), and finding the window's widgets by object name.
+// printer that records, a pump that lets events run at every call, so that a test can
+// act in the middle of a walk, and the program's settings, all off until a test turns
+// one on), and finding the window's widgets by object name.
 
 #include "common/searchpath.h"
 #include "common/services.h"
@@ -28,7 +29,7 @@ struct ToolMachine {
     explicit ToolMachine(std::vector<Drive> drives, QStringList searchPathLines = {})
         : files(std::move(drives))
         , searchPath(std::move(searchPathLines))
-        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, searchPath}
+        , services {files, messages, clipboard, [this] { return printed.newChannel(); }, pump, searchPath, settings}
     {
     }
     ToolMachine(const ToolMachine &) = delete;
@@ -40,6 +41,7 @@ struct ToolMachine {
     RecordingPrinterChannel printed;
     EventPump pump {0};
     SearchPathList searchPath;
+    Settings settings;
     Services services;
 };
 

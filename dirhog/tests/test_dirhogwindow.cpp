@@ -8,13 +8,16 @@
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/tests/toolwindowtest.h"
+#include "common/tests/trashhome.h"
 #include "dirhog/dirhogwalk.h"
 #include "dirhog/dirhogwindow.h"
 #include "dirhog/tests/dirhogfixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <unistd.h>
@@ -170,6 +173,9 @@ private Q_SLOTS:
     void captionThatNamesNoDrive();
     void deleteGoesByTheRealPath();
     void deleteRefusesAReplacedDirectory();
+    void trashSettingMovesTheTree_data();
+    void trashSettingMovesTheTree();
+    void contextMenuMovesTheTree();
     void clipboardAndPrint();
 };
 
@@ -597,6 +603,121 @@ void TestDirHogWindow::deleteRefusesAReplacedDirectory()
     QCOMPARE(tree.names("OLD"), QByteArrayList {"precious"});
     QCOMPARE(tree.names("MOVED"), QByteArrayList {"F0.DAT"});
     QVERIFY(w.rowOf(u"c:\\old"_s) >= 0);
+}
+
+void TestDirHogWindow::trashSettingMovesTheTree_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("left"); // the paths of the lines left, in list order
+    QTest::addColumn<bool>("replaced"); // TOP is another directory by the time it is asked for
+
+    const auto ask = [](const char *path) {
+        return u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+               u"Zorvane cannot determine if these files are necessary for operating your system.  "
+               u"If in doubt, do NOT delete these file(s).  Really move the directory "_s
+            + QString::fromLatin1(path) + u" to the trash ?"_s;
+    };
+    // The tree's two lines hold 4 K and 3 K; the whole tree moves, and its lines go.
+    QTest::newRow("one question, the tree moves")
+        << u"c:\\top"_s << QList {MsgAnswer::Yes}
+        << QStringList {ask("c:\\top"),
+               u"Moved the directory c:\\top to the trash; its 7168 bytes are freed when the trash is emptied."_s}
+        << QStringList {u"c:\\other"_s, u"c:\\"_s} << false;
+    QTest::newRow("another directory by now: nothing moves, the lines stay")
+        << u"c:\\top"_s << QList {MsgAnswer::Yes}
+        << QStringList {ask("c:\\top"), u"Couldn't move directory to the trash - C:\\TOP"_s}
+        << QStringList {u"c:\\top"_s, u"c:\\top\\sub"_s, u"c:\\other"_s, u"c:\\"_s} << true;
+    QTest::newRow("No: nothing moves") << u"c:\\top"_s << QList {MsgAnswer::No} << QStringList {ask("c:\\top")}
+                                       << QStringList {u"c:\\top"_s, u"c:\\top\\sub"_s, u"c:\\other"_s, u"c:\\"_s}
+                                       << false;
+    QTest::newRow("a drive's root is never moved")
+        << u"c:\\"_s << QList<MsgAnswer> {} << QStringList {u"A drive's root directory cannot be moved to the trash."_s}
+        << QStringList {u"c:\\top"_s, u"c:\\top\\sub"_s, u"c:\\other"_s, u"c:\\"_s} << false;
+}
+
+void TestDirHogWindow::trashSettingMovesTheTree()
+{
+    QFETCH(QString, path);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, left);
+    QFETCH(bool, replaced);
+    zv::test::TrashHome trash;
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "TOP", 1, 5000));
+    QVERIFY(zv::test::makeFiles(tree, "TOP/SUB", 1, 3072));
+    QVERIFY(zv::test::makeFiles(tree, "OTHER", 1, 1000));
+    Window w(tree);
+    w.settings.moveToTrash = true;
+    w.scan(false);
+    QCOMPARE(w.lines().size(), 4);
+    if (replaced) {
+        QVERIFY(tree.rename("TOP", "MOVED"));
+        QVERIFY(tree.makeFile("TOP/precious", 10));
+    }
+
+    w.messages.clear();
+    for (MsgAnswer answer : answers)
+        w.messages.queue(answer);
+    w.deleteRow(w.rowOf(path));
+    QCOMPARE(w.messages.texts(), asked);
+    if (replaced) {
+        QCOMPARE(w.messages.asked().back().kind, zv::MsgKind::Error);
+        QCOMPARE(w.messages.asked().back().informative, u"The directory changed since it was listed."_s);
+        QCOMPARE(tree.names("TOP"), QByteArrayList {"precious"});
+    }
+    QCOMPARE(w.messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(w.messages.asked().front().kind, answers.isEmpty() ? zv::MsgKind::Error : zv::MsgKind::Confirmation);
+    QStringList paths;
+    for (const QString &line : w.lines())
+        paths << line.section(u'\t', 4);
+    QCOMPARE(paths, left);
+    const bool moved = asked.size() == 2 && !replaced;
+    QCOMPARE(tree.exists("TOP"), !moved);
+    QCOMPARE(trash.trashed(), moved ? QByteArrayList {"TOP"} : QByteArrayList {});
+    if (moved) {
+        // Whole, by one rename: nothing was deleted on the way.
+        QCOMPARE(w.messages.asked().back().kind, zv::MsgKind::Notice);
+        QCOMPARE(QFileInfo(QFile::decodeName(trash.files() + "/TOP/SUB/F0.DAT")).size(), 3072);
+        QCOMPARE(QFileInfo(QFile::decodeName(trash.files() + "/TOP/F0.DAT")).size(), 5000);
+        QVERIFY(trash.infoText("TOP").startsWith("[Trash Info]\nPath=" + tree.path("TOP") + '\n'));
+    }
+    QVERIFY(tree.exists("OTHER/F0.DAT"));
+}
+
+void TestDirHogWindow::contextMenuMovesTheTree()
+{
+    // The setting is off: Move to Trash asks its one question, never the second, and
+    // moves the tree whole.
+    zv::test::TrashHome trash;
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "OLD", 2, 2048));
+    QVERIFY(zv::test::makeFiles(tree, "KEEP", 1, 1000));
+    Window w(tree);
+    w.scan(true);
+    w.ui.resultList->setCurrentIndex(w.ui.resultList->model()->index(w.rowOf(u"c:\\old"_s), 0));
+    w.ui.resultList->setFocus();
+    auto *menu = child<QMenu>(w.form, "resultListMenu");
+    QTest::keyClick(w.ui.resultList, Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(menu->isVisible());
+    auto *moveToTrash = child<QAction>(*menu, "moveToTrashAction");
+    QVERIFY(moveToTrash->isEnabled());
+    w.messages.clear();
+    w.messages.queue(MsgAnswer::Yes);
+    moveToTrash->trigger();
+    menu->close();
+    QCOMPARE(w.messages.asked().size(), std::size_t(2));
+    QVERIFY(w.messages.texts().front().endsWith(u"Really move the directory c:\\old to the trash ?"_s));
+    QCOMPARE(w.messages.texts().back(),
+        u"Moved the directory c:\\old to the trash; its 2048 bytes are freed when the trash is emptied."_s);
+    for (const zv::Message &m : w.messages.asked())
+        QCOMPARE(m.owner, &w.form);
+    QVERIFY(!tree.exists("OLD"));
+    QCOMPARE(trash.trashed(), QByteArrayList {"OLD"});
+    QCOMPARE(w.rowOf(u"c:\\old"_s), -1);
+    QVERIFY(w.rowOf(u"c:\\keep"_s) >= 0);
 }
 
 void TestDirHogWindow::clipboardAndPrint()

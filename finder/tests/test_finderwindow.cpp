@@ -4,15 +4,18 @@
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/tests/toolwindowtest.h"
+#include "common/tests/trashhome.h"
 #include "finder/finderlists.h"
 #include "finder/tests/finderfixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -161,6 +164,9 @@ private Q_SLOTS:
     void awkwardNamesDeleteTheirOwnFile_data();
     void awkwardNamesDeleteTheirOwnFile();
     void questionNamesTenFilesAndSavingsCountFreedBytes();
+    void trashSettingMovesFiles_data();
+    void trashSettingMovesFiles();
+    void contextMenuMovesToTrash();
     void printTitleFromCurrentSettings();
     void clipboardHoldsEveryLine();
 };
@@ -685,6 +691,123 @@ void TestFinderWindow::questionNamesTenFilesAndSavingsCountFreedBytes()
     // Deleting one of two names frees nothing; the data goes with the second.
     QCOMPARE(f.deletionTotals().deletedCount, 13);
     QCOMPARE(f.deletionTotals().savedBytes, 24000);
+}
+
+// Three hogs: huge.bin (5000 bytes), mid.bin (3000), keep.bin (2000), listed in that
+// order by a scan from 0 KB.
+void makeTrashTree(const Tree &tree)
+{
+    tree.file("huge.bin", 5000);
+    tree.file("mid.bin", 3000);
+    tree.file("keep.bin", 2000);
+}
+
+void TestFinderWindow::trashSettingMovesFiles_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QByteArrayList>("trashed");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("Delete, confirmed")
+        << false << true
+        << QStringList {u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                        u"Zorvane cannot determine if these files are necessary for operating your system.  "
+                        u"If in doubt, do NOT delete these file(s).   Really move 2 files to the trash?"_s}
+        << QByteArrayList {"huge.bin", "mid.bin"}
+        << u"2 files moved to the trash; their 8000 bytes are freed when the trash is emptied"_s;
+    QTest::newRow("double-click, confirmation unticked")
+        << true << false << QStringList {} << QByteArrayList {"huge.bin"}
+        << u"1 files moved to the trash; their 5000 bytes are freed when the trash is emptied"_s;
+}
+
+void TestFinderWindow::trashSettingMovesFiles()
+{
+    QFETCH(bool, doubleClick);
+    QFETCH(bool, verify);
+    QFETCH(QStringList, asked);
+    QFETCH(QByteArrayList, trashed);
+    QFETCH(QString, summary);
+    zv::test::TrashHome trash;
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.settings.moveToTrash = true;
+    m.show(false);
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 3);
+    ui.confirmDeletionsBox->setChecked(verify);
+    if (verify)
+        m.messages.queue(MsgAnswer::Yes);
+    if (doubleClick) {
+        const QPoint at = ui.resultList->visualRect(ui.resultList->model()->index(0, 0)).center();
+        QTest::mouseClick(ui.resultList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(ui.resultList->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        m.selectLines({0, 1});
+        ui.deleteButton->click();
+    }
+    QCOMPARE(m.messages.texts(), asked);
+    QCOMPARE(trash.trashed(), trashed);
+    for (const QByteArray &name : trashed)
+        QVERIFY2(!tree.exists(name), name.constData());
+    QVERIFY(tree.exists("keep.bin"));
+    QCOMPARE(m.lines().size(), 3 - trashed.size());
+    QCOMPARE(m.form.deletionTotals().savedBytes, 0);
+
+    m.messages.clear();
+    m.form.reject();
+    QCOMPARE(m.messages.texts(), QStringList {summary});
+    QCOMPARE(m.messages.asked().front().kind, MsgKind::Notice);
+}
+
+void TestFinderWindow::contextMenuMovesToTrash()
+{
+    // With the setting off, Delete deletes and the menu's Move to Trash moves, asking
+    // as Delete does; the closing notice tells of both.
+    zv::test::TrashHome trash;
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.show(false);
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(0);
+    ui.scanButton->click();
+    ui.confirmDeletionsBox->setChecked(false);
+    m.selectLines({2});
+    ui.deleteButton->click();
+    QVERIFY(!tree.exists("keep.bin"));
+    QCOMPARE(trash.trashed(), QByteArrayList {});
+
+    ui.confirmDeletionsBox->setChecked(true);
+    ui.resultList->clearSelection();
+    ui.resultList->setCurrentIndex(ui.resultList->model()->index(0, 0));
+    ui.resultList->setFocus();
+    auto *menu = child<QMenu>(m.form, "resultListMenu");
+    QTest::keyClick(ui.resultList, Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->accessibleName(), u"Result line actions"_s);
+    auto *moveToTrash = menu->findChild<QAction *>(u"moveToTrashAction"_s);
+    QVERIFY(moveToTrash && moveToTrash->isEnabled());
+    m.messages.queue(MsgAnswer::Yes);
+    moveToTrash->trigger();
+    menu->close();
+    QCOMPARE(m.messages.texts(),
+        QStringList {u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                     u"Zorvane cannot determine if these files are necessary for operating your system.  "
+                     u"If in doubt, do NOT delete these file(s).   Really move 1 files to the trash?"_s});
+    QCOMPARE(m.messages.asked().front().owner, &m.form);
+    QCOMPARE(trash.trashed(), QByteArrayList {"huge.bin"});
+    QCOMPARE(m.lines().size(), 1);
+    QVERIFY(m.lines().front().endsWith(u"c:\\mid.bin"_s));
+
+    m.messages.clear();
+    m.form.reject();
+    QCOMPARE(m.messages.texts(),
+        QStringList {u"1 files deleted  for a savings of 2000 bytes\n"
+                     u"1 files moved to the trash; their 5000 bytes are freed when the trash is emptied"_s});
 }
 
 void TestFinderWindow::printTitleFromCurrentSettings()

@@ -1,16 +1,19 @@
 #include "modfiles/modifiedfileswindow.h"
 
 #include "common/tests/toolwindowtest.h"
+#include "common/tests/trashhome.h"
 #include "modfiles/datepicker.h"
 #include "modfiles/modwalk.h"
 #include "platform/tests/treefixture.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +30,10 @@ namespace
 const QString deleteQuestion = u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
                                u"Zorvane cannot determine if these files are necessary for operating your system.  "
                                u"If in doubt, do NOT delete these file(s).  Really delete files?"_s;
+
+const QString trashQuestion = u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                              u"Zorvane cannot determine if these files are necessary for operating your system.  "
+                              u"If in doubt, do NOT delete these file(s).  Really move files to the trash?"_s;
 
 const QDate today(1996, 3, 7);
 
@@ -105,6 +112,8 @@ struct Window : zv::test::ToolMachine {
     zv::TabListBox *resultList = child<zv::TabListBox>(frm, "resultList");
     zv::StatusPanel *scanStatus = child<zv::StatusPanel>(frm, "scanStatus");
     zv::StatusPanel *selectionStatus = child<zv::StatusPanel>(frm, "selectionStatus");
+    QMenu *listMenu = child<QMenu>(frm, "resultListMenu");
+    QAction *moveToTrashAction = child<QAction>(*listMenu, "moveToTrashAction");
     bool active = false;
 };
 
@@ -152,6 +161,10 @@ private Q_SLOTS:
     void abortLineIsNeverCountedNorDeleted();
     void deletesByTheRealPath();
     void worksOnTheListWhileTheWalkRuns();
+    void trashSettingMovesFiles_data();
+    void trashSettingMovesFiles();
+    void menuKeyMovesToTrash();
+    void noMoveToTrashWhileTheWalkRuns();
     void clipboardAndPrintTitle();
 };
 
@@ -640,6 +653,99 @@ void TestModifiedFilesWindow::worksOnTheListWhileTheWalkRuns()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(w.names().at(rows.front().row()), u"MIDDLE.TXT"_s);
     QCOMPARE(w.messages.texts(), QStringList {deleteQuestion});
+}
+
+void TestModifiedFilesWindow::trashSettingMovesFiles_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("confirmed") << true << QStringList {trashQuestion};
+    QTest::newRow("without confirmation") << false << QStringList {};
+}
+
+void TestModifiedFilesWindow::trashSettingMovesFiles()
+{
+    QFETCH(bool, verify);
+    QFETCH(QStringList, asked);
+    zv::test::TrashHome trash;
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A.TXT", 10, at(today)));
+    QVERIFY(tree.makeFile("c/W/B.TXT", 20, at(today)));
+    QVERIFY(tree.makeFile("c/KEEP.TXT", 40, at(today)));
+    Window w(tree);
+    w.settings.moveToTrash = true;
+    w.scan();
+    w.confirmDeletionsBox->setChecked(verify);
+    if (verify)
+        w.messages.queue(MsgAnswer::Yes);
+    w.select({0, 1});
+    QTest::mouseClick(w.deleteButton, Qt::LeftButton);
+    QCOMPARE(w.messages.texts(), asked);
+    QCOMPARE(w.names(), QStringList {u"KEEP.TXT"_s});
+    QCOMPARE(trash.trashed(), (QByteArrayList {"A.TXT", "B.TXT"}));
+    QVERIFY(!tree.exists("c/A.TXT") && !tree.exists("c/W/B.TXT"));
+    w.messages.clear();
+    QTest::mouseClick(w.closeButton, Qt::LeftButton);
+    QCOMPARE(w.messages.texts(),
+        QStringList {u"2 files moved to the trash; their 30 bytes are freed when the trash is emptied"_s});
+}
+
+void TestModifiedFilesWindow::menuKeyMovesToTrash()
+{
+    // The setting is off: Move to Trash moves all the same, after the question that
+    // Delete would ask.
+    zv::test::TrashHome trash;
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A.TXT", 10, at(today)));
+    QVERIFY(tree.makeFile("c/B.TXT", 20, at(today)));
+    Window w(tree);
+    w.scan();
+    w.select({1});
+    w.resultList->setFocus();
+    QTest::keyClick(w.resultList, Qt::Key_Menu);
+    QVERIFY(w.listMenu->isVisible());
+    QVERIFY(w.moveToTrashAction->isEnabled());
+    w.messages.queue(MsgAnswer::Yes);
+    w.moveToTrashAction->trigger();
+    w.listMenu->close();
+    QCOMPARE(w.messages.texts(), QStringList {trashQuestion});
+    QCOMPARE(w.messages.asked().front().informative, u"C:\\B.TXT\n1 file, 20 bytes"_s);
+    QCOMPARE(w.names(), QStringList {u"A.TXT"_s});
+    QCOMPARE(trash.trashed(), QByteArrayList {"B.TXT"});
+    QCOMPARE(w.frm.deletionTotals().deletedCount, std::int64_t(0));
+    QCOMPARE(w.frm.deletionTotals().savedBytes, std::int64_t(0));
+}
+
+void TestModifiedFilesWindow::noMoveToTrashWhileTheWalkRuns()
+{
+    zv::test::TrashHome trash;
+    TreeFixture tree;
+    for (const char *name : {"c/D/A.TXT", "c/D/B.TXT", "c/D/C.TXT", "c/E/D.TXT", "c/E/F.TXT"})
+        QVERIFY(tree.makeFile(name, 1, at(today)));
+    Window w(tree);
+    w.confirmDeletionsBox->setChecked(false);
+    bool tried = false, enabledDuringWalk = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
+        if (tried || !w.frm.scanning() || w.resultList->count() == 0)
+            return;
+        w.resultList->selectAll();
+        QTest::keyClick(w.resultList, Qt::Key_F10, Qt::ShiftModifier);
+        enabledDuringWalk = w.moveToTrashAction->isEnabled();
+        w.moveToTrashAction->trigger();
+        w.listMenu->close();
+        tried = true;
+    });
+    poll.start(0);
+    w.scan();
+    poll.stop();
+    QVERIFY(tried);
+    QVERIFY(!enabledDuringWalk);
+    QCOMPARE(trash.trashed(), QByteArrayList {});
+    QCOMPARE(w.messages.texts(), QStringList {});
+    // Once the walk is over it is offered again.
+    w.resultList->selectAll();
+    QVERIFY(w.moveToTrashAction->isEnabled());
 }
 
 void TestModifiedFilesWindow::clipboardAndPrintTitle()
