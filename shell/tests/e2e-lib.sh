@@ -59,13 +59,15 @@ stop_x()
     fi
 }
 
-# start_app DRIVES: runs the program with that drive table, its output in app.log.
+# start_app DRIVES: runs the program with that drive table, its output in app.log. Its
+# home is the scratch folder's, and so are its settings and its home trash
+# ($HOME/.local/share/Trash: XDG_DATA_HOME is left unset).
 start_app()
 {
     app_rc=
     mkdir -p "$work/home" "$work/runtime"
     chmod 700 "$work/runtime"
-    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
+    env -u WAYLAND_DISPLAY -u XDG_DATA_HOME QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
         XDG_RUNTIME_DIR="$work/runtime" ZORVANE_DRIVES="$1" "$program" >>"$work/app.log" 2>&1 &
     app_pid=$!
 }

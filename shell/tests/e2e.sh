@@ -303,6 +303,53 @@ drive_label_row()
     press "$title" alt+c
 }
 
+# File hogs with "Move deleted files to the trash" turned on in the Settings dialog: Delete
+# moves the file to the home trash, and closing the window says so. The setting is
+# taken back afterwards, since every case shares the scratch home.
+case_finder_trash_setting()
+{
+    trash_setting_run
+    local rc=$?
+    rm -f "$work/home/.config/Zorvane/Zorvane.conf"
+    return $rc
+}
+
+trash_setting_run()
+{
+    local c=$case_dir/c trash=$work/home/.local/share/Trash
+    mkdir -p "$c/d"
+    truncate -s 300K "$c/d/doomed"
+    truncate -s 250K "$c/d/kept"
+    start_app "C=$c"
+    wait_window "$launcher" >/dev/null || fail "the launcher is not shown" || return
+    press "$launcher" alt+s || return
+    wait_window Settings >/dev/null || fail "the Settings dialog did not open" || return
+    # The box's mnemonic ticks it once the click has had its time; then Enter is OK.
+    press Settings alt+m || return
+    press Settings Return || return
+    settle
+    [ -z "$(find_window Settings)" ] || fail "the Settings dialog stayed open after Enter" || return
+    grep -qx 'moveToTrash=true' "$work/home/.config/Zorvane/Zorvane.conf" 2>/dev/null ||
+        fail "the settings file does not hold the trash setting" || return
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s || return
+    # The list has the focus after a scan; End then Home select its first line, the
+    # biggest file.
+    press "$hogs" End Home alt+d || return
+    expect_box Confirm "the question" 'Really move 1 files to the trash\?$' || return
+    answer Confirm y || return
+    still_open "$hogs" "the question was answered" || return
+    press "$hogs" alt+c || return
+    expect_box Zorvane "the close summary" \
+        '^1 files moved to the trash; their 307200 bytes are freed when the trash is emptied$' || return
+    answer Zorvane Return || return
+    still_open "$launcher" "the close summary was answered" || return
+    [ "$(on_disk "$c/d")" = "kept" ] || fail "on disk afterwards: $(on_disk "$c/d") (expected: kept)" || return
+    [ -f "$trash/files/doomed" ] || fail "the file is not in $trash/files: $(on_disk "$trash/files" 2>&1)" || return
+    grep -qx "Path=$c/d/doomed" "$trash/info/doomed.trashinfo" 2>/dev/null ||
+        fail "no info file naming $c/d/doomed in $trash/info"
+}
+
 # Close on the launcher ends the program with exit code 0.
 case_launcher_close()
 {
@@ -321,6 +368,7 @@ cases=(
     finder_space_keeps_selection
     drives_label_mnemonic
     launcher_close
+    finder_trash_setting
 )
 [ $# -eq 0 ] || cases=("$@")
 
