@@ -59,7 +59,7 @@ public:
 
     // Set by Abort and by the capacity stop; cleared by the next scan.
     bool abortFlagSet() const { return scanController().abortFlagSet(); }
-    // Files deleted since the window was shown, and the bytes that freed.
+    // Files deleted or moved to the trash since the window was shown, and their bytes.
     const DeletionTotals &deletionTotals() const { return m_deleted; }
 
 protected:

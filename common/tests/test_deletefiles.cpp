@@ -55,8 +55,8 @@ struct Fixture {
 
     std::vector<std::size_t> run(DeleteMode mode, bool confirm = false)
     {
-        return zv::deleteLineFiles(lines, {0, 1, 2}, LineDeletion {mode, u"Really?"_s, confirm}, *files, messages,
-            totals);
+        return zv::deleteLineFiles(
+            lines, {0, 1, 2}, LineDeletion {mode, u"Really?"_s, confirm}, *files, messages, totals);
     }
 
     TrashHome trash;
@@ -118,8 +118,7 @@ void TestDeleteFiles::filesMoveToTheTrash()
     QCOMPARE(f.tree.exists("drive/DIR/A.TXT"), !moved);
     QCOMPARE(f.tree.exists("drive/DIR/B.TXT"), !moved);
     QCOMPARE(f.trash.trashed(), moved ? (QByteArrayList {"A.TXT", "B.TXT"}) : QByteArrayList {});
-    QCOMPARE(f.trash.infoFiles(),
-        moved ? (QByteArrayList {"A.TXT.trashinfo", "B.TXT.trashinfo"}) : QByteArrayList {});
+    QCOMPARE(f.trash.infoFiles(), moved ? (QByteArrayList {"A.TXT.trashinfo", "B.TXT.trashinfo"}) : QByteArrayList {});
     if (moved) {
         QVERIFY(f.trash.infoText("A.TXT").startsWith("[Trash Info]\nPath=" + f.tree.path("drive/DIR/A.TXT") + '\n'));
         QCOMPARE(QFileInfo(QFile::decodeName(f.trash.files() + "/B.TXT")).size(), 2500);
@@ -221,8 +220,8 @@ void TestDeleteFiles::closingSummary_data()
     QTest::addColumn<QString>("summary");
     QTest::newRow("nothing") << 0 << 0 << QString();
     QTest::newRow("deleted only") << 2 << 0 << u"DELETED LINE"_s;
-    QTest::newRow("trashed only") << 0 << 3
-                                  << u"3 files moved to the trash; their 4096 bytes are freed when the trash is emptied"_s;
+    QTest::newRow("trashed only")
+        << 0 << 3 << u"3 files moved to the trash; their 4096 bytes are freed when the trash is emptied"_s;
     QTest::newRow("both") << 2 << 1
                           << u"DELETED LINE\n1 files moved to the trash; their 4096 bytes are freed when the trash is "
                              u"emptied"_s;

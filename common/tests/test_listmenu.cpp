@@ -60,6 +60,8 @@ private Q_SLOTS:
     void copyHostPathCopiesTheSelection();
     void openContainingFolderOpensTheFileManager();
     void actionsFollowTheSelection();
+    void keysOpenTheMenu_data();
+    void keysOpenTheMenu();
 };
 
 void TestListMenu::pathsAndFolders()
@@ -135,6 +137,42 @@ void TestListMenu::actionsFollowTheSelection()
     action(menu, "moveToTrashAction")->trigger();
     QCOMPARE(trashRequests, 1);
     QCOMPARE(menu.menu()->accessibleName(), QStringLiteral("Result line actions"));
+}
+
+void TestListMenu::keysOpenTheMenu_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("F10 alone") << int(Qt::Key_F10) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Ctrl+Shift+F10") << int(Qt::Key_F10) << (Qt::ControlModifier | Qt::ShiftModifier) << false;
+}
+
+void TestListMenu::keysOpenTheMenu()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, opens);
+    TabListBox list;
+    list.setMultiSelect(true);
+    fill(list);
+    QtClipboardService clipboard;
+    ScriptedMessageService messages;
+    ResultListMenu menu(list, clipboard, messages);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setCurrentIndex(list.model()->index(2, 0));
+    QTest::keyClick(&list, Qt::Key(key), modifiers);
+    QCOMPARE(menu.menu()->isVisible(), opens);
+    if (opens) {
+        // At the current line, with its actions.
+        const QRect line = list.visualRect(list.currentIndex());
+        QCOMPARE(menu.menu()->pos(), list.viewport()->mapToGlobal(line.bottomLeft()));
+        QVERIFY(action(menu, "moveToTrashAction")->isEnabled());
+        menu.menu()->close();
+    }
 }
 
 QTEST_MAIN(TestListMenu)

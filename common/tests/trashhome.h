@@ -53,8 +53,8 @@ private:
     static QByteArrayList namesIn(const QByteArray &dir)
     {
         QByteArrayList names;
-        const QStringList entries
-            = QDir(QFile::decodeName(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList entries = QDir(QFile::decodeName(dir))
+                                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &entry : entries)
             names << QFile::encodeName(entry);
         return names;

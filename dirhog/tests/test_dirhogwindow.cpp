@@ -142,6 +142,10 @@ struct Row {
 
 const QString abortLine = u" LIST INCOMPLETE ... ABORTED BY USER"_s;
 const QString cancelled = u" (Note: Deletion operation cancelled ... not all files deleted)"_s;
+// The start of both questions that come before a directory goes.
+const QString warning = u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+                        u"Zorvane cannot determine if these files are necessary for operating your system.  "
+                        u"If in doubt, do NOT delete these file(s).  "_s;
 
 } // namespace
 
@@ -402,10 +406,7 @@ void TestDirHogWindow::deleteLine_data()
                              u"and sub-directories below this directory?\r\rNOTE: you cannot recover deleted "
                              u"directories!"_s;
     const auto ask = [](const char *path) {
-        return u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
-               u"Zorvane cannot determine if these files are necessary for operating your system.  "
-               u"If in doubt, do NOT delete these file(s).  Really delete the directory "_s
-            + QString::fromLatin1(path) + u" ?"_s;
+        return warning + u"Really delete the directory "_s + QString::fromLatin1(path) + u" ?"_s;
     };
     QTest::newRow("an empty directory: one question, no message")
         << u"c:\\empty"_s << QList {yes} << QStringList {ask("c:\\empty")} << true;
@@ -614,10 +615,7 @@ void TestDirHogWindow::trashSettingMovesTheTree_data()
     QTest::addColumn<bool>("replaced"); // TOP is another directory by the time it is asked for
 
     const auto ask = [](const char *path) {
-        return u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
-               u"Zorvane cannot determine if these files are necessary for operating your system.  "
-               u"If in doubt, do NOT delete these file(s).  Really move the directory "_s
-            + QString::fromLatin1(path) + u" to the trash ?"_s;
+        return warning + u"Really move the directory "_s + QString::fromLatin1(path) + u" to the trash ?"_s;
     };
     // The tree's two lines hold 4 K and 3 K; the whole tree moves, and its lines go.
     QTest::newRow("one question, the tree moves")
