@@ -56,15 +56,16 @@ QLineEdit *makeDateEdit(QWidget *parent, const char *name, QLabel *label, int to
     return edit;
 }
 
-// The calendar button beside the date field at `top`. It takes no focus, so the field
-// keeps it while the calendar is open.
-QToolButton *makeCalendarButton(QWidget *parent, const char *name, int top)
+// The calendar button beside the date field at `top`. Tab reaches it; a click leaves
+// the focus in the field, which keeps it while the calendar is open.
+QToolButton *makeCalendarButton(QWidget *parent, const char *name, const QString &accessibleName, int top)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(ModifiedFilesWindow::tr("Popup Calendar"));
+    button->setAccessibleName(accessibleName);
     button->setIcon(calendarIcon());
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setGeometry(210, top, 24, 22);
     return button;
 }
@@ -115,11 +116,11 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         = makeLabel(m_controlsPanel, "promptLabel", tr("Show files modified/created between these two dates:"), {8, 6});
     m_startDateLabel = makeLabel(m_controlsPanel, "startDateLabel", tr("S&tarting Date:"), {8, 34});
     m_startDateEdit = makeDateEdit(m_controlsPanel, "startDateEdit", m_startDateLabel, 30);
-    m_startCalendarButton = makeCalendarButton(m_controlsPanel, "startCalendarButton", 30);
+    m_startCalendarButton = makeCalendarButton(m_controlsPanel, "startCalendarButton", tr("Pick starting date"), 30);
 
     m_endDateLabel = makeLabel(m_controlsPanel, "endDateLabel", tr("&Ending Date:"), {8, 62});
     m_endDateEdit = makeDateEdit(m_controlsPanel, "endDateEdit", m_endDateLabel, 58);
-    m_endCalendarButton = makeCalendarButton(m_controlsPanel, "endCalendarButton", 58);
+    m_endCalendarButton = makeCalendarButton(m_controlsPanel, "endCalendarButton", tr("Pick ending date"), 58);
 
     m_drivePanel = new DrivePanel(m_controlsPanel);
     m_drivePanel->move(408, 26);
@@ -184,8 +185,9 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ModifiedFilesWindow::showSelectionCount);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
-    m_startDateEdit->installEventFilter(this);
-    m_endDateEdit->installEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(m_startDateEdit), static_cast<QWidget *>(m_endDateEdit),
+             static_cast<QWidget *>(m_startCalendarButton), static_cast<QWidget *>(m_endCalendarButton)})
+        w->installEventFilter(this);
 
     scanController().setWidgets({
         .drives = m_drivePanel,
@@ -261,6 +263,24 @@ DateRangeInput ModifiedFilesWindow::dateInput() const
 
 bool ModifiedFilesWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool isStart = watched == m_startDateEdit || watched == m_startCalendarButton;
+        const bool isEnd = watched == m_endDateEdit || watched == m_endCalendarButton;
+        // As a combo box does: Alt+Down or F4 in a date field opens its calendar; Enter
+        // or Space on a calendar button presses it, never Start.
+        const bool opens = (watched == m_startDateEdit || watched == m_endDateEdit)
+            ? (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+                || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier)
+            : (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+        if ((isStart || isEnd) && opens) {
+            if (isStart)
+                pickStartDate();
+            else
+                pickEndDate();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && (watched == m_startDateEdit || watched == m_endDateEdit)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (watched == m_startDateEdit)
