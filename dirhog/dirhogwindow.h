@@ -17,6 +17,8 @@ class QPushButton;
 namespace zv
 {
 
+class BusyIndicator;
+
 class DirHogWalk;
 class DrivePanel;
 class DriveSource;
@@ -68,6 +70,7 @@ private:
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
     TabListBox *m_collection; // hidden: the walks' sorted collection
     StatusPanel *m_scanStatus; // the directory being read, then the count
+    BusyIndicator *m_busyIndicator;
 
     bool m_mainDirs = false; // of the scan running
     std::unique_ptr<DirHogWalk> m_walk;

@@ -1,6 +1,7 @@
 #include "modfiles/modifiedfileswindow.h"
 
 #include "common/abortline.h"
+#include "common/busyindicator.h"
 #include "common/entrytexts.h"
 #include "common/toolwidgets.h"
 #include "modfiles/datepicker.h"
@@ -166,6 +167,8 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(2);
     statusLayout->addWidget(m_scanStatus, 3);
+    m_busyIndicator = new BusyIndicator(m_statusBar);
+    statusLayout->addWidget(m_busyIndicator);
     statusLayout->addWidget(m_selectionStatus, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -194,6 +197,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         .abortButton = m_abortButton,
         .resultList = m_resultList,
         .walkStatus = m_scanStatus,
+        .busyIndicator = m_busyIndicator,
         .inputs = {m_startButton, m_closeButton, m_drivePanel, m_startDateEdit, m_endDateEdit, m_startCalendarButton,
             m_endCalendarButton},
         .listCommands = {m_printButton, m_clipboardButton, m_deleteButton, m_confirmDeletionsBox},

@@ -24,6 +24,7 @@ class QToolButton;
 namespace zv
 {
 
+class BusyIndicator;
 class FoundLines;
 class ModWalk;
 
@@ -106,6 +107,7 @@ private:
     TabListBox *m_resultList;
     QFrame *m_statusBar;
     StatusPanel *m_scanStatus;
+    BusyIndicator *m_busyIndicator;
     StatusPanel *m_selectionStatus;
 
     std::function<QDate()> m_today = &QDate::currentDate;

@@ -930,6 +930,27 @@ bool FileServices::changeDir(const QString &dosPath)
     return changeTo(target.drive, target.absolute, target.parts);
 }
 
+namespace
+{
+
+// The records of a getdents64 listing, the dot entries among them.
+std::uint64_t recordCount(const char *listing, std::size_t size)
+{
+    constexpr std::size_t lengthOffset = offsetof(struct dirent64, d_reclen);
+    std::uint64_t count = 0;
+    for (std::size_t pos = 0; pos + lengthOffset + sizeof(unsigned short) <= size;) {
+        unsigned short length;
+        std::memcpy(&length, listing + pos + lengthOffset, sizeof length);
+        if (length == 0)
+            break;
+        pos += length;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 bool FileServices::findFirst(const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
 {
     DriveState *d = state(m_current);
@@ -1112,6 +1133,7 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
         used += std::size_t(n);
     }
     dir.listing = std::make_shared<const std::vector<char>>(m_scratch.data(), m_scratch.data() + used);
+    m_entriesListed += recordCount(m_scratch.data(), used);
 
     constexpr std::int64_t settled = 100 * 1000 * 1000; // ns: many ticks of the coarse clock
     const std::int64_t lastChange = stamped ? std::max(nanoseconds(ctime), nanoseconds(mtime)) : 0;

@@ -137,6 +137,9 @@ public:
     DosPath currentPath() const;
     QByteArray currentHostDir() const;
     DirPlace currentPlace() const;
+    // Entries read from the disk's directory listings so far (a listing read again
+    // counts again): what a scan's progress shows.
+    std::uint64_t entriesListed() const { return m_entriesListed; }
 
     // Enters the entry of the current directory with exactly this name ("." and ".."
     // too). Fails, leaving the current directory as it was, when the entry is missing,
@@ -255,6 +258,7 @@ private:
     std::vector<std::unique_ptr<DriveState>> m_states;
     signed char m_index[26]; // letter -> position in m_states, -1 when absent
     std::vector<char> m_scratch; // getdents64 buffer, reused by every find-first
+    std::uint64_t m_entriesListed = 0;
     char m_current = 'C';
     int m_lastError = 0;
 };
