@@ -94,7 +94,7 @@ struct Window : zv::test::ToolMachine {
     QLineEdit *endDateEdit = child<QLineEdit>(frm, "endDateEdit");
     QToolButton *startCalendarButton = child<QToolButton>(frm, "startCalendarButton");
     QToolButton *endCalendarButton = child<QToolButton>(frm, "endCalendarButton");
-    zv::DrivePanel *drivePanel = child<zv::DrivePanel>(frm, "pnlDrives");
+    zv::DrivePanel *drivePanel = child<zv::DrivePanel>(frm, "drivePanel");
     QPushButton *startButton = child<QPushButton>(frm, "startButton");
     QPushButton *closeButton = child<QPushButton>(frm, "closeButton");
     QPushButton *abortButton = child<QPushButton>(frm, "abortButton");
