@@ -122,6 +122,7 @@ public:
     QByteArray name;
     bool attached = true;
     bool queued = false;
+    bool held = false; // in the read-ahead's set of listings held
     State state = State::Unlisted;
     std::atomic<bool> cancelled {false};
     bool expectKnown = false;
@@ -283,6 +284,17 @@ void ReadAhead::queue(ReadAheadNode &node)
     node.queued = m_queue.insert(&node).second;
 }
 
+void ReadAhead::unhold(ReadAheadNode &node)
+{
+    if (!node.held)
+        return;
+    m_ready.erase(&node);
+    node.held = false;
+    m_heldEntries -= node.heldEntries;
+    m_heldBytes -= node.heldBytes;
+    node.heldEntries = node.heldBytes = 0;
+}
+
 void ReadAhead::unqueue(ReadAheadNode &node)
 {
     if (node.queued)
@@ -297,7 +309,7 @@ void ReadAhead::closeDescriptor(ReadAheadNode &node)
     ::close(node.fd);
     node.fd = -1;
     --m_descriptors;
-    m_work.notify_all(); // a worker may wait for a descriptor
+    wakeWorker(); // a worker may wait for a descriptor
 }
 
 void ReadAhead::closeIfIdle(ReadAheadNode &node)
@@ -346,7 +358,7 @@ void ReadAhead::setPredicted(
             queue(*child);
         node.queuedChildren = node.children.size();
         startWorkers();
-        m_work.notify_all();
+        wakeWorker();
     }
 }
 
@@ -369,6 +381,7 @@ void ReadAhead::drop(const Node &dropped)
         (node->inExtra ? parent->extra : parent->children)[node->slot].reset();
     }
     for (const Node &n : all) {
+        unhold(*n);
         if (n->queued) {
             unqueue(*n);
             if (n->parent && n->parent->queuedChildren > 0)
@@ -378,11 +391,6 @@ void ReadAhead::drop(const Node &dropped)
     for (const Node &n : all) {
         n->cancelled = true;
         n->attached = false;
-        if (n->state == ReadAheadNode::State::Ready) {
-            m_heldEntries -= n->heldEntries;
-            m_heldBytes -= n->heldBytes;
-            n->heldEntries = n->heldBytes = 0;
-        }
         if (n->state != ReadAheadNode::State::Reading)
             n->state = ReadAheadNode::State::Failed;
         n->listing.reset();
@@ -395,8 +403,9 @@ void ReadAhead::drop(const Node &dropped)
         n->parent = nullptr;
     if (parent)
         closeIfIdle(*parent);
-    m_work.notify_all();
-    m_done.notify_all();
+    wakeWorker();
+    if (m_walkWaits)
+        m_done.notify_all();
 }
 
 ReadAhead::Node ReadAhead::entered(const Node &parent, const QByteArray &name)
@@ -454,20 +463,18 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
     if (node->state == State::Reading) {
         // A worker has started on it, and finishes it sooner than the walk could; but the
         // walk never waits long, so a slow drive still lets it answer.
-        node->walkWaits = true;
-        m_done.wait_for(lock, std::chrono::milliseconds(20),
-            [&] { return node->state != State::Reading || !node->attached; });
-        node->walkWaits = false;
+        node->walkWaits = m_walkWaits = true;
+        m_done.wait_for(
+            lock, std::chrono::milliseconds(20), [&] { return node->state != State::Reading || !node->attached; });
+        node->walkWaits = m_walkWaits = false;
         if (!node->attached)
             return {};
     }
     if (node->state == State::Ready) {
-        m_heldEntries -= node->heldEntries;
-        m_heldBytes -= node->heldBytes;
-        node->heldEntries = node->heldBytes = 0;
+        unhold(*node);
         std::shared_ptr<DirListing> listing = std::move(node->listing);
         node->state = State::Taken;
-        m_work.notify_all(); // room again
+        wakeWorker(); // room again
         if (node->settled && sameDirectory(node->identity, dir) && sameStamp(node->changed, changed)
             && sameStamp(node->modified, modified)) {
             ++m_stats.taken;
@@ -521,19 +528,35 @@ void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd
     closeIfIdle(*node);
 }
 
+void ReadAhead::wakeWorker()
+{
+    // One at a time, each woken worker waking the next while there is more to do: the
+    // walk's thread never wakes them all for one directory.
+    if (m_idle > 0 && canStart())
+        m_work.notify_one();
+}
+
 bool ReadAhead::canStart() const
 {
     // Some room left below the bound, so a worker seldom reads a directory that then
     // does not fit.
-    return !m_queue.empty() && m_heldEntries < m_limits.entries - m_limits.entries / 4
-        && m_heldBytes < m_limits.bytes - m_limits.bytes / 4 && m_descriptors < m_descriptorLimit;
+    if (m_queue.empty() || m_descriptors >= m_descriptorLimit)
+        return false;
+    if (m_heldEntries < m_limits.entries - m_limits.entries / 4 && m_heldBytes < m_limits.bytes - m_limits.bytes / 4)
+        return true;
+    // Full, but the walk needs the next one before some listing held: that one makes room.
+    return !m_ready.empty() && PreorderLess()(*m_queue.begin(), *m_ready.rbegin());
 }
 
 void ReadAhead::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [&] { return m_stop || canStart(); });
+        if (!m_stop && !canStart()) {
+            ++m_idle;
+            m_work.wait(lock, [&] { return m_stop || canStart(); });
+            --m_idle;
+        }
         if (m_stop)
             return;
         ReadAheadNode *next = *m_queue.begin();
@@ -549,6 +572,7 @@ void ReadAhead::work()
         const ReadAheadLimits limits = m_limits;
         const DriveRoots roots = m_roots;
         const bool hidden = m_mask & faHidden;
+        wakeWorker(); // more to do: the next idle worker takes it, not the walk's thread
         lock.unlock();
 
         Prepared result;
@@ -557,8 +581,8 @@ void ReadAhead::work()
             // Sub-directories as the walk's pass will find them: directories of this
             // device that are no mount point and no drive's root.
             result.entries = result.listing->stats.size();
-            forEachRecord(result.listing->records,
-                [&](std::uint32_t index, unsigned char, const char *name, std::size_t len) {
+            forEachRecord(
+                result.listing->records, [&](std::uint32_t index, unsigned char, const char *name, std::size_t len) {
                     const EntryStat &st = result.listing->stats[index];
                     if (isDotName(name, len) || st.state != EntryStat::State::Found || !S_ISDIR(st.mode)
                         || st.identity.device != result.device || st.mountRoot || (!hidden && name[0] == '.'))
@@ -590,13 +614,40 @@ void ReadAhead::work()
             closeIfIdle(*parent);
         if (node->walkWaits)
             m_done.notify_all();
-        m_work.notify_all();
     }
 }
 
 void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
 {
     const std::size_t bytes = result.listing->bytes();
+    // The walk comes to this one before those held after it in its order: they go, the
+    // latest first, and are read again when there is room (those whose parent's
+    // descriptor is still open; the others only when that is not room enough, and then
+    // the walk reads them itself).
+    const auto full
+        = [&] { return m_heldEntries + result.entries > m_limits.entries || m_heldBytes + bytes > m_limits.bytes; };
+    for (const bool any : {false, true}) {
+        for (auto it = m_ready.rbegin(); full() && it != m_ready.rend() && PreorderLess()(node.get(), *it);) {
+            ReadAheadNode *later = *it;
+            const bool again = later->parent && later->parent->fd >= 0;
+            if (!again && !any) {
+                ++it;
+                continue;
+            }
+            it = std::make_reverse_iterator(m_ready.erase(std::next(it).base()));
+            later->held = false;
+            m_heldEntries -= later->heldEntries;
+            m_heldBytes -= later->heldBytes;
+            later->heldEntries = later->heldBytes = 0;
+            later->listing.reset();
+            if (again) {
+                queue(*later);
+                ++later->parent->queuedChildren;
+            } else {
+                later->state = ReadAheadNode::State::Failed;
+            }
+        }
+    }
     if (m_heldEntries + result.entries > m_limits.entries || m_heldBytes + bytes > m_limits.bytes) {
         ::close(result.fd);
         --m_descriptors;
@@ -619,9 +670,11 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
     node->state = ReadAheadNode::State::Ready;
     m_heldEntries += result.entries;
     m_heldBytes += bytes;
+    node->held = m_ready.insert(node.get()).second;
     ++m_stats.prepared;
     noteHeld();
-    if (result.children.empty()) {
+    // Read again after it made room for another: what lies below it is known already.
+    if (result.children.empty() || node->childrenKnown) {
         ::close(result.fd);
         --m_descriptors;
         node->childrenKnown = true;

@@ -60,10 +60,7 @@ public:
     // earlier pass of the walk over this very listing. Null when none is.
     const EntryStat *statOf(std::uint32_t index) const;
     // The stat read ahead for record `index`; null when the listing was not read ahead.
-    const EntryStat *readAheadStat(std::uint32_t index) const
-    {
-        return index < stats.size() ? &stats[index] : nullptr;
-    }
+    const EntryStat *readAheadStat(std::uint32_t index) const { return index < stats.size() ? &stats[index] : nullptr; }
     // Keeps a sub-directory's stat that the walk took, for its next pass over the listing.
     void keepStat(std::uint32_t index, const EntryStat &stat) const;
 
@@ -155,21 +152,20 @@ private:
 
     void work();
     bool canStart() const;
-    bool prepare(ReadAheadNode &node,
-        int parentFd,
-        std::uint64_t parentDevice,
-        const ReadAheadLimits &limits,
-        Prepared &out);
+    bool prepare(
+        ReadAheadNode &node, int parentFd, std::uint64_t parentDevice, const ReadAheadLimits &limits, Prepared &out);
     void publish(const Node &node, Prepared &result, bool &requeue);
     Node addChild(ReadAheadNode &parent, const QByteArray &name, std::int64_t order);
     void queue(ReadAheadNode &node);
     void unqueue(ReadAheadNode &node);
+    void unhold(ReadAheadNode &node);
     void drop(const Node &node);
     void releaseChildSlot(ReadAheadNode &parent);
     void closeIfIdle(ReadAheadNode &node);
     void closeDescriptor(ReadAheadNode &node);
     void setPredicted(ReadAheadNode &node, std::vector<QByteArray> names, std::vector<FileIdentity> expected, int fd);
     void startWorkers();
+    void wakeWorker();
     void noteHeld();
 
     const unsigned m_workerCount;
@@ -178,10 +174,13 @@ private:
     std::condition_variable m_done; // the walk: a listing it waits for was finished
     std::vector<std::thread> m_workers;
     bool m_stop = false;
+    bool m_walkWaits = false; // the walk waits for a listing being read
+    unsigned m_idle = 0; // workers waiting for something to do
     Node m_root;
     std::uint8_t m_mask = 0;
     DriveRoots m_roots;
-    Queue m_queue;
+    Queue m_queue; // waiting for a worker, the walk's next first
+    Queue m_ready; // listings held, in the walk's order
     ReadAheadLimits m_limits;
     std::size_t m_descriptorLimit;
     std::size_t m_descriptors = 0; // held by the workers and the tree, reserved ones too
