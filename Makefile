@@ -49,7 +49,7 @@ test-asan: build-asan
 # executables' own mappings out of its way on kernels with many random address bits.
 test-tsan: build-tsan
 	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen \
-	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp \
+	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	    setarch -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 test: test-plain test-asan test-tsan format-check

@@ -72,8 +72,8 @@ private:
     {
         // The place in full once a directory (the "here" line), each entry by its host
         // path, which is built from the same place.
-        QByteArray line = pass + QByteArray("|") + e.hostPath() + '|' + e.name() + '|'
-            + (e.isDirectory() ? "dir" : "-");
+        QByteArray line
+            = pass + QByteArray("|") + e.hostPath() + '|' + e.name() + '|' + (e.isDirectory() ? "dir" : "-");
         if (everything || e.isDirectory())
             line += '|' + QByteArray::number(e.attr()) + '|' + QByteArray::number(e.size()) + '|'
                 + QByteArray::number(e.time()) + '|' + identityText(e.identity());
@@ -287,7 +287,8 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk()
         QVERIFY2(::mount(shm.constData(), mounted.constData(), nullptr, MS_BIND, nullptr) == 0, strerror(errno));
         // The same file system bound a second time inside the tree: a mount root too.
         QVERIFY(t.makeDir("before/again"));
-        QVERIFY(::mount(t.path("after").constData(), t.path("before/again").constData(), nullptr, MS_BIND, nullptr) == 0);
+        QVERIFY(
+            ::mount(t.path("after").constData(), t.path("before/again").constData(), nullptr, MS_BIND, nullptr) == 0);
     } else if (tree == "chain") {
         QVERIFY(t.makeFile("side/f.txt", 1));
         QVERIFY(makeChain(t.root(), chainDepth));
