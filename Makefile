@@ -1,10 +1,13 @@
 # Set-up, build, run and test. `make run` and `make test` install what is missing first.
 BUILD      ?= build/release
 BUILD_ASAN ?= build/asan
+BUILD_TSAN ?= build/tsan
+# The tests that run threads or the walks they serve, under ThreadSanitizer.
+TSAN_TESTS ?= fileservices|readahead|walk|deletetree
 JOBS       ?= $(shell nproc)
 FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
-.PHONY: all deps build build-asan run test test-plain test-asan format format-check bench package clean
+.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan format format-check bench package clean
 
 all: build
 
@@ -23,6 +26,12 @@ build: deps $(BUILD)/build.ninja
 build-asan: deps $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 
+$(BUILD_TSAN)/build.ninja:
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON
+
+build-tsan: deps $(BUILD_TSAN)/build.ninja
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "make run: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set" >&2; exit 2; fi
@@ -36,7 +45,14 @@ test-asan: build-asan
 	    ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan format-check
+# ThreadSanitizer maps its shadow memory at fixed places; setarch -R keeps the
+# executables' own mappings out of its way on kernels with many random address bits.
+test-tsan: build-tsan
+	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen \
+	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    setarch -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+test: test-plain test-asan test-tsan format-check
 
 format:
 	clang-format -i $(FORMAT_SOURCES)
@@ -49,6 +65,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 bench: build
+	benchmarks/run-readahead.sh $(BUILD)
 	benchmarks/run-walk.sh $(BUILD)
 	$(BUILD)/benchmarks/zv_finderbench $${ZV_BENCH_TREE:-/tmp/zorvane-bench-1000000} 3
 	benchmarks/run-dirhog.sh $(BUILD)

@@ -6,6 +6,7 @@
 //   zv_walkbench DIR [RUNS]
 
 #include "platform/fileservices.h"
+#include "platform/readahead.h"
 #include "toolruns.h"
 
 #include <cstdio>
@@ -30,6 +31,12 @@ int main(int argc, char **argv)
         const double seconds = clock.seconds();
         std::printf("walk: %lld entries, %lld directories, %lld bytes in %.3f s, %.0f entries/s (stamp sum %llu)\n",
             t.entries, t.directories, t.bytes, seconds, t.entries / seconds, t.stamps);
+        const zv::ReadAheadStats ra = fs.readAheadStats();
+        std::printf(
+            "read ahead (%u threads): %zu taken, %zu stale, %zu read by the walk, %zu prepared, peak %zu entries "
+            "%zu bytes %zu descriptors\n",
+            fs.walkThreads(), ra.taken, ra.stale, ra.readByWalk, ra.prepared, ra.peakEntries, ra.peakBytes,
+            ra.peakDescriptors);
     }
     return 0;
 }

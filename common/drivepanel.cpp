@@ -19,7 +19,7 @@ constexpr int boxHeight = 22;
 
 QString boxName(int number)
 {
-    return QStringLiteral("cb%1").arg(number);
+    return QStringLiteral("driveBox%1").arg(number);
 }
 
 } // namespace
@@ -27,7 +27,7 @@ QString boxName(int number)
 DriveSource::DriveSource(const FileServices &files, QWidget *parent)
     : QComboBox(parent)
 {
-    setObjectName(QStringLiteral("cbDrive"));
+    setObjectName(QStringLiteral("driveSource"));
     std::vector<Drive> drives = files.drives();
     std::stable_sort(drives.begin(), drives.end(), [](const Drive &a, const Drive &b) { return a.letter < b.letter; });
     for (const Drive &d : drives) {
@@ -46,7 +46,7 @@ QString DriveSource::hostRoot(int index) const
 DrivePanel::DrivePanel(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("pnlDrives"));
+    setObjectName(QStringLiteral("drivePanel"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // Focus given to the panel (by a label's mnemonic) goes on to its first box; Tab
     // passes over the panel itself, to the boxes.
@@ -83,7 +83,7 @@ bool DrivePanel::anyTicked() const
     return false;
 }
 
-void FillDrivePanel(QWidget *window, DriveSource *cbDrive)
+void FillDrivePanel(QWidget *window, DriveSource *source)
 {
     std::vector<QCheckBox *> boxes;
     for (int number = 1; number <= DrivePanel::boxCount; ++number)
@@ -92,18 +92,18 @@ void FillDrivePanel(QWidget *window, DriveSource *cbDrive)
         if (b)
             b->hide();
     }
-    const int shown = std::min(cbDrive->count(), DrivePanel::boxCount);
+    const int shown = std::min(source->count(), DrivePanel::boxCount);
     for (int i = 0; i < shown; ++i) {
         QCheckBox *b = boxes[i];
         if (!b)
             continue;
-        b->setText(cbDrive->itemText(i).left(2));
+        b->setText(source->itemText(i).left(2));
         // Tells the user which host directory stands for the letter.
-        b->setToolTip(cbDrive->hostRoot(i));
+        b->setToolTip(source->hostRoot(i));
         b->show();
         // A box already ticked stays as it is; an unticked one changes state, which runs
         // the window's handler as a click would.
-        if (i == cbDrive->currentIndex())
+        if (i == source->currentIndex())
             b->setChecked(true);
     }
     if (shown > 0 && boxes[0]) {

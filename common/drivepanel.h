@@ -51,7 +51,7 @@ public:
 // Hides every box, then captions and shows one box per entry of the source (at most
 // 25) and ticks the source's selected drive; the panel's focus goes to its first box. Ticking runs the box's handler
 // when the box was not ticked yet; no box is unticked.
-void FillDrivePanel(QWidget *window, DriveSource *cbDrive);
+void FillDrivePanel(QWidget *window, DriveSource *source);
 
 // True when the drive exists and can be read now. Throws EConvertError("Not a valid
 // drive ID") for a character that is not a letter.

@@ -1,6 +1,7 @@
 #include "common/scancontroller.h"
 
 #include "common/abortline.h"
+#include "common/busyindicator.h"
 #include "common/drivepanel.h"
 #include "common/listmenu.h"
 #include "common/printlist.h"
@@ -88,6 +89,12 @@ ScanEnd ScanController::scan()
 void ScanController::setBusy(bool busy)
 {
     m_scanning = busy;
+    if (BusyIndicator *indicator = m_widgets.busyIndicator) {
+        if (busy)
+            indicator->start([&files = m_services.files] { return files.entriesListed(); });
+        else
+            indicator->stop();
+    }
     if (m_widgets.abortButton)
         m_widgets.abortButton->setVisible(busy);
     if (busy) {

@@ -20,6 +20,7 @@ class QWidget;
 namespace zv
 {
 
+class BusyIndicator;
 class DirPlace;
 class DrivePanel;
 class LineList;
@@ -49,6 +50,7 @@ public:
         QPushButton *abortButton = nullptr; // shown while a walk runs, until pressed
         TabListBox *resultList = nullptr; // the list shown, printed and copied; wait pointer over it
         StatusPanel *walkStatus = nullptr; // names the directory being read
+        BusyIndicator *busyIndicator = nullptr; // shown while a scan runs, with the entries examined
         QList<QWidget *> inputs {}; // disabled while a scan runs
         QList<QWidget *> listCommands {}; // hidden while a scan runs, shown after one that listed
         ResultListMenu *listMenu = nullptr; // the result list's context menu: no "Move to Trash" while a scan runs

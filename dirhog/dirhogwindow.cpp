@@ -1,5 +1,7 @@
 #include "dirhog/dirhogwindow.h"
 
+#include "common/busyindicator.h"
+
 #include "common/abortline.h"
 #include "common/drivepanel.h"
 #include "common/listmenu.h"
@@ -10,6 +12,7 @@
 #include "dirhog/dirhogwalk.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -86,15 +89,23 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     m_resultList->lines().shareStoreWith(m_collection->lines());
     m_collection->lines().setCapacity(collectionCapacity);
 
-    m_scanStatus = new StatusPanel(this, QStringLiteral("scanStatus"));
+    auto *statusBar = new QWidget(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_scanStatus = new StatusPanel(statusBar, QStringLiteral("scanStatus"));
     m_scanStatus->setFixedHeight(20);
+    m_busyIndicator = new BusyIndicator(statusBar);
+    auto *statusLayout = new QHBoxLayout(statusBar);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(2);
+    statusLayout->addWidget(m_scanStatus, 1);
+    statusLayout->addWidget(m_busyIndicator);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_controlPanel);
     layout->addWidget(m_resultList, 1);
-    layout->addWidget(m_scanStatus);
+    layout->addWidget(statusBar);
 
     m_walk = std::make_unique<DirHogWalk>(
         services.files, m_messages, services.pump, m_collection->lines(), scanController().abortFlag());
@@ -105,6 +116,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         .abortButton = m_abortButton,
         .resultList = m_resultList,
         .walkStatus = m_scanStatus,
+        .busyIndicator = m_busyIndicator,
         .inputs = {m_mainDirsButton, m_allDirsButton, m_closeButton, m_drivePanel},
         .listCommands = {m_printButton, m_clipboardButton, m_deleteButton},
         .listMenu = m_listMenu,

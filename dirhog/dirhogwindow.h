@@ -18,6 +18,8 @@ class QPushButton;
 namespace zv
 {
 
+class BusyIndicator;
+
 class DirHogWalk;
 class DrivePanel;
 class DriveSource;
@@ -73,6 +75,7 @@ private:
     TabListBox *m_collection; // hidden: the walks' sorted collection
     ResultListMenu *m_listMenu; // the result list's context menu
     StatusPanel *m_scanStatus; // the directory being read, then the count
+    BusyIndicator *m_busyIndicator;
 
     bool m_mainDirs = false; // of the scan running
     std::unique_ptr<DirHogWalk> m_walk;

@@ -1,5 +1,6 @@
 #include "finder/finderwindow.h"
 
+#include "common/busyindicator.h"
 #include "common/drivepanel.h"
 #include "common/entrytexts.h"
 #include "common/listmenu.h"
@@ -159,6 +160,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     statusLayout->setSpacing(2);
     statusLayout->addWidget(m_selectionStatus, 1);
     statusLayout->addWidget(m_scanStatus, 1);
+    m_busyIndicator = new BusyIndicator(m_statusBar);
+    statusLayout->addWidget(m_busyIndicator);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +195,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         .abortButton = m_abortButton,
         .resultList = m_resultList,
         .walkStatus = m_selectionStatus,
+        .busyIndicator = m_busyIndicator,
         .inputs
         = {m_scanButton, m_exactButton, m_closeButton, m_drivePanel, m_thresholdBox, m_patternBox, m_sortByAgeBox},
         .listCommands = {m_deleteButton, m_confirmDeletionsBox, m_printButton, m_clipboardButton},

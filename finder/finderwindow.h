@@ -19,6 +19,7 @@ class QPushButton;
 namespace zv
 {
 
+class BusyIndicator;
 class DrivePanel;
 class DriveSource;
 class FinderWalk;
@@ -110,6 +111,7 @@ private:
     QFrame *m_statusBar;
     StatusPanel *m_selectionStatus; // the directory being read, then the selection count
     StatusPanel *m_scanStatus; // the counts
+    BusyIndicator *m_busyIndicator;
 
     bool m_dupMode = false;
     bool m_exactMatch = false; // of the scan running

@@ -1,6 +1,7 @@
 #include "modfiles/modifiedfileswindow.h"
 
 #include "common/abortline.h"
+#include "common/busyindicator.h"
 #include "common/entrytexts.h"
 #include "common/listmenu.h"
 #include "common/toolwidgets.h"
@@ -58,15 +59,16 @@ QLineEdit *makeDateEdit(QWidget *parent, const char *name, QLabel *label, int to
     return edit;
 }
 
-// The calendar button beside the date field at `top`. It takes no focus, so the field
-// keeps it while the calendar is open.
-QToolButton *makeCalendarButton(QWidget *parent, const char *name, int top)
+// The calendar button beside the date field at `top`. Tab reaches it; a click leaves
+// the focus in the field, which keeps it while the calendar is open.
+QToolButton *makeCalendarButton(QWidget *parent, const char *name, const QString &accessibleName, int top)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(ModifiedFilesWindow::tr("Popup Calendar"));
+    button->setAccessibleName(accessibleName);
     button->setIcon(calendarIcon());
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setGeometry(210, top, 24, 22);
     return button;
 }
@@ -117,11 +119,11 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         = makeLabel(m_controlsPanel, "promptLabel", tr("Show files modified/created between these two dates:"), {8, 6});
     m_startDateLabel = makeLabel(m_controlsPanel, "startDateLabel", tr("S&tarting Date:"), {8, 34});
     m_startDateEdit = makeDateEdit(m_controlsPanel, "startDateEdit", m_startDateLabel, 30);
-    m_startCalendarButton = makeCalendarButton(m_controlsPanel, "startCalendarButton", 30);
+    m_startCalendarButton = makeCalendarButton(m_controlsPanel, "startCalendarButton", tr("Pick starting date"), 30);
 
     m_endDateLabel = makeLabel(m_controlsPanel, "endDateLabel", tr("&Ending Date:"), {8, 62});
     m_endDateEdit = makeDateEdit(m_controlsPanel, "endDateEdit", m_endDateLabel, 58);
-    m_endCalendarButton = makeCalendarButton(m_controlsPanel, "endCalendarButton", 58);
+    m_endCalendarButton = makeCalendarButton(m_controlsPanel, "endCalendarButton", tr("Pick ending date"), 58);
 
     m_drivePanel = new DrivePanel(m_controlsPanel);
     m_drivePanel->move(408, 26);
@@ -168,6 +170,8 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(2);
     statusLayout->addWidget(m_scanStatus, 3);
+    m_busyIndicator = new BusyIndicator(m_statusBar);
+    statusLayout->addWidget(m_busyIndicator);
     statusLayout->addWidget(m_selectionStatus, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -188,14 +192,16 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         &ModifiedFilesWindow::showSelectionCount);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &ModifiedFilesWindow::deleteSelectedFiles);
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &ModifiedFilesWindow::moveSelectedFilesToTrash);
-    m_startDateEdit->installEventFilter(this);
-    m_endDateEdit->installEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(m_startDateEdit), static_cast<QWidget *>(m_endDateEdit),
+             static_cast<QWidget *>(m_startCalendarButton), static_cast<QWidget *>(m_endCalendarButton)})
+        w->installEventFilter(this);
 
     scanController().setWidgets({
         .drives = m_drivePanel,
         .abortButton = m_abortButton,
         .resultList = m_resultList,
         .walkStatus = m_scanStatus,
+        .busyIndicator = m_busyIndicator,
         .inputs = {m_startButton, m_closeButton, m_drivePanel, m_startDateEdit, m_endDateEdit, m_startCalendarButton,
             m_endCalendarButton},
         .listCommands = {m_printButton, m_clipboardButton, m_deleteButton, m_confirmDeletionsBox},
@@ -266,6 +272,24 @@ DateRangeInput ModifiedFilesWindow::dateInput() const
 
 bool ModifiedFilesWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool isStart = watched == m_startDateEdit || watched == m_startCalendarButton;
+        const bool isEnd = watched == m_endDateEdit || watched == m_endCalendarButton;
+        // As a combo box does: Alt+Down or F4 in a date field opens its calendar; Enter
+        // or Space on a calendar button presses it, never Start.
+        const bool opens = (watched == m_startDateEdit || watched == m_endDateEdit)
+            ? (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+                || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier)
+            : (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+        if ((isStart || isEnd) && opens) {
+            if (isStart)
+                pickStartDate();
+            else
+                pickEndDate();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && (watched == m_startDateEdit || watched == m_endDateEdit)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (watched == m_startDateEdit)

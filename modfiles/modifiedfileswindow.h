@@ -24,6 +24,7 @@ class QToolButton;
 namespace zv
 {
 
+class BusyIndicator;
 class FoundLines;
 class ModWalk;
 class ResultListMenu;
@@ -105,6 +106,7 @@ private:
     ResultListMenu *m_listMenu; // the result list's context menu
     QFrame *m_statusBar;
     StatusPanel *m_scanStatus;
+    BusyIndicator *m_busyIndicator;
     StatusPanel *m_selectionStatus;
 
     std::function<QDate()> m_today = &QDate::currentDate;

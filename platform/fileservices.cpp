@@ -17,85 +17,21 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#ifndef STATX_ATTR_MOUNT_ROOT
-#define STATX_ATTR_MOUNT_ROOT 0x00002000
-#endif
+#include "platform/hoststat.h"
+#include "platform/readahead.h"
 
 namespace zv
 {
 
 namespace
 {
-
-// The parts of an lstat the DOS view needs.
-struct HostStat {
-    std::uint32_t mode = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::int64_t btimeNs = 0; // 0 where the file system keeps no birth time
-    std::uint32_t links = 1;
-    bool mountRoot = false;
-    struct timespec changed = {}; // the change and modification stamps as fstat gives them
-    struct timespec modified = {};
-};
-
-// Nanoseconds since the epoch; stamps beyond what 64 bits reach (year 2262) saturate.
-std::int64_t stampNs(const struct statx_timestamp &t)
-{
-    std::int64_t ns = 0;
-    if (__builtin_mul_overflow(std::int64_t(t.tv_sec), std::int64_t(1000000000), &ns)
-        || __builtin_add_overflow(ns, std::int64_t(t.tv_nsec), &ns))
-        ns = t.tv_sec < 0 ? INT64_MIN : INT64_MAX;
-    return ns;
-}
-
-bool statAt(int dirFd, const char *name, int flags, HostStat &out)
-{
-    struct statx sx;
-    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT,
-            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME,
-            &sx)
-        != 0)
-        return false;
-    out.mode = sx.stx_mode;
-    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    out.inode = sx.stx_ino;
-    out.size = std::int64_t(sx.stx_size);
-    // Saturated stamps pack as "no valid stamp" anyway.
-    out.mtimeNs = stampNs(sx.stx_mtime);
-    out.changed = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
-    out.modified = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
-    out.btimeNs = (sx.stx_mask & STATX_BTIME) ? stampNs(sx.stx_btime) : 0;
-    if (out.btimeNs == 0 && (sx.stx_mask & STATX_BTIME))
-        out.btimeNs = 1; // born at the epoch itself: still a known birth time
-    out.links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
-    out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    return true;
-}
-
-// Stats a directory just opened; on failure closes it and leaves the reason in errno.
-bool statOpened(int fd, HostStat &st)
-{
-    if (statAt(fd, "", AT_EMPTY_PATH, st))
-        return true;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return false;
-}
-
-FileIdentity identityOf(const HostStat &st)
-{
-    return FileIdentity {st.device, st.inode, st.size, st.mtimeNs, st.btimeNs};
-}
 
 std::uint8_t kindOfMode(std::uint32_t mode)
 {
@@ -162,6 +98,22 @@ std::size_t openHandleBudget()
         return std::clamp<std::size_t>(std::size_t(rl.rlim_cur / 4), 1, 1024);
     }();
     return budget;
+}
+
+// One thread a processor the program may run on, at most 16; ZORVANE_WALK_THREADS
+// instead when it holds a number (1 to 16; larger ones count as 16).
+unsigned defaultWalkThreads()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("ZORVANE_WALK_THREADS", &ok);
+    if (ok && asked >= 1)
+        return unsigned(std::min(asked, 16));
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    int count = 1;
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        count = CPU_COUNT(&cpus);
+    return unsigned(std::clamp(count, 1, 16));
 }
 
 QByteArray trimmedRoot(QByteArray root)
@@ -271,6 +223,8 @@ public:
         , btimeNs(st.btimeNs)
         , depth(this->parent ? this->parent->depth + 1 : 0)
         , fd(fd)
+        , reopenedCtime(st.changed)
+        , reopenedMtime(st.modified)
     {
     }
     ~DirHandle();
@@ -295,14 +249,16 @@ public:
     DirHandle *newer = nullptr; // the pool's order of use, while open
     DirHandle *older = nullptr;
 
-    using Listing = std::shared_ptr<const std::vector<char>>;
-    Listing listing; // linux_dirent64 records
+    using Listing = ListingPtr;
+    Listing listing; // linux_dirent64 records, with their stats where read ahead
     bool listingReusable = false; // the stamps below prove the listing is still current while they hold
     struct timespec listedCtime = {};
     struct timespec listedMtime = {};
     bool atStart = true; // the read position is still at the first entry
-    struct timespec reopenedCtime = {}; // the stamps when the descriptor was last reopened
+    struct timespec reopenedCtime = {}; // the stamps when the descriptor was last opened
     struct timespec reopenedMtime = {};
+    bool stampsFresh = true; // no listing taken since it was opened: the stamps above serve
+    std::shared_ptr<ReadAheadNode> ahead; // its place on the walk's way ahead, if any
 };
 
 // Keeps the number of open directory descriptors within a budget, whatever the depth
@@ -513,7 +469,25 @@ public:
     int dotsLeft = 0; // "." and ".." still to report
     DirHandle::Listing listing;
     std::size_t pos = 0;
+    std::uint32_t record = 0; // records read so far
     mutable QByteArray hostDir; // built when first asked for
+    // While this find may enter sub-directories read ahead: once it ends, those it did
+    // not enter never will be.
+    std::shared_ptr<ReadAhead> readAhead;
+    std::shared_ptr<ReadAheadNode> pass;
+
+    FindState() = default;
+    FindState(const FindState &) = delete;
+    FindState &operator=(const FindState &) = delete;
+    ~FindState() { endPass(); }
+
+    void endPass()
+    {
+        if (pass && readAhead)
+            readAhead->passOver(pass);
+        pass.reset();
+        readAhead.reset();
+    }
 
     const QByteArray &hostDirectory() const
     {
@@ -581,7 +555,14 @@ void DirEntry::load() const
     HostStat st;
     if (m_search) {
         HandleUse dir(*m_search->dir);
-        if (dir && statAt(dir.fd(), m_name.constData(), 0, st)) {
+        // What was read ahead is what this stat gives: taken only where it would be made.
+        const EntryStat *ahead = m_search->listing ? m_search->listing->readAheadStat(m_record) : nullptr;
+        if (dir && ahead) {
+            if (ahead->state == EntryStat::State::Found) {
+                setStatus(ahead->mode, ahead->identity);
+                return;
+            }
+        } else if (dir && statAt(dir.fd(), m_name.constData(), 0, st)) {
             setStatus(st.mode, identityOf(st));
             return;
         }
@@ -663,7 +644,10 @@ struct FileServices::DriveState {
 
 FileServices::FileServices(std::vector<Drive> drives)
     : m_pool(std::make_shared<HandlePool>(openHandleBudget()))
+    , m_handleBudget(openHandleBudget())
+    , m_walkThreads(defaultWalkThreads())
 {
+    applyHandleBudget();
     std::fill(std::begin(m_index), std::end(m_index), static_cast<signed char>(-1));
     for (Drive &d : drives)
         d.letter = upperAscii(d.letter);
@@ -702,11 +686,53 @@ FileServices::FileServices(std::vector<Drive> drives)
     }
 }
 
-FileServices::~FileServices() = default;
+FileServices::~FileServices()
+{
+    // The workers stop before any handle goes: a find still held elsewhere keeps only
+    // what it listed.
+    if (m_readAhead)
+        m_readAhead->shutdown();
+}
 
 void FileServices::setHandleBudget(std::size_t handles)
 {
-    m_pool->setBudget(handles);
+    m_handleBudget = std::max<std::size_t>(handles, 1);
+    applyHandleBudget();
+}
+
+void FileServices::applyHandleBudget()
+{
+    // With threads reading ahead, a quarter of the budget is theirs (at least three: a
+    // directory's copy, the one being read and one more), the rest the walk's.
+    const std::size_t share
+        = m_walkThreads > 1 && m_handleBudget >= 6 ? std::max<std::size_t>(m_handleBudget / 4, 3) : 0;
+    m_pool->setBudget(m_handleBudget - share);
+    if (m_readAhead) {
+        m_readAhead->shutdown();
+        m_readAhead.reset();
+    }
+    if (share > 0)
+        m_readAhead = std::make_shared<ReadAhead>(
+            m_walkThreads, share, ReadAheadLimits {std::max<std::size_t>(m_aheadEntries, 1), m_aheadBytes});
+}
+
+void FileServices::setWalkThreads(unsigned threads)
+{
+    m_walkThreads = threads == 0 ? defaultWalkThreads() : std::min(threads, 16u);
+    applyHandleBudget();
+}
+
+void FileServices::setReadAheadLimits(std::size_t entries, std::size_t bytes)
+{
+    m_aheadEntries = entries;
+    m_aheadBytes = bytes;
+    if (m_readAhead)
+        m_readAhead->setLimits(ReadAheadLimits {std::max<std::size_t>(entries, 1), bytes});
+}
+
+ReadAheadStats FileServices::readAheadStats() const
+{
+    return m_readAhead ? m_readAhead->stats() : ReadAheadStats {};
 }
 
 FileServices::DriveState *FileServices::state(char letter)
@@ -863,6 +889,8 @@ bool FileServices::changeDirName(const QByteArray &name)
         // while its handle stayed open. A handle that gave its descriptor back reopens it
         // when next used, and only as that very directory: when it cannot, every
         // operation there fails as in a directory that cannot be read.
+        if (m_readAhead && top->ahead)
+            m_readAhead->left(top->ahead);
         d->levels.pop_back();
         d->place = d->place.parent();
         return true;
@@ -870,6 +898,8 @@ bool FileServices::changeDirName(const QByteArray &name)
     auto dir = enter(top, name);
     if (!dir)
         return false;
+    if (m_readAhead && top->ahead)
+        dir->ahead = m_readAhead->entered(top->ahead, name);
     d->levels.push_back(std::move(dir));
     d->place = d->place.child(name);
     return true;
@@ -909,6 +939,9 @@ bool FileServices::changeTo(char letter, bool absolute, const QByteArrayList &pa
         levels.push_back(std::move(dir));
         place = place.child(part);
     }
+    // Another place or another drive: a new walk, if any, starts from here.
+    if (m_readAhead)
+        m_readAhead->reset();
     d->levels = std::move(levels);
     d->place = std::move(place);
     m_current = d->drive.letter;
@@ -930,6 +963,27 @@ bool FileServices::changeDir(const QString &dosPath)
     return changeTo(target.drive, target.absolute, target.parts);
 }
 
+namespace
+{
+
+// The records of a getdents64 listing, the dot entries among them.
+std::uint64_t recordCount(const char *listing, std::size_t size)
+{
+    constexpr std::size_t lengthOffset = offsetof(struct dirent64, d_reclen);
+    std::uint64_t count = 0;
+    for (std::size_t pos = 0; pos + lengthOffset + sizeof(unsigned short) <= size;) {
+        unsigned short length;
+        std::memcpy(&length, listing + pos + lengthOffset, sizeof length);
+        if (length == 0)
+            break;
+        pos += length;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 bool FileServices::findFirst(const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
 {
     DriveState *d = state(m_current);
@@ -941,6 +995,16 @@ bool FileServices::findFirst(const QByteArray &pattern, std::uint8_t mask, DirEn
     if (!dir) {
         entry.m_search.reset();
         return false;
+    }
+    // A pass that lists every sub-directory of a directory outside the walk's way ahead
+    // starts a walk there: the read-ahead takes the drives' roots as they are now.
+    if (m_readAhead && !dir->ahead && (mask & faDirectory) && (pattern == "*" || pattern == "*.*")) {
+        ReadAhead::DriveRoots roots;
+        for (const auto &st : m_states) {
+            if (st->rootKnown)
+                roots.emplace_back(st->rootDevice, st->rootInode);
+        }
+        dir->ahead = m_readAhead->startTree(dir->identity(), mask, std::move(roots));
     }
     return startFind(std::move(dir), d->place, pattern, mask, entry);
 }
@@ -1029,6 +1093,7 @@ bool FileServices::startFind(std::shared_ptr<DirHandle> dir,
     else
         s = std::make_shared<FindState>();
     entry.m_search.reset();
+    s->endPass();
 
     s->dir = std::move(dir);
     s->where = where;
@@ -1039,9 +1104,14 @@ bool FileServices::startFind(std::shared_ptr<DirHandle> dir,
     s->mask = mask;
     s->dotsLeft = where.isRoot() ? 0 : 2;
     s->pos = 0;
+    s->record = 0;
     s->listing = listingOf(*s->dir);
     if (!s->listing)
         return false;
+    if (m_readAhead && s->dir->ahead && (mask & faDirectory)) {
+        s->readAhead = m_readAhead;
+        s->pass = s->dir->ahead;
+    }
 
     entry.m_search = std::move(s);
     if (matchNext(entry))
@@ -1078,9 +1148,12 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
         fail(errno);
         return {};
     }
-    // A descriptor reopened for this very use was stated just now.
+    // A descriptor opened or reopened since the last listing was stated then: stamps
+    // older than the read below, which is all the reuse check needs (a change in
+    // between shows as other stamps next time).
     struct timespec ctime = dir.reopenedCtime, mtime = dir.reopenedMtime;
-    bool stamped = use.reopened();
+    bool stamped = use.reopened() || dir.stampsFresh;
+    dir.stampsFresh = false;
     if (!stamped) {
         struct stat st = {};
         stamped = ::fstat(use.fd(), &st) == 0;
@@ -1090,6 +1163,18 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     if (stamped && dir.listing && dir.listingReusable && sameStamp(ctime, dir.listedCtime)
         && sameStamp(mtime, dir.listedMtime))
         return dir.listing;
+    // Read ahead under these very stamps, for this very directory: the listing this read
+    // would give.
+    if (stamped && m_readAhead && dir.ahead) {
+        if (ListingPtr ready = m_readAhead->take(dir.ahead, dir.identity(), ctime, mtime)) {
+            m_entriesListed += recordCount(ready->records.data(), ready->records.size());
+            dir.listing = std::move(ready);
+            dir.listingReusable = true;
+            dir.listedCtime = ctime;
+            dir.listedMtime = mtime;
+            return dir.listing;
+        }
+    }
 
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -1111,7 +1196,12 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
             break; // a read failing halfway is not fatal: what was read is listed
         used += std::size_t(n);
     }
-    dir.listing = std::make_shared<const std::vector<char>>(m_scratch.data(), m_scratch.data() + used);
+    auto listing = std::make_shared<DirListing>();
+    listing->records.assign(m_scratch.data(), m_scratch.data() + used);
+    if (m_readAhead && dir.ahead)
+        m_readAhead->listedByWalk(dir.ahead, *listing, use.fd(), dir.device);
+    m_entriesListed += recordCount(m_scratch.data(), used);
+    dir.listing = std::move(listing);
 
     constexpr std::int64_t settled = 100 * 1000 * 1000; // ns: many ticks of the coarse clock
     const std::int64_t lastChange = stamped ? std::max(nanoseconds(ctime), nanoseconds(mtime)) : 0;
@@ -1130,6 +1220,8 @@ bool FileServices::findNext(DirEntry &entry)
 
 void FileServices::findClose(DirEntry &entry)
 {
+    if (entry.m_search)
+        entry.m_search->endPass();
     entry.m_search.reset();
 }
 
@@ -1144,6 +1236,7 @@ bool FileServices::matchNext(DirEntry &entry)
         std::size_t len;
         unsigned char type;
         bool dots = false;
+        std::uint32_t index = ~std::uint32_t(0);
         if (s->dotsLeft > 0) {
             dots = true;
             name = s->dotsLeft == 2 ? "." : "..";
@@ -1151,15 +1244,20 @@ bool FileServices::matchNext(DirEntry &entry)
             type = DT_DIR;
             --s->dotsLeft;
         } else {
-            const std::vector<char> &listing = *s->listing;
-            if (s->pos + nameOffset >= listing.size())
+            const std::vector<char> &listing = s->listing->records;
+            if (s->pos + nameOffset >= listing.size()) {
+                s->endPass();
                 return fail(ENOENT); // no more entries
+            }
             const char *record = listing.data() + s->pos;
             unsigned short recordLength;
             std::memcpy(&recordLength, record + offsetof(struct dirent64, d_reclen), sizeof recordLength);
-            if (recordLength <= nameOffset || s->pos + recordLength > listing.size())
+            if (recordLength <= nameOffset || s->pos + recordLength > listing.size()) {
+                s->endPass();
                 return fail(ENOENT);
+            }
             s->pos += recordLength;
+            index = s->record++;
             type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
             name = record + nameOffset;
             len = ::strnlen(name, recordLength - nameOffset);
@@ -1176,16 +1274,30 @@ bool FileServices::matchNext(DirEntry &entry)
         // Directories are looked at now, to leave out mount points and other drives'
         // roots; so is an entry the listing gives no type for. Everything else waits
         // until its size, stamp or read-only bit is asked for.
-        HostStat st;
+        EntryStat st;
         bool stated = false;
         if (dots) {
             listed |= faDirectory;
         } else if (type == DT_DIR || type == DT_UNKNOWN) {
             HandleUse dir(*s->dir);
-            if (!dir || !statAt(dir.fd(), name, 0, st))
-                continue; // gone since the listing, or the directory cannot be reached again
+            if (!dir)
+                continue; // the directory cannot be reached again
+            // Read ahead, or taken by this listing's earlier pass: the directory's entries
+            // are what they were then, as its unchanged stamps say.
+            if (const EntryStat *known = s->listing->statOf(index)) {
+                st = *known;
+            } else {
+                HostStat now;
+                if (!statAt(dir.fd(), name, 0, now))
+                    continue; // gone since the listing
+                st = EntryStat::of(now);
+                s->listing->keepStat(index, st);
+            }
+            if (st.state != EntryStat::State::Found)
+                continue;
             stated = true;
-            if (S_ISDIR(st.mode) && (st.device != s->dir->device || st.mountRoot || isDriveRoot(st.device, st.inode)))
+            const FileIdentity &id = st.identity;
+            if (S_ISDIR(st.mode) && (id.device != s->dir->device || st.mountRoot || isDriveRoot(id.device, id.inode)))
                 continue;
             listed |= kindOfMode(st.mode);
         } else {
@@ -1198,8 +1310,9 @@ bool FileServices::matchNext(DirEntry &entry)
         entry.m_name.resize(qsizetype(len));
         std::memcpy(entry.m_name.data(), name, len);
         entry.m_listed = listed;
+        entry.m_record = index;
         if (stated) {
-            entry.setStatus(st.mode, identityOf(st));
+            entry.setStatus(st.mode, st.identity);
         } else {
             entry.m_loaded = false;
             entry.m_timePacked = false;

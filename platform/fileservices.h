@@ -25,8 +25,11 @@ namespace zv
 {
 
 class DirHandle;
+class DirListing;
 class FindState;
 class HandlePool;
+class ReadAhead;
+struct ReadAheadStats;
 
 // One drive of the table: its letter and the host directory that is its root.
 struct Drive {
@@ -84,6 +87,7 @@ private:
 
     std::shared_ptr<FindState> m_search; // the find's own state; the program never reads it
     QByteArray m_name;
+    std::uint32_t m_record = ~std::uint32_t(0); // its record in the find's listing; none for the dot entries
     std::uint8_t m_listed = 0; // directory, hidden, system and archive bits, from the listing
     mutable bool m_loaded = false;
     mutable bool m_timePacked = false;
@@ -137,6 +141,9 @@ public:
     DosPath currentPath() const;
     QByteArray currentHostDir() const;
     DirPlace currentPlace() const;
+    // Entries read from the disk's directory listings so far (a listing read again
+    // counts again): what a scan's progress shows.
+    std::uint64_t entriesListed() const { return m_entriesListed; }
 
     // Enters the entry of the current directory with exactly this name ("." and ".."
     // too). Fails, leaving the current directory as it was, when the entry is missing,
@@ -223,6 +230,18 @@ public:
     // quarter of the open-file limit; tests set a small one to reach past it.
     void setHandleBudget(std::size_t handles);
 
+    // Threads that list and stat directories ahead of a walk, in the walk's order, while
+    // every call above returns what it returns without them. 1 is none: the walk reads
+    // each directory itself. The default is ZORVANE_WALK_THREADS when set, else one a
+    // processor the program may run on, at most 16. They share the handle budget: a
+    // quarter of it while there are more than one.
+    void setWalkThreads(unsigned threads);
+    unsigned walkThreads() const { return m_walkThreads; }
+    // The most entries and bytes held read ahead of the walk at once.
+    void setReadAheadLimits(std::size_t entries, std::size_t bytes);
+    // What the read-ahead did so far (all zero while there is none).
+    ReadAheadStats readAheadStats() const;
+
 private:
     struct DriveState;
     using Levels = std::vector<std::shared_ptr<DirHandle>>;
@@ -248,15 +267,23 @@ private:
     std::shared_ptr<DirHandle> openParentOfHost(const QByteArray &hostPath, QByteArray &leaf);
     TrashResult trashAt(DirHandle &dir, const QByteArray &name, const FileIdentity &expected);
     bool changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected);
-    std::shared_ptr<const std::vector<char>> listingOf(DirHandle &dir);
+    std::shared_ptr<const DirListing> listingOf(DirHandle &dir);
+    void applyHandleBudget();
+    ReadAhead *readAhead() const { return m_readAhead.get(); }
 
     std::vector<Drive> m_drives;
     std::shared_ptr<HandlePool> m_pool; // held by every handle too, so it outlives them
     std::vector<std::unique_ptr<DriveState>> m_states;
     signed char m_index[26]; // letter -> position in m_states, -1 when absent
     std::vector<char> m_scratch; // getdents64 buffer, reused by every find-first
+    std::uint64_t m_entriesListed = 0;
     char m_current = 'C';
     int m_lastError = 0;
+    std::size_t m_handleBudget = 0;
+    unsigned m_walkThreads = 1;
+    std::size_t m_aheadEntries = 100000;
+    std::size_t m_aheadBytes = std::size_t(64) << 20;
+    std::shared_ptr<ReadAhead> m_readAhead; // held by finds too, to say when their pass is over
 };
 
 // Matches a name against a pattern of '*' and '?' without letter case (ASCII letters);

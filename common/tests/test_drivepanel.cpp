@@ -91,11 +91,11 @@ void TestDrivePanel::boxPositions_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QPoint>("position");
-    QTest::newRow("cb1 top of the first column") << 1 << QPoint(8, 6);
-    QTest::newRow("cb5 bottom of the first column") << 5 << QPoint(8, 102);
-    QTest::newRow("cb6 top of the second column") << 6 << QPoint(46, 6);
-    QTest::newRow("cb13 middle") << 13 << QPoint(84, 54);
-    QTest::newRow("cb25 bottom of the last column") << 25 << QPoint(160, 102);
+    QTest::newRow("box 1 top of the first column") << 1 << QPoint(8, 6);
+    QTest::newRow("box 5 bottom of the first column") << 5 << QPoint(8, 102);
+    QTest::newRow("box 6 top of the second column") << 6 << QPoint(46, 6);
+    QTest::newRow("box 13 middle") << 13 << QPoint(84, 54);
+    QTest::newRow("box 25 bottom of the last column") << 25 << QPoint(160, 102);
 }
 
 void TestDrivePanel::boxPositions()
@@ -103,7 +103,7 @@ void TestDrivePanel::boxPositions()
     QFETCH(int, number);
     QFETCH(QPoint, position);
     DrivePanel panel(nullptr);
-    QCheckBox *b = panel.findChild<QCheckBox *>(QStringLiteral("cb%1").arg(number));
+    QCheckBox *b = panel.findChild<QCheckBox *>(QStringLiteral("driveBox%1").arg(number));
     QVERIFY(b);
     QCOMPARE(b, panel.box(number));
     QCOMPARE(b->pos(), position);
@@ -113,7 +113,7 @@ void TestDrivePanel::boxPositions()
 void TestDrivePanel::panelIsLowered()
 {
     DrivePanel panel(nullptr);
-    QCOMPARE(panel.objectName(), QStringLiteral("pnlDrives"));
+    QCOMPARE(panel.objectName(), QStringLiteral("drivePanel"));
     QCOMPARE(panel.frameShadow(), QFrame::Sunken);
     QCOMPARE(panel.boxes().size(), std::size_t(25));
 }
@@ -123,12 +123,12 @@ void TestDrivePanel::oneBoxPerDrive_data()
     QTest::addColumn<QString>("letters");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("four drives take the first four boxes")
-        << QStringLiteral("ABCD") << QStringList {"cb1=A:", "cb2=B:", "cb3=C:", "cb4=D:"};
+        << QStringLiteral("ABCD") << QStringList {"driveBox1=A:", "driveBox2=B:", "driveBox3=C:", "driveBox4=D:"};
     QTest::newRow("boxes follow letter order, not letter positions")
-        << QStringLiteral("CFH") << QStringList {"cb1=C:", "cb2=F:", "cb3=H:"};
+        << QStringLiteral("CFH") << QStringList {"driveBox1=C:", "driveBox2=F:", "driveBox3=H:"};
     QStringList twentyFive;
     for (int n = 1; n <= 25; ++n)
-        twentyFive << QStringLiteral("cb%1=%2:").arg(n).arg(QLatin1Char('A' + n - 1));
+        twentyFive << QStringLiteral("driveBox%1=%2:").arg(n).arg(QLatin1Char('A' + n - 1));
     QTest::newRow("all 26 letters show A to Y, Z gets no box")
         << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ") << twentyFive;
 }

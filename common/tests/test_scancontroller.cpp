@@ -4,6 +4,7 @@
 // the status line, the clipboard and print.
 
 #include "common/abortline.h"
+#include "common/busyindicator.h"
 #include "common/drivepanel.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using zv::MsgKind;
@@ -47,12 +49,14 @@ public:
         resultList = new zv::TabListBox(this, zv::LineList::Order::Sorted);
         resultList->setGeometry(0, 150, 400, 120);
         status = new zv::StatusPanel(this, u"scanStatus"_s);
-        status->setGeometry(0, 275, 400, 20);
+        status->setGeometry(0, 275, 300, 20);
+        busyIndicator = new zv::BusyIndicator(this);
+        busyIndicator->setGeometry(300, 275, 100, 20);
         connect(closeButton, &QPushButton::clicked, this, &ProbeWindow::reject);
         connect(scanButton, &QPushButton::clicked, this, [this] { lastEnd = scanController().scan(); });
 
         scanController().setWidgets(
-            {drives, abortButton, resultList, status, {scanButton, closeButton, drives}, {printButton}});
+            {drives, abortButton, resultList, status, busyIndicator, {scanButton, closeButton, drives}, {printButton}});
         scanController().setSteps({
             .prepare = [this] { resultList->clear(); },
             .walkDrive = [this](QChar drive) { walkRoot(drive); },
@@ -96,6 +100,7 @@ public:
     QPushButton *scanButton, *closeButton, *abortButton, *printButton;
     zv::TabListBox *resultList;
     zv::StatusPanel *status;
+    zv::BusyIndicator *busyIndicator;
     std::function<void(int)> duringWalk;
     QString walked;
     ScanEnd lastEnd = ScanEnd::Finished;
@@ -165,6 +170,7 @@ private Q_SLOTS:
     void closeGuardsHoldWhileWalking_data();
     void closeGuardsHoldWhileWalking();
     void busyWhileWalking();
+    void longScanShowsTheEntriesExamined();
     void driveLoop_data();
     void driveLoop();
     void captionThatNamesNoDrive_data();
@@ -235,10 +241,11 @@ void TestScanController::busyWhileWalking()
     w.duringWalk = [&](int) {
         busy = w.scanController().isScanning() && w.abortButton->isVisible() && w.printButton->isHidden()
             && !w.scanButton->isEnabled() && !w.closeButton->isEnabled() && !w.drives->isEnabled()
-            && w.resultList->cursor().shape() == Qt::WaitCursor;
+            && w.resultList->cursor().shape() == Qt::WaitCursor && w.busyIndicator->isVisible();
     };
     m.scan();
     QVERIFY(busy);
+    QVERIFY(w.busyIndicator->isHidden());
     QVERIFY(!w.scanController().isScanning());
     QVERIFY(w.abortButton->isHidden());
     QVERIFY(w.printButton->isVisible());
@@ -252,6 +259,28 @@ void TestScanController::busyWhileWalking()
     w.show();
     QVERIFY(w.printButton->isHidden());
     QVERIFY(w.abortButton->isHidden());
+}
+
+void TestScanController::longScanShowsTheEntriesExamined()
+{
+    // A scan of more than a second tells how many entries it has read so far; a short
+    // one shows only the moving bar.
+    Machine m;
+    ProbeWindow &w = m.window;
+    QString early, late;
+    bool waited = false;
+    w.duringWalk = [&](int) {
+        if (std::exchange(waited, true))
+            return;
+        early = w.busyIndicator->countText();
+        QTest::qWait(1300);
+        late = w.busyIndicator->countText();
+    };
+    m.scan();
+    QVERIFY(early.isEmpty());
+    QVERIFY2(late.endsWith(u" entries examined"_s), qPrintable(late));
+    QVERIFY(late.section(u' ', 0, 0).toInt() >= 2); // at least the root's own listing
+    QVERIFY(w.busyIndicator->isHidden());
 }
 
 void TestScanController::driveLoop_data()

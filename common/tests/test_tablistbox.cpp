@@ -68,6 +68,7 @@ private Q_SLOTS:
     void draggedColumnMovesTheNextField();
     void lastFieldTakesTheRestOfTheRow();
     void screenReaderHearsColumnNames();
+    void textReadsOnADarkTheme();
 };
 
 namespace
@@ -410,6 +411,34 @@ void TestTabListBox::removeManyLines()
         QCOMPARE(box.line(3), QStringLiteral("4"));
         QCOMPARE(box.line(box.count() - 1), QStringLiteral("999"));
     }
+}
+
+void TestTabListBox::textReadsOnADarkTheme()
+{
+    // Under a dark palette the rows' text takes the palette's light text colour: the ink
+    // of a drawn field stands out from the row's background.
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    ColumnList list;
+    list.box.setPalette(dark);
+    list.box.addText("WWWW\tWWWW\tWWWW");
+    list.box.lineModel()->flush();
+    QTRY_COMPARE(list.box.model()->rowCount(), 1);
+    list.box.doItemsLayout();
+    const QImage image = list.box.viewport()->grab().toImage();
+    const QRect row = list.box.visualRect(list.box.model()->index(0, 0));
+    const int background = qGray(image.pixel(row.right() - 4, row.center().y()));
+    int brightest = 0;
+    for (const TabListBox::FieldPlace &place : list.box.fieldPlaces(0))
+        for (int x = place.rect.left(); x < place.rect.left() + 20 && x < image.width(); ++x)
+            for (int y = row.top() + 1; y < row.bottom(); ++y)
+                brightest = std::max(brightest, qGray(image.pixel(x, y)));
+    QVERIFY2(background < 80, qPrintable(QString::number(background)));
+    QVERIFY2(brightest - background > 120, qPrintable(QString::number(brightest)));
 }
 
 QTEST_MAIN(TestTabListBox)

@@ -45,7 +45,7 @@ struct Widgets {
         , deleteButton(child<QPushButton>(w, "deleteButton"))
         , printButton(child<QPushButton>(w, "printButton"))
         , clipboardButton(child<QPushButton>(w, "clipboardButton"))
-        , drivePanel(child<zv::DrivePanel>(w, "pnlDrives"))
+        , drivePanel(child<zv::DrivePanel>(w, "drivePanel"))
         , resultList(child<zv::TabListBox>(w, "resultList"))
         , scanStatus(child<zv::StatusPanel>(w, "scanStatus"))
     {

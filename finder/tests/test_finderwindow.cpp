@@ -41,7 +41,7 @@ struct Widgets {
         , allFilesLabel(child<QLabel>(w, "allFilesLabel"))
         , sortByAgeBox(child<QCheckBox>(w, "sortByAgeBox"))
         , confirmDeletionsBox(child<QCheckBox>(w, "confirmDeletionsBox"))
-        , drivePanel(child<zv::DrivePanel>(w, "pnlDrives"))
+        , drivePanel(child<zv::DrivePanel>(w, "drivePanel"))
         , scanButton(child<QPushButton>(w, "scanButton"))
         , exactButton(child<QPushButton>(w, "exactButton"))
         , closeButton(child<QPushButton>(w, "closeButton"))

@@ -101,7 +101,7 @@ struct Window : zv::test::ToolMachine {
     QLineEdit *endDateEdit = child<QLineEdit>(frm, "endDateEdit");
     QToolButton *startCalendarButton = child<QToolButton>(frm, "startCalendarButton");
     QToolButton *endCalendarButton = child<QToolButton>(frm, "endCalendarButton");
-    zv::DrivePanel *drivePanel = child<zv::DrivePanel>(frm, "pnlDrives");
+    zv::DrivePanel *drivePanel = child<zv::DrivePanel>(frm, "drivePanel");
     QPushButton *startButton = child<QPushButton>(frm, "startButton");
     QPushButton *closeButton = child<QPushButton>(frm, "closeButton");
     QPushButton *abortButton = child<QPushButton>(frm, "abortButton");
@@ -142,6 +142,8 @@ class TestModifiedFilesWindow : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void opensOnToday();
+    void calendarFromTheKeyboard_data();
+    void calendarFromTheKeyboard();
     void scanListsTheRangeOnTheTickedDrives();
     void emptyScans_data();
     void emptyScans();
@@ -477,6 +479,53 @@ void TestModifiedFilesWindow::calendarButtons()
     QCOMPARE(w.frm.focusWidget(), button == u"start" ? w.startDateEdit : w.endDateEdit);
     // No calendar dialog is left behind.
     QVERIFY(w.frm.findChildren<zv::DatePicker *>().isEmpty());
+}
+
+void TestModifiedFilesWindow::calendarFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("field"); // the field the calendar picks for
+    QTest::newRow("F4 in the starting date") << u"startDateEdit"_s << int(Qt::Key_F4) << 0 << u"start"_s;
+    QTest::newRow("Alt+Down in the ending date")
+        << u"endDateEdit"_s << int(Qt::Key_Down) << int(Qt::AltModifier) << u"end"_s;
+    QTest::newRow("Enter on the starting date's button")
+        << u"startCalendarButton"_s << int(Qt::Key_Return) << 0 << u"start"_s;
+    QTest::newRow("Space on the ending date's button") << u"endCalendarButton"_s << int(Qt::Key_Space) << 0 << u"end"_s;
+}
+
+void TestModifiedFilesWindow::calendarFromTheKeyboard()
+{
+    QFETCH(QString, widget);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, field);
+
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("c"));
+    Window w(tree);
+    QCOMPARE(w.startCalendarButton->accessibleName(), u"Pick starting date"_s);
+    QCOMPARE(w.endCalendarButton->accessibleName(), u"Pick ending date"_s);
+    // Tab goes from each field to its calendar button.
+    w.startDateEdit->setFocus();
+    QTest::keyClick(w.startDateEdit, Qt::Key_Tab);
+    QCOMPARE(w.frm.focusWidget(), w.startCalendarButton);
+
+    w.startDateEdit->setText(u"3/1/96"_s);
+    w.endDateEdit->setText(u"3/20/96"_s);
+    QWidget *target = child<QWidget>(w.frm, widget.toLatin1().constData());
+    target->setFocus();
+    QDate preset;
+    whenCalendarShows([&](zv::DatePicker &d) {
+        preset = d.pickedDate();
+        d.reject();
+    });
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(preset, field == u"start" ? QDate(1996, 3, 1) : QDate(1996, 3, 20));
+    // The keys opened the calendar and nothing else: no scan ran.
+    QVERIFY(w.scanStatus->text().isEmpty());
+    QCOMPARE(w.frm.focusWidget(), field == u"start" ? w.startDateEdit : w.endDateEdit);
 }
 
 void TestModifiedFilesWindow::deletion_data()

@@ -466,9 +466,9 @@ void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
     QList<QWidget *> tools {&m_windows->finder(), &m_windows->modifiedFiles(), &m_windows->dirHog()};
     QList<QCheckBox *> firstBoxes;
     for (QWidget *tool : tools) {
-        auto *panel = tool->findChild<DrivePanel *>(QStringLiteral("pnlDrives"));
+        auto *panel = tool->findChild<DrivePanel *>(QStringLiteral("drivePanel"));
         QVERIFY(panel);
-        QVERIFY(tool->findChild<DriveSource *>(QStringLiteral("cbDrive")));
+        QVERIFY(tool->findChild<DriveSource *>(QStringLiteral("driveSource")));
         firstBoxes << panel->box(1);
     }
     QVERIFY(firstBoxes[0] != firstBoxes[1] && firstBoxes[1] != firstBoxes[2]);
@@ -477,7 +477,7 @@ void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
     QStringList shown;
     whileModal([&] { button(m_windows->launcher(), "dirHogsButton")->click(); },
         [&](QWidget *modal) {
-            auto *panel = modal->findChild<DrivePanel *>(QStringLiteral("pnlDrives"));
+            auto *panel = modal->findChild<DrivePanel *>(QStringLiteral("drivePanel"));
             for (QCheckBox *b : panel->boxes()) {
                 if (b->isVisible())
                     shown << b->text() + (b->isChecked() ? QStringLiteral("+") : QString());

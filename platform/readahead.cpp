@@ -1,0 +1,755 @@
+// Directories read ahead of a walk. One mutex guards the tree, the queue and the
+// counts; a worker holds it only to pick a directory and to hand its listing over, and
+// reads the directory without it. A listing, once handed over, is never touched by a
+// worker again.
+
+#include "platform/readahead.h"
+
+#include "platform/hoststat.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zv
+{
+
+namespace
+{
+
+constexpr std::int64_t settledNs = 100 * 1000 * 1000; // as the walk's own listing reuse counts it
+
+// Every record of a getdents64 listing in order, with its index, type and name; stops
+// where a record is cut short, as the walk's find does.
+template <typename Visit>
+void forEachRecord(const std::vector<char> &records, Visit visit)
+{
+    constexpr std::size_t nameOffset = offsetof(struct dirent64, d_name);
+    std::size_t pos = 0;
+    std::uint32_t index = 0;
+    while (pos + nameOffset < records.size()) {
+        const char *record = records.data() + pos;
+        unsigned short length;
+        std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+        if (length <= nameOffset || pos + length > records.size())
+            return;
+        pos += length;
+        const auto type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
+        const char *name = record + nameOffset;
+        visit(index++, type, name, ::strnlen(name, length - nameOffset));
+    }
+}
+
+bool isDotName(const char *name, std::size_t len)
+{
+    return len == 0 || (name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.')));
+}
+
+bool sameStamp(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::int64_t nanoseconds(const timespec &t)
+{
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool sameDirectory(const FileIdentity &a, const FileIdentity &b)
+{
+    return a.device == b.device && a.inode == b.inode && a.btimeNs == b.btimeNs;
+}
+
+} // namespace
+
+EntryStat EntryStat::of(const HostStat &st)
+{
+    EntryStat out;
+    out.state = State::Found;
+    out.mountRoot = st.mountRoot;
+    out.mode = st.mode;
+    out.identity = identityOf(st);
+    return out;
+}
+
+const EntryStat *DirListing::statOf(std::uint32_t index) const
+{
+    if (index < stats.size())
+        return &stats[index];
+    const auto it = std::lower_bound(
+        m_kept.begin(), m_kept.end(), index, [](const auto &kept, std::uint32_t i) { return kept.first < i; });
+    return it != m_kept.end() && it->first == index ? &it->second : nullptr;
+}
+
+void DirListing::keepStat(std::uint32_t index, const EntryStat &stat) const
+{
+    const auto it = std::lower_bound(
+        m_kept.begin(), m_kept.end(), index, [](const auto &kept, std::uint32_t i) { return kept.first < i; });
+    if (it != m_kept.end() && it->first == index)
+        it->second = stat;
+    else
+        m_kept.insert(it, {index, stat});
+}
+
+// One directory of the walk's way ahead. Its place in the tree (parent, depth, order)
+// never changes while it is in the tree; everything else is guarded by the read-ahead's
+// mutex, but for `cancelled`, which a worker reading the directory looks at.
+class ReadAheadNode : public std::enable_shared_from_this<ReadAheadNode>
+{
+public:
+    enum class State : std::uint8_t {
+        Unlisted, // not to be read ahead: the walk reads it
+        Queued, // waiting for a worker
+        Reading, // a worker reads it
+        Ready, // read ahead, waiting for the walk
+        Taken, // the walk took its listing or read it itself
+        Failed, // could not be read ahead: the walk reads it
+    };
+
+    ~ReadAheadNode()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    ReadAheadNode *parent = nullptr;
+    std::size_t depth = 0;
+    std::int64_t order = 0; // among its siblings, in the walk's order
+    std::uint64_t seq = 0; // tells apart siblings of one order
+    QByteArray name;
+    bool attached = true;
+    bool queued = false;
+    bool held = false; // in the read-ahead's set of listings held
+    State state = State::Unlisted;
+    std::atomic<bool> cancelled {false};
+    bool expectKnown = false;
+    FileIdentity expected; // what the parent's listing said the entry is
+
+    // What the worker read.
+    FileIdentity identity;
+    timespec changed = {};
+    timespec modified = {};
+    bool settled = false;
+    std::uint64_t device = 0;
+    std::shared_ptr<DirListing> listing;
+    std::size_t heldEntries = 0;
+    std::size_t heldBytes = 0;
+    bool walkWaits = false;
+
+    // The way ahead below it: predicted sub-directories in the walk's order, the next one
+    // the walk enters at `cursor`; directories the walk entered that were not predicted.
+    bool childrenKnown = false;
+    std::vector<ReadAhead::Node> children;
+    std::size_t cursor = 0;
+    std::vector<ReadAhead::Node> extra;
+    std::size_t slot = 0; // in the parent's children (or extra)
+    bool inExtra = false;
+
+    // The descriptor its children are opened from, kept while some wait for it.
+    int fd = -1;
+    int pins = 0; // workers opening a child from it now
+    std::size_t queuedChildren = 0; // children queued or being read
+};
+
+struct ReadAhead::Prepared {
+    int fd = -1;
+    FileIdentity identity;
+    timespec changed = {};
+    timespec modified = {};
+    bool settled = false;
+    bool tooBig = false;
+    std::uint64_t device = 0;
+    std::shared_ptr<DirListing> listing;
+    std::size_t entries = 0;
+    std::vector<QByteArray> children;
+    std::vector<FileIdentity> expected;
+};
+
+bool ReadAhead::PreorderLess::operator()(const ReadAheadNode *a, const ReadAheadNode *b) const
+{
+    if (a == b)
+        return false;
+    const ReadAheadNode *x = a, *y = b;
+    while (x->depth > y->depth) {
+        x = x->parent;
+        if (x == y)
+            return false; // b is above a: the walk lists b first
+    }
+    while (y->depth > x->depth) {
+        y = y->parent;
+        if (y == x)
+            return true;
+    }
+    while (x->parent != y->parent) {
+        x = x->parent;
+        y = y->parent;
+    }
+    if (x->order != y->order)
+        return x->order < y->order;
+    return x->seq < y->seq;
+}
+
+ReadAhead::ReadAhead(unsigned workers, std::size_t descriptors, ReadAheadLimits limits)
+    : m_workerCount(std::max(workers, 1u))
+    , m_limits(limits)
+    , m_descriptorLimit(descriptors)
+{
+}
+
+ReadAhead::~ReadAhead()
+{
+    shutdown();
+}
+
+void ReadAhead::shutdown()
+{
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        if (m_root)
+            drop(m_root);
+        m_root.reset();
+        workers = std::move(m_workers);
+    }
+    m_work.notify_all();
+    m_done.notify_all();
+    for (std::thread &t : workers)
+        t.join();
+}
+
+void ReadAhead::startWorkers()
+{
+    if (!m_workers.empty() || m_stop)
+        return;
+    m_workers.reserve(m_workerCount);
+    for (unsigned i = 0; i < m_workerCount; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+void ReadAhead::setLimits(ReadAheadLimits limits)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_limits = limits;
+    }
+    m_work.notify_all();
+}
+
+ReadAheadStats ReadAhead::stats() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stats;
+}
+
+std::pair<std::size_t, std::size_t> ReadAhead::held() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_heldEntries, m_heldBytes};
+}
+
+void ReadAhead::noteHeld()
+{
+    m_stats.peakEntries = std::max(m_stats.peakEntries, m_heldEntries);
+    m_stats.peakBytes = std::max(m_stats.peakBytes, m_heldBytes);
+}
+
+ReadAhead::Node ReadAhead::startTree(const FileIdentity &dir, std::uint8_t mask, DriveRoots roots)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_root)
+        drop(m_root);
+    m_root = std::make_shared<ReadAheadNode>();
+    m_root->seq = m_nextSeq++;
+    m_root->identity = dir;
+    m_mask = mask;
+    m_roots = std::move(roots);
+    return m_root;
+}
+
+void ReadAhead::reset()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_root)
+        drop(m_root);
+    m_root.reset();
+}
+
+void ReadAhead::queue(ReadAheadNode &node)
+{
+    node.state = ReadAheadNode::State::Queued;
+    node.queued = m_queue.insert(&node).second;
+}
+
+void ReadAhead::unhold(ReadAheadNode &node)
+{
+    if (!node.held)
+        return;
+    m_ready.erase(&node);
+    node.held = false;
+    m_heldEntries -= node.heldEntries;
+    m_heldBytes -= node.heldBytes;
+    node.heldEntries = node.heldBytes = 0;
+}
+
+void ReadAhead::unqueue(ReadAheadNode &node)
+{
+    if (node.queued)
+        m_queue.erase(&node);
+    node.queued = false;
+}
+
+void ReadAhead::closeDescriptor(ReadAheadNode &node)
+{
+    if (node.fd < 0)
+        return;
+    ::close(node.fd);
+    node.fd = -1;
+    --m_descriptors;
+    wakeWorker(); // a worker may wait for a descriptor
+}
+
+void ReadAhead::closeIfIdle(ReadAheadNode &node)
+{
+    if (node.fd >= 0 && node.pins == 0 && (node.queuedChildren == 0 || !node.attached))
+        closeDescriptor(node);
+}
+
+void ReadAhead::releaseChildSlot(ReadAheadNode &parent)
+{
+    if (parent.queuedChildren > 0)
+        --parent.queuedChildren;
+    closeIfIdle(parent);
+}
+
+ReadAhead::Node ReadAhead::addChild(ReadAheadNode &parent, const QByteArray &name, std::int64_t order)
+{
+    auto child = std::make_shared<ReadAheadNode>();
+    child->parent = &parent;
+    child->depth = parent.depth + 1;
+    child->order = order;
+    child->seq = m_nextSeq++;
+    child->name = name;
+    return child;
+}
+
+void ReadAhead::setPredicted(
+    ReadAheadNode &node, std::vector<QByteArray> names, std::vector<FileIdentity> expected, int fd)
+{
+    node.childrenKnown = true;
+    node.children.clear();
+    node.cursor = 0;
+    node.children.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Node child = addChild(node, names[i], std::int64_t(2 * i + 1));
+        child->slot = i;
+        if (i < expected.size()) {
+            child->expectKnown = true;
+            child->expected = expected[i];
+        }
+        node.children.push_back(child);
+    }
+    node.fd = fd;
+    if (fd >= 0) {
+        for (const Node &child : node.children)
+            queue(*child);
+        node.queuedChildren = node.children.size();
+        startWorkers();
+        wakeWorker();
+    }
+}
+
+void ReadAhead::drop(const Node &dropped)
+{
+    // The whole subtree, gathered first without recursion: a chain thousands deep stays
+    // off the stack. The queue's order reads parents, so nodes leave it before the
+    // tree comes apart. `dropped` may be the very slot cleared below: hold it first.
+    const Node node = dropped;
+    std::vector<Node> all {node};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (const Node &c : all[i]->children)
+            if (c)
+                all.push_back(c);
+        for (const Node &c : all[i]->extra)
+            if (c)
+                all.push_back(c);
+    }
+    if (ReadAheadNode *parent = node->parent) {
+        (node->inExtra ? parent->extra : parent->children)[node->slot].reset();
+    }
+    for (const Node &n : all) {
+        unhold(*n);
+        if (n->queued) {
+            unqueue(*n);
+            if (n->parent && n->parent->queuedChildren > 0)
+                --n->parent->queuedChildren;
+        }
+    }
+    for (const Node &n : all) {
+        n->cancelled = true;
+        n->attached = false;
+        if (n->state != ReadAheadNode::State::Reading)
+            n->state = ReadAheadNode::State::Failed;
+        n->listing.reset();
+        n->children.clear();
+        n->extra.clear();
+        closeIfIdle(*n);
+    }
+    ReadAheadNode *parent = node->parent;
+    for (const Node &n : all)
+        n->parent = nullptr;
+    if (parent)
+        closeIfIdle(*parent);
+    wakeWorker();
+    if (m_walkWaits)
+        m_done.notify_all();
+}
+
+ReadAhead::Node ReadAhead::entered(const Node &parent, const QByteArray &name)
+{
+    std::lock_guard lock(m_mutex);
+    if (!parent || !parent->attached)
+        return {};
+    for (std::size_t k = parent->cursor; k < parent->children.size(); ++k) {
+        if (!parent->children[k] || parent->children[k]->name != name)
+            continue;
+        // The walk passed over those before it: it will not come back for them.
+        for (std::size_t j = parent->cursor; j < k; ++j) {
+            if (parent->children[j])
+                drop(parent->children[j]);
+        }
+        parent->cursor = k + 1;
+        return parent->children[k];
+    }
+    // Not on the way predicted: a node of its own, placed where the walk stands.
+    Node child = addChild(*parent, name, std::int64_t(2 * parent->cursor));
+    child->inExtra = true;
+    child->slot = parent->extra.size();
+    parent->extra.push_back(child);
+    return child;
+}
+
+void ReadAhead::left(const Node &node)
+{
+    std::lock_guard lock(m_mutex);
+    if (!node || !node->attached)
+        return;
+    if (node == m_root)
+        m_root.reset();
+    drop(node);
+}
+
+void ReadAhead::passOver(const Node &node)
+{
+    std::lock_guard lock(m_mutex);
+    if (!node || !node->attached)
+        return;
+    for (std::size_t k = node->cursor; k < node->children.size(); ++k) {
+        if (node->children[k])
+            drop(node->children[k]);
+    }
+    node->cursor = node->children.size();
+}
+
+ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const timespec &changed, const timespec &modified)
+{
+    using State = ReadAheadNode::State;
+    std::unique_lock lock(m_mutex);
+    if (!node || !node->attached || node->state == State::Taken)
+        return {};
+    if (node->state == State::Reading) {
+        // A worker has started on it, and finishes it sooner than the walk could; but the
+        // walk never waits long, so a slow drive still lets it answer.
+        node->walkWaits = m_walkWaits = true;
+        m_done.wait_for(
+            lock, std::chrono::milliseconds(20), [&] { return node->state != State::Reading || !node->attached; });
+        node->walkWaits = m_walkWaits = false;
+        if (!node->attached)
+            return {};
+    }
+    if (node->state == State::Ready) {
+        unhold(*node);
+        std::shared_ptr<DirListing> listing = std::move(node->listing);
+        node->state = State::Taken;
+        wakeWorker(); // room again
+        if (node->settled && sameDirectory(node->identity, dir) && sameStamp(node->changed, changed)
+            && sameStamp(node->modified, modified)) {
+            ++m_stats.taken;
+            return listing;
+        }
+        // Changed since, or another directory now: what was predicted below it goes too.
+        ++m_stats.stale;
+        for (const Node &c : node->children)
+            if (c)
+                drop(c);
+        node->children.clear();
+        node->cursor = 0;
+        node->childrenKnown = false;
+        closeIfIdle(*node);
+        return {};
+    }
+    if (node->state == State::Queued) {
+        unqueue(*node);
+        if (node->parent)
+            releaseChildSlot(*node->parent);
+    }
+    // Unlisted, failed, still queued or still being read: the walk reads it itself, and
+    // a worker still reading it throws its listing away.
+    node->state = State::Taken;
+    ++m_stats.readByWalk;
+    return {};
+}
+
+void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd, std::uint64_t device)
+{
+    std::lock_guard lock(m_mutex);
+    if (!node || !node->attached || node->childrenKnown || m_stop)
+        return;
+    node->device = device;
+    std::vector<QByteArray> names;
+    const bool hidden = m_mask & faHidden;
+    forEachRecord(listing.records, [&](std::uint32_t, unsigned char type, const char *name, std::size_t len) {
+        if (isDotName(name, len) || (type != DT_DIR && type != DT_UNKNOWN) || (!hidden && name[0] == '.'))
+            return;
+        names.emplace_back(name, qsizetype(len));
+    });
+    int copy = -1;
+    if (!names.empty() && m_descriptors < m_descriptorLimit) {
+        copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0) {
+            ++m_descriptors;
+            m_stats.peakDescriptors = std::max(m_stats.peakDescriptors, m_descriptors);
+        }
+    }
+    setPredicted(*node, std::move(names), {}, copy);
+    closeIfIdle(*node);
+}
+
+void ReadAhead::wakeWorker()
+{
+    // One at a time, each woken worker waking the next while there is more to do: the
+    // walk's thread never wakes them all for one directory.
+    if (m_idle > 0 && canStart())
+        m_work.notify_one();
+}
+
+bool ReadAhead::canStart() const
+{
+    // Some room left below the bound, so a worker seldom reads a directory that then
+    // does not fit.
+    if (m_queue.empty() || m_descriptors >= m_descriptorLimit)
+        return false;
+    if (m_heldEntries < m_limits.entries - m_limits.entries / 4 && m_heldBytes < m_limits.bytes - m_limits.bytes / 4)
+        return true;
+    // Full, but the walk needs the next one before some listing held: that one makes room.
+    return !m_ready.empty() && PreorderLess()(*m_queue.begin(), *m_ready.rbegin());
+}
+
+void ReadAhead::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_stop && !canStart()) {
+            ++m_idle;
+            m_work.wait(lock, [&] { return m_stop || canStart(); });
+            --m_idle;
+        }
+        if (m_stop)
+            return;
+        ReadAheadNode *next = *m_queue.begin();
+        unqueue(*next);
+        const Node node = next->shared_from_this();
+        const Node parent = next->parent->shared_from_this();
+        node->state = ReadAheadNode::State::Reading;
+        ++parent->pins;
+        ++m_descriptors; // the one the directory is opened with
+        m_stats.peakDescriptors = std::max(m_stats.peakDescriptors, m_descriptors);
+        const int parentFd = parent->fd;
+        const std::uint64_t parentDevice = parent->device;
+        const ReadAheadLimits limits = m_limits;
+        const DriveRoots roots = m_roots;
+        const bool hidden = m_mask & faHidden;
+        wakeWorker(); // more to do: the next idle worker takes it, not the walk's thread
+        lock.unlock();
+
+        Prepared result;
+        const bool ok = prepare(*node, parentFd, parentDevice, limits, result) && !node->cancelled;
+        if (ok) {
+            // Sub-directories as the walk's pass will find them: directories of this
+            // device that are no mount point and no drive's root.
+            result.entries = result.listing->stats.size();
+            forEachRecord(
+                result.listing->records, [&](std::uint32_t index, unsigned char, const char *name, std::size_t len) {
+                    const EntryStat &st = result.listing->stats[index];
+                    if (isDotName(name, len) || st.state != EntryStat::State::Found || !S_ISDIR(st.mode)
+                        || st.identity.device != result.device || st.mountRoot || (!hidden && name[0] == '.'))
+                        return;
+                    for (const auto &root : roots) {
+                        if (root.first == st.identity.device && root.second == st.identity.inode)
+                            return;
+                    }
+                    result.children.emplace_back(name, qsizetype(len));
+                    result.expected.push_back(st.identity);
+                });
+        }
+
+        lock.lock();
+        --parent->pins;
+        bool requeue = false;
+        if (!ok || node->state != ReadAheadNode::State::Reading || !node->attached) {
+            if (result.fd >= 0)
+                ::close(result.fd);
+            --m_descriptors;
+            if (node->state == ReadAheadNode::State::Reading)
+                node->state = ReadAheadNode::State::Failed;
+        } else {
+            publish(node, result, requeue);
+        }
+        if (!requeue)
+            releaseChildSlot(*parent);
+        else
+            closeIfIdle(*parent);
+        if (node->walkWaits)
+            m_done.notify_all();
+    }
+}
+
+void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
+{
+    const std::size_t bytes = result.listing->bytes();
+    // The walk comes to this one before those held after it in its order: they go, the
+    // latest first, and are read again when there is room (those whose parent's
+    // descriptor is still open; the others only when that is not room enough, and then
+    // the walk reads them itself).
+    const auto full
+        = [&] { return m_heldEntries + result.entries > m_limits.entries || m_heldBytes + bytes > m_limits.bytes; };
+    for (const bool any : {false, true}) {
+        for (auto it = m_ready.rbegin(); full() && it != m_ready.rend() && PreorderLess()(node.get(), *it);) {
+            ReadAheadNode *later = *it;
+            const bool again = later->parent && later->parent->fd >= 0;
+            if (!again && !any) {
+                ++it;
+                continue;
+            }
+            it = std::make_reverse_iterator(m_ready.erase(std::next(it).base()));
+            later->held = false;
+            m_heldEntries -= later->heldEntries;
+            m_heldBytes -= later->heldBytes;
+            later->heldEntries = later->heldBytes = 0;
+            later->listing.reset();
+            if (again) {
+                queue(*later);
+                ++later->parent->queuedChildren;
+            } else {
+                later->state = ReadAheadNode::State::Failed;
+            }
+        }
+    }
+    if (m_heldEntries + result.entries > m_limits.entries || m_heldBytes + bytes > m_limits.bytes) {
+        ::close(result.fd);
+        --m_descriptors;
+        if (result.entries > m_limits.entries || bytes > m_limits.bytes) {
+            node->state = ReadAheadNode::State::Failed; // never fits: the walk reads it
+        } else {
+            queue(*node); // again once the walk has taken what is held
+            requeue = true;
+        }
+        return;
+    }
+    node->identity = result.identity;
+    node->changed = result.changed;
+    node->modified = result.modified;
+    node->settled = result.settled;
+    node->device = result.device;
+    node->listing = std::move(result.listing);
+    node->heldEntries = result.entries;
+    node->heldBytes = bytes;
+    node->state = ReadAheadNode::State::Ready;
+    m_heldEntries += result.entries;
+    m_heldBytes += bytes;
+    node->held = m_ready.insert(node.get()).second;
+    ++m_stats.prepared;
+    noteHeld();
+    // Read again after it made room for another: what lies below it is known already.
+    if (result.children.empty() || node->childrenKnown) {
+        ::close(result.fd);
+        --m_descriptors;
+        node->childrenKnown = true;
+        return;
+    }
+    setPredicted(*node, std::move(result.children), std::move(result.expected), result.fd);
+}
+
+bool ReadAhead::prepare(
+    ReadAheadNode &node, int parentFd, std::uint64_t parentDevice, const ReadAheadLimits &limits, Prepared &out)
+{
+    // As the walk enters a directory: by name from its parent, never through a link.
+    const int fd = ::openat(parentFd, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    HostStat st;
+    if (!statOpened(fd, st))
+        return false;
+    out.fd = fd;
+    out.identity = FileIdentity {st.device, st.inode, 0, 0, st.btimeNs};
+    if (st.device != parentDevice || st.mountRoot || (node.expectKnown && !sameDirectory(node.expected, out.identity)))
+        return false;
+    out.device = st.device;
+    out.changed = st.changed;
+    out.modified = st.modified;
+
+    // The same read as the walk's: the stamps above were taken before it, so a change
+    // during it shows as changed stamps when the walk comes.
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    auto listing = std::make_shared<DirListing>();
+    std::vector<char> &records = listing->records;
+    std::size_t used = 0;
+    records.resize(32768);
+    for (;;) {
+        if (records.size() - used < 16384)
+            records.resize(records.size() * 2);
+        const ssize_t n = ::getdents64(fd, records.data() + used, records.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += std::size_t(n);
+        // A directory larger than the whole bound is never held ahead: the walk reads it.
+        if (node.cancelled || used > limits.bytes)
+            return false;
+    }
+    records.resize(used);
+    records.shrink_to_fit();
+    const std::int64_t lastChange = std::max(nanoseconds(st.changed), nanoseconds(st.modified));
+    out.settled = nanoseconds(now) - lastChange > settledNs;
+
+    // Every entry's stat, as the walk asks for them: its sub-directories at once, the
+    // others' sizes and stamps later.
+    std::uint32_t count = 0;
+    forEachRecord(records, [&](std::uint32_t, unsigned char, const char *, std::size_t) { ++count; });
+    listing->stats.resize(count);
+    bool cancelled = false;
+    forEachRecord(records, [&](std::uint32_t index, unsigned char, const char *name, std::size_t len) {
+        if (cancelled || isDotName(name, len))
+            return;
+        if ((index & 63) == 0 && node.cancelled) {
+            cancelled = true;
+            return;
+        }
+        HostStat entry;
+        if (statAt(fd, name, 0, entry))
+            listing->stats[index] = EntryStat::of(entry);
+        else
+            listing->stats[index].state = EntryStat::State::Failed;
+    });
+    if (cancelled)
+        return false;
+    out.listing = std::move(listing);
+    return true;
+}
+
+} // namespace zv
