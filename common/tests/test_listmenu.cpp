@@ -50,6 +50,20 @@ QAction *action(const ResultListMenu &menu, const char *name)
     return menu.menu()->findChild<QAction *>(QString::fromLatin1(name));
 }
 
+// A multiple-selection list of those three lines with its menu.
+struct MenuOnList {
+    MenuOnList()
+    {
+        list.setMultiSelect(true);
+        fill(list);
+    }
+
+    TabListBox list;
+    QtClipboardService clipboard;
+    ScriptedMessageService messages;
+    ResultListMenu menu {list, clipboard, messages};
+};
+
 } // namespace
 
 class TestListMenu : public QObject
@@ -76,16 +90,11 @@ void TestListMenu::pathsAndFolders()
 
 void TestListMenu::copyHostPathCopiesTheSelection()
 {
-    TabListBox list;
-    list.setMultiSelect(true);
-    fill(list);
-    QtClipboardService clipboard;
-    ScriptedMessageService messages;
-    ResultListMenu menu(list, clipboard, messages);
-    list.selectAll();
-    action(menu, "copyHostPathAction")->trigger();
+    MenuOnList m;
+    m.list.selectAll();
+    action(m.menu, "copyHostPathAction")->trigger();
     // Real paths, one a line, each ended by a line feed; the abort line has none.
-    QCOMPARE(clipboard.text(), QStringLiteral("/data/photos/beach.jpg\n/data/photos\n"));
+    QCOMPARE(m.clipboard.text(), QStringLiteral("/data/photos/beach.jpg\n/data/photos\n"));
 }
 
 void TestListMenu::openContainingFolderOpensTheFileManager()
@@ -155,12 +164,9 @@ void TestListMenu::keysOpenTheMenu()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, opens);
-    TabListBox list;
-    list.setMultiSelect(true);
-    fill(list);
-    QtClipboardService clipboard;
-    ScriptedMessageService messages;
-    ResultListMenu menu(list, clipboard, messages);
+    MenuOnList m;
+    TabListBox &list = m.list;
+    ResultListMenu &menu = m.menu;
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     list.setCurrentIndex(list.model()->index(2, 0));
