@@ -27,10 +27,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Runs each time the program shows the window, after the launcher was hidden (not
-    // when the desktop merely restores the window). Runs FormShow() unless overridden.
-    virtual void aboutToShow() { FormShow(); }
-    // The show handler under its older name, for windows that still override it.
-    virtual void FormShow() { }
+    // when the desktop merely restores the window).
+    virtual void aboutToShow() { }
     // Runs when the window is about to close (never while a walk runs).
     virtual void aboutToClose() { }
 

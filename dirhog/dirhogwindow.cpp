@@ -156,7 +156,7 @@ void DirHogWindow::aboutToShow()
     // The collection and the status text stay as the last scan left them.
     resize(m_drivePanel->mapTo(this, QPoint(m_drivePanel->width(), 0)).x() + 4, height());
     m_resultList->clear();
-    FillDrivePanel(this, m_driveSource);
+    fillDrivePanel(this, m_driveSource);
     m_mainDirsButton->setFocus();
     m_deleteButton->move(m_abortButton->pos());
     placeColumns();
@@ -198,7 +198,7 @@ void DirHogWindow::prepareScan()
 void DirHogWindow::walkDrive()
 {
     // The percent fields take the capacity of the drive whose root is current.
-    m_walk->setDiskCapacity(DiskSizeBytes(0, m_services.files));
+    m_walk->setDiskCapacity(diskSizeBytes(0, m_services.files));
     if (m_mainDirs)
         m_walk->walkMainDirectories();
     else

@@ -232,7 +232,7 @@ void FinderWindow::aboutToShow()
     m_selectionStatus->clear();
     m_deleted = DeletionTotals {};
 
-    FillDrivePanel(this, m_driveSource);
+    fillDrivePanel(this, m_driveSource);
     m_wildCard = QStringLiteral("*.*");
 
     m_scanButton->setEnabled(true);
@@ -275,8 +275,8 @@ void FinderWindow::placeColumns()
 {
     // Each column is at least as wide as its field of a line of this mode with a stamp
     // as wide as stamps get.
-    const std::uint32_t stamp = PackDosStamp(1996, 12, 28, 22, 42, 6);
-    const QString stampText = FileDateText(stamp) + QLatin1Char(' ') + FileTimeText(stamp);
+    const std::uint32_t stamp = packDosStamp(1996, 12, 28, 22, 42, 6);
+    const QString stampText = fileDateText(stamp) + QLatin1Char(' ') + fileTimeText(stamp);
     const QString sample = m_dupMode
         ? QStringLiteral("report.doc    \t  302 K\t") + stampText + QStringLiteral("\tc:\\")
         : QStringLiteral("3657728 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
