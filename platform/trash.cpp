@@ -376,7 +376,11 @@ QByteArray trashName(const QByteArray &name, int n)
 
 QByteArray infoText(const QByteArray &entryPath)
 {
-    const std::time_t now = std::time(nullptr);
+    // The precise clock: time() reads the coarse one, which can lag a second boundary
+    // by a tick, so a move could be dated just before the moment it was asked for.
+    struct timespec clock = {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const std::time_t now = clock.tv_sec;
     struct tm local;
     char date[32] = "";
     if (::localtime_r(&now, &local))
