@@ -3,6 +3,7 @@
 #include "common/drivepanel.h"
 #include "common/linelist.h"
 #include "common/searchpath.h"
+#include "common/treewalk.h"
 #include "dirhog/dirhogwalk.h"
 #include "finder/finderlists.h"
 #include "finder/finderwalk.h"
@@ -124,19 +125,28 @@ std::size_t runModifiedFilesScan(
 
 void plainWalk(zv::FileServices &files, PlainTotals &totals)
 {
-    zv::DirEntry e;
-    for (bool more = files.findFirst("*.*", zv::maskDirectories, e); more; more = files.findNext(e)) {
-        if (e.isDirectory() && e.name() != "." && e.name() != ".." && files.changeDirName(e.name())) {
-            ++totals.directories;
-            plainWalk(files, totals);
-            files.changeDirName("..");
+    struct Visitor : zv::TreeVisitor<> {
+        zv::FileServices &fs;
+        PlainTotals &totals;
+
+        bool enter(Level &, Level *parent)
+        {
+            totals.directories += parent != nullptr;
+            return true;
         }
-    }
-    for (bool more = files.findFirst("*.*", zv::maskAnyEntry, e); more; more = files.findNext(e)) {
-        ++totals.entries;
-        totals.bytes += e.size();
-        totals.stamps += e.time();
-    }
+        void files(Level &, Level *)
+        {
+            zv::filePass(
+                fs, QByteArrayLiteral("*.*"), [] { return false; },
+                [this](const zv::DirEntry &e) {
+                    ++totals.entries;
+                    totals.bytes += e.size();
+                    totals.stamps += e.time();
+                },
+                [] {});
+        }
+    } visitor {{}, files, totals};
+    zv::walkTree(files, {.listingMask = zv::maskDirectories}, visitor);
 }
 
 } // namespace bench

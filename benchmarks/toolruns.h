@@ -64,9 +64,10 @@ struct PlainTotals {
     unsigned long long stamps = 0;
 };
 
-// The walk every tool's walk is compared with: depth-first from the current directory,
-// in each directory a pass with the directories mask that enters every sub-directory,
-// then a pass with the any-entry mask that reads every entry's size and stamp.
+// The walk every tool's walk is compared with: the tree walk every tool runs
+// (common/treewalk.h) from the current directory, in each directory a listing with the
+// directories mask that enters every sub-directory, then a file pass with the any-entry
+// mask that reads every entry's size and stamp, and nothing else.
 void plainWalk(zv::FileServices &files, PlainTotals &totals);
 
 // Wall-clock and processor seconds since it was made or restarted.

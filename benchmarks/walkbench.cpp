@@ -1,7 +1,7 @@
-// Walks a tree through the file services the way the tool windows do and prints
-// the entries per second: depth-first, in each directory a pass with the directories
-// mask that enters every sub-directory, then a pass with the any-entry mask that
-// reads the size and stamp of every entry.
+// Walks a tree with the tree walk the tool windows run and prints the entries per
+// second: depth-first, in each directory a listing with the directories mask that
+// enters every sub-directory, then a file pass with the any-entry mask that reads the
+// size and stamp of every entry (bench::plainWalk).
 //
 //   zv_walkbench DIR [RUNS]
 

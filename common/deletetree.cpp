@@ -1,11 +1,11 @@
 #include "common/deletetree.h"
 
 #include "common/entrytexts.h"
+#include "common/treewalk.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
 
 #include <cerrno>
-#include <vector>
 
 namespace zv
 {
@@ -25,7 +25,16 @@ RemoveResult worse(RemoveResult a, RemoveResult b)
     return RemoveResult::Removed;
 }
 
-class TreeDeletion
+// What the deletion keeps for each directory it empties.
+struct EmptiedState {
+    RemoveResult result = RemoveResult::Removed; // the outcome of its entries so far
+    bool movedAway = false; // it was moved away while a question was open
+};
+
+// Deletes a directory and everything in it through the shared tree walk. Each level
+// lists every entry, hidden and system ones included, in one pass: files are deleted
+// as they come, sub-directories entered, emptied and removed on the way back.
+class TreeDeletion : public TreeVisitor<EmptiedState>
 {
 public:
     TreeDeletion(FileServices &files, MessageService &messages, DeleteCounters &counters)
@@ -39,114 +48,93 @@ public:
     // and removes it. A sub-directory that cannot be entered is passed over with its
     // whole subtree, and so stays. `listed` is the identity it was listed with; one
     // that is another directory by now is left alone.
-    //
-    // The levels below are kept on a stack of their own rather than the call stack:
-    // a chain tens of thousands of directories deep would otherwise run out of stack.
     RemoveResult removeSubDirectory(const QByteArray &name, const std::optional<FileIdentity> &listed)
-    {
-        if (const std::optional<RemoveResult> passed = enter(name, listed))
-            return *passed;
-        std::optional<RemoveResult> below; // the outcome of the level just left
-        for (;;) {
-            Level &level = m_levels.back();
-            std::optional<RemoveResult> emptied; // set once this level's emptying ends
-            if (below) {
-                level.result = worse(level.result, *below);
-                below.reset();
-                emptied = afterEntry(level);
-            } else if (!level.found || m_counters.DeleteCancelled) {
-                emptied = m_counters.DeleteCancelled ? RemoveResult::Declined : level.result;
-            } else {
-                switch (EntryKind(level.entry)) {
-                case ekFile:
-                    level.result = worse(level.result, DeleteFileChecked(level.entry, m_files, m_messages, m_counters));
-                    break;
-                case ekDirectory: {
-                    const QByteArray sub = level.entry.name();
-                    const std::optional<FileIdentity> identity = level.entry.identity();
-                    const std::optional<RemoveResult> passed = enter(sub, identity);
-                    if (!passed)
-                        continue; // one level down now
-                    level.result = worse(level.result, *passed);
-                    break;
-                }
-                default: // the dot entries are neither deleted nor counted
-                    break;
-                }
-                emptied = afterEntry(level);
-            }
-            if (!emptied) {
-                level.found = m_files.findNext(level.entry);
-                continue;
-            }
-            below = leave(*emptied);
-            if (m_levels.empty())
-                return *below;
-        }
-    }
-
-private:
-    // A directory being emptied: how it was entered, its find and its outcome so far.
-    struct Level {
-        QByteArray name;
-        std::optional<FileIdentity> listed;
-        FileIdentity entered;
-        DirEntry entry;
-        bool found = false;
-        RemoveResult result = RemoveResult::Removed;
-    };
-
-    // Enters `name` and starts listing it; the outcome instead when it is passed over.
-    std::optional<RemoveResult> enter(const QByteArray &name, const std::optional<FileIdentity> &listed)
     {
         if (!m_files.changeDirName(name))
             return RemoveResult::Failed;
-        const std::optional<FileIdentity> entered = m_files.currentDirIdentity();
-        if (!entered || (listed && !isSameDirectory(*listed, *entered))) {
+        const std::optional<FileIdentity> entered = enteredAsListed(listed);
+        if (!entered) {
             m_files.changeDirName(parentName);
             return RemoveResult::Failed;
         }
-        Level &level = m_levels.emplace_back();
-        level.name = name;
-        level.listed = listed;
-        level.entered = *entered;
-        level.found = m_files.findFirst(QByteArrayLiteral("*.*"), maskAnyEntry, level.entry);
-        return std::nullopt;
-    }
-
-    // After each entry: a directory moved away while a question was open is left
-    // alone, and each level unwinds until it stands in a directory still in place.
-    std::optional<RemoveResult> afterEntry(Level &level)
-    {
-        if (!m_counters.movedAway)
-            return std::nullopt;
-        if (!m_files.isCurrentDirInPlace())
-            return RemoveResult::Failed;
-        m_counters.movedAway = false;
-        level.result = RemoveResult::Failed;
-        return std::nullopt;
-    }
-
-    // Leaves the deepest level, emptied with the outcome `emptied`, and removes it.
-    RemoveResult leave(RemoveResult emptied)
-    {
-        Level level = std::move(m_levels.back());
-        m_levels.pop_back();
-        m_files.findClose(level.entry);
-        // Leaving always returns to the directory the walk came from: its handle is kept.
+        m_emptied = RemoveResult::Failed;
+        walkTree(m_files, {.listingMask = maskAnyEntry, .yieldWhileListing = false}, *this);
         m_files.changeDirName(parentName);
+        return removeEmptied(name, listed ? *listed : *entered, m_emptied);
+    }
+
+    // The steps of the walk.
+    bool enter(Level &, Level *parent)
+    {
+        // The directory named first was checked before the walk started in it.
+        return !parent || enteredAsListed(parent->entry.identity());
+    }
+    bool keepListing(Level &level)
+    {
+        // A directory moved away while a question was open is left alone, and each level
+        // unwinds until it stands in a directory still in place.
+        if (m_counters.movedAway) {
+            if (!m_files.isCurrentDirInPlace()) {
+                level.state.movedAway = true;
+                return false;
+            }
+            m_counters.movedAway = false;
+            level.state.result = RemoveResult::Failed;
+        }
+        return !m_counters.DeleteCancelled;
+    }
+    void entry(Level &level)
+    {
+        // The dot entries are neither deleted nor counted.
+        if (EntryKind(level.entry) == ekFile)
+            level.state.result
+                = worse(level.state.result, DeleteFileChecked(level.entry, m_files, m_messages, m_counters));
+    }
+    void back(Level &parent, Level *child)
+    {
+        const RemoveResult outcome = child
+            ? removeEmptied(parent.entry.name(), parent.entry.identity(), emptied(*child))
+            : RemoveResult::Failed;
+        parent.state.result = worse(parent.state.result, outcome);
+    }
+    void leave(Level &level, Level *parent)
+    {
+        if (!parent)
+            m_emptied = emptied(level);
+    }
+
+private:
+    // The identity of the directory just entered, while it is the one listed as `listed`.
+    std::optional<FileIdentity> enteredAsListed(const std::optional<FileIdentity> &listed)
+    {
+        const std::optional<FileIdentity> entered = m_files.currentDirIdentity();
+        if (!entered || (listed && !isSameDirectory(*listed, *entered)))
+            return std::nullopt;
+        return entered;
+    }
+
+    // How the emptying of a level ended.
+    RemoveResult emptied(const Level &level) const
+    {
+        if (level.state.movedAway)
+            return RemoveResult::Failed;
+        return m_counters.DeleteCancelled ? RemoveResult::Declined : level.state.result;
+    }
+
+    // Removes the sub-directory `name` of the current directory, emptied with the outcome
+    // `emptied`, only while the name still holds the directory that was emptied; a
+    // mount point or an entry that appeared meanwhile keeps it non-empty.
+    RemoveResult removeEmptied(const QByteArray &name, const FileIdentity &identity, RemoveResult emptied)
+    {
         if (emptied != RemoveResult::Removed)
             return emptied;
-        // Removed only while the name still holds the directory that was emptied; a
-        // mount point or an entry that appeared meanwhile keeps it non-empty.
-        return m_files.removeDir(level.name, level.listed ? *level.listed : level.entered) ? RemoveResult::Removed
-                                                                                           : RemoveResult::Failed;
+        return m_files.removeDir(name, identity) ? RemoveResult::Removed : RemoveResult::Failed;
     }
 
     FileServices &m_files;
     MessageService &m_messages;
     DeleteCounters &m_counters;
-    std::vector<Level> m_levels; // from the directory named first down to the current one
+    RemoveResult m_emptied = RemoveResult::Failed; // how the directory named first was emptied
 };
 
 } // namespace

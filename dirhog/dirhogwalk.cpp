@@ -1,6 +1,7 @@
 #include "dirhog/dirhogwalk.h"
 
 #include "common/linetext.h"
+#include "common/treewalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -12,18 +13,6 @@ namespace
 {
 
 const QByteArray allNames = QByteArrayLiteral("*.*");
-const QByteArray parentName = QByteArrayLiteral("..");
-
-bool isDots(const QByteArray &name)
-{
-    return name == "." || name == "..";
-}
-
-// A sub-directory to enter, told from the listing alone (no stat call per file).
-bool isSubDirectory(const DirEntry &entry)
-{
-    return entry.isDirectory() && !isDots(entry.name());
-}
 
 void appendNumber(QByteArray &out, std::int64_t value)
 {
@@ -161,50 +150,34 @@ void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileId
 
 void DirHogWalk::walkAllDirectories()
 {
-    // The walk's own start has no entry in a parent to take the identity from; a
-    // deletion never goes by it (it is a drive's root, or the test's starting point).
-    scanDir(FileIdentity {});
-}
+    struct Visitor : TreeVisitor<> {
+        DirHogWalk &walk;
 
-void DirHogWalk::scanDir(const FileIdentity &self)
-{
-    if (m_abort) {
-        show(DirPlace());
-        return;
-    }
-    const DirPlace here = m_files.currentPlace();
-    show(here);
-
-    DirEntry entry;
-    if (!m_files.findFirst(allNames, maskDirectories, entry))
-        return; // nothing, not even a dot entry: this directory gets no line
-    do {
-        // Once aborted every deeper walk would return at once; skipping them is the same.
-        if (m_abort)
-            break;
-        // A sub-directory that cannot be entered is passed over; its parent still counts it.
-        if (isSubDirectory(entry) && m_files.changeDirName(entry.name())) {
-            scanDir(entry.identity());
-            m_files.changeDirName(parentName);
+        bool enter(Level &level, Level *)
+        {
+            walk.show(level.place);
+            return true;
         }
-    } while (m_files.findNext(entry));
-    m_files.findClose(entry);
-    scanfiles(here, self);
-}
-
-void DirHogWalk::scanfiles(const DirPlace &dir, const FileIdentity &self)
-{
-    if (m_abort) {
-        show(DirPlace());
-        return;
-    }
-    show(dir);
-
-    Totals totals;
-    if (!countEntries(totals, true))
-        return;
-    // A pass stopped by Abort still lists the directory with what it counted.
-    addLine(dir.text(), totals, self);
+        void files(Level &level, Level *parent)
+        {
+            // A directory whose listing found nothing, not even a dot entry (a root that
+            // holds only hidden and system entries), gets no line.
+            if (!level.listedAny)
+                return;
+            walk.show(level.place);
+            Totals totals;
+            if (!walk.countEntries(totals, true))
+                return;
+            // A pass stopped by Abort still lists the directory with what it counted. The
+            // walk's own start has no entry in a parent to take the identity from; a
+            // deletion never goes by it (it is a drive's root, or the test's starting
+            // point).
+            walk.addLine(level.place.text(), totals, parent ? parent->entry.identity() : FileIdentity {});
+        }
+        bool isAborted() { return walk.m_abort; }
+        void aborted() { walk.show(DirPlace()); }
+    } visitor {{}, *this};
+    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = false}, visitor);
 }
 
 // ---------------------------------------------------------------------------------
@@ -212,98 +185,62 @@ void DirHogWalk::scanfiles(const DirPlace &dir, const FileIdentity &self)
 
 void DirHogWalk::walkMainDirectories()
 {
-    if (m_abort) {
-        show(DirPlace());
-        return;
-    }
-    const DirPlace root = m_files.currentPlace();
-    show(root);
-    const QString rootPath = root.text();
+    // Depth 0 is the root, which has no line and whose files are in none; depth 1 the
+    // main directories, each of which adds its line when it is left; deeper directories
+    // add into the totals of the main directory above them.
+    struct Visitor : TreeVisitor<> {
+        DirHogWalk &walk;
+        QString rootPath;
+        Totals totals;
 
-    DirEntry entry;
-    if (!m_files.findFirst(allNames, maskDirectories, entry))
-        return;
-    do {
-        if (m_abort)
-            break; // td_print_dir would list nothing more
-        if (isSubDirectory(entry) && m_files.changeDirName(entry.name())) {
-            td_print_dir(rootPath, entry.name(), entry.identity());
-            m_files.changeDirName(parentName);
+        bool enter(Level &level, Level *)
+        {
+            if (level.depth == 0)
+                rootPath = level.place.text();
+            else if (level.depth == 1)
+                totals = Totals {};
+            walk.show(level.place);
+            return true;
         }
-    } while (m_files.findNext(entry));
-    m_files.findClose(entry);
-}
-
-void DirHogWalk::td_print_dir(const QString &rootPath, const QByteArray &name, const FileIdentity &self)
-{
-    if (m_abort)
-        return;
-    Totals totals;
-    td_scan_dir(totals);
-    // After an abort the directory being measured is listed with what was reached.
-    addLine(rootPath + displayName(name), totals, self);
-}
-
-void DirHogWalk::td_scan_dir(Totals &totals)
-{
-    if (m_abort) {
-        show(DirPlace());
-        return;
-    }
-    // The place, not its text: these directories get no line of their own.
-    const DirPlace here = m_files.currentPlace();
-    show(here);
-
-    DirEntry entry;
-    if (m_files.findFirst(allNames, maskDirectories, entry)) {
-        do {
-            if (m_abort)
-                break;
-            if (!isSubDirectory(entry))
-                continue;
-            // Counted as a directory below even when it cannot be entered.
-            ++totals.dirs;
-            if (m_files.changeDirName(entry.name())) {
-                td_scan_dir(totals);
-                m_files.changeDirName(parentName);
-            }
-        } while (m_files.findNext(entry));
-        m_files.findClose(entry);
-    }
-    td_scanfiles(here, totals);
-}
-
-void DirHogWalk::td_scanfiles(const DirPlace &dir, Totals &totals)
-{
-    if (m_abort) {
-        show(DirPlace());
-        return;
-    }
-    show(dir);
-
-    countEntries(totals, false);
+        void back(Level &parent, Level *)
+        {
+            // Every sub-directory listed below a main directory counts, also one that
+            // could not be entered.
+            if (parent.depth > 0)
+                ++totals.dirs;
+        }
+        void files(Level &level, Level *)
+        {
+            if (level.depth == 0)
+                return;
+            walk.show(level.place);
+            walk.countEntries(totals, false);
+        }
+        void leave(Level &level, Level *parent)
+        {
+            // After an abort the main directory being measured is listed with what was
+            // reached.
+            if (level.depth == 1)
+                walk.addLine(rootPath + displayName(parent->entry.name()), totals, parent->entry.identity());
+        }
+        bool isAborted() { return walk.m_abort; }
+        void aborted() { walk.show(DirPlace()); }
+    } visitor {{}, *this, {}, {}};
+    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = false}, visitor);
 }
 
 bool DirHogWalk::countEntries(Totals &totals, bool countDirs)
 {
-    DirEntry entry;
-    if (!m_files.findFirst(allNames, maskAnyEntry, entry))
-        return false;
-    const auto take = [&] {
+    const auto take = [&](const DirEntry &entry) {
         if (!entry.isDirectory()) {
             totals.bytes += entry.size();
             ++totals.files;
-        } else if (countDirs && !isDots(entry.name())) {
+        } else if (countDirs && isSubDirectory(entry)) {
             ++totals.dirs;
         }
     };
-    take();
-    while (!m_abort && m_files.findNext(entry)) {
-        take();
-        m_pump.pump();
-    }
-    m_files.findClose(entry);
-    return true;
+    return filePass(
+        m_files, allNames, [this] { return m_abort; }, take, [this] { m_pump.pump(); });
 }
 
 } // namespace zv

@@ -69,7 +69,8 @@ public:
     void setProgress(std::function<void(const DirPlace &)> showScan) { m_showScan = std::move(showScan); }
 
     // The all-directories walk of the current directory's subtree; returns with the
-    // same current directory.
+    // same current directory. Both walks are the tree walk of common/treewalk.h: hidden
+    // and system sub-directories are not entered.
     void walkAllDirectories();
     // The main-directories walk; the current directory is a drive's root, and is again
     // on return.
@@ -85,14 +86,10 @@ private:
         std::int64_t bytes = 0;
     };
 
-    void scanDir(const FileIdentity &self);
-    void scanfiles(const DirPlace &dir, const FileIdentity &self);
-    void td_print_dir(const QString &rootPath, const QByteArray &name, const FileIdentity &self);
-    void td_scan_dir(Totals &totals);
-    void td_scanfiles(const DirPlace &dir, Totals &totals);
-    // One pass over every entry of the current directory, adding its files and their
-    // bytes (and, when asked, its sub-directories) to `totals`; events run after every
-    // entry but the first, and Abort ends the pass. False when the directory listed nothing.
+    // The file pass of both walks: one pass over every entry of the current directory,
+    // adding its files and their bytes (and, when asked, its sub-directories, hidden and
+    // system ones included) to `totals`; events run after every entry but the first, and
+    // Abort ends the pass. False when the directory listed nothing.
     bool countEntries(Totals &totals, bool countDirs);
     void addLine(const QString &path, const Totals &totals, const FileIdentity &self);
     void show(const DirPlace &dir);

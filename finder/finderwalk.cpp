@@ -3,6 +3,7 @@
 #include "common/entrytexts.h"
 #include "common/linetext.h"
 #include "common/searchpath.h"
+#include "common/treewalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -194,86 +195,58 @@ void FinderWalk::clearScanPanel()
 
 void FinderWalk::walk(qint64 threshold)
 {
-    if (m_abort) {
-        clearScanPanel();
-        return;
-    }
-    // The place, not its text: a directory that lists nothing needs no text, and one
-    // level deeper costs the same as any other.
-    const DirPlace here = m_files.currentPlace();
-    showDirectory(here);
+    struct Visitor : TreeVisitor<> {
+        FinderWalk &walk;
+        qint64 threshold;
 
-    DirEntry entry;
-    const auto treat = [&] {
-        // The listing tells directories apart without a stat call per file.
-        if (EntryKind(entry.name(), entry.isDirectory() ? faDirectory : 0) != ekDirectory)
-            return;
-        // A sub-directory that cannot be entered is passed over; one that was entered is
-        // always left again, so the walk keeps its place.
-        if (m_files.changeDirName(entry.name())) {
-            walk(threshold);
-            m_files.changeDirName(QByteArrayLiteral(".."));
+        bool enter(Level &level, Level *)
+        {
+            walk.showDirectory(level.place);
+            return true;
         }
-    };
-    if (m_files.findFirst(QByteArrayLiteral("*.*"), maskDirectories, entry)) {
-        treat();
-        while (m_files.findNext(entry)) {
-            treat();
-            m_pump.pump();
-        }
-    }
-    scanFiles(here, threshold);
+        void files(Level &level, Level *) { walk.collectFiles(level.place, threshold); }
+        bool isAborted() { return walk.m_abort; }
+        void aborted() { walk.clearScanPanel(); }
+        void yield() { walk.m_pump.pump(); }
+    } visitor {{}, *this, threshold};
+    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = true}, visitor);
 }
 
-void FinderWalk::scanFiles(const DirPlace &dir, qint64 threshold)
+void FinderWalk::collectFiles(const DirPlace &dir, qint64 threshold)
 {
-    if (m_abort) {
-        clearScanPanel();
-        return;
-    }
     showDirectory(dir);
-
-    DirEntry entry;
-    if (!m_files.findFirst(m_settings.wildCard, maskAnyEntry, entry))
-        return;
 
     // The directory's part of every line and its id in the collection, made when the
     // first file qualifies.
     Location location;
     bool prepared = false;
     const qint64 limit = threshold * 1024;
-    const auto treat = [&] {
+    const auto take = [&](const DirEntry &entry) {
         // Directories report no size; volume labels do not exist here.
-        if (entry.isDirectory() || entry.size() <= limit)
-            return;
-        if (!prepared) {
-            const QString dirText = dir.text();
-            appendLineText(location.text, QByteArrayView(dirText.toUtf8()), LetterCase::Lower);
-            if (location.text.empty() || location.text.back() != '\\')
-                location.text += '\\';
-            location.onSearchPath = m_searchPath.InSearchPath(lowerAscii(dirText));
-            location.dirId = m_list.addDirectory(m_files.currentHostDir());
-            prepared = true;
+        if (!entry.isDirectory() && entry.size() > limit) {
+            if (!prepared) {
+                const QString dirText = dir.text();
+                appendLineText(location.text, QByteArrayView(dirText.toUtf8()), LetterCase::Lower);
+                if (location.text.empty() || location.text.back() != '\\')
+                    location.text += '\\';
+                location.onSearchPath = m_searchPath.InSearchPath(lowerAscii(dirText));
+                location.dirId = m_list.addDirectory(m_files.currentHostDir());
+                prepared = true;
+            }
+            buildLine(entry, location);
+            if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_lineLength)), location.dirId, entry.name(),
+                    entry.identity())) {
+                // The line that did not fit is lost; what was collected stays.
+                m_messages.ask(MsgKind::Warning, MsgButtons::Ok, capacityMessage());
+                m_abort = true;
+            }
         }
-        buildLine(entry, location);
-        if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_lineLength)), location.dirId, entry.name(),
-                entry.identity())) {
-            // The line that did not fit is lost; what was collected stays.
-            m_messages.ask(MsgKind::Warning, MsgButtons::Ok, capacityMessage());
-            m_abort = true;
-        }
-    };
-
-    treat();
-    for (;;) {
+        // Told again after every entry: the status line names this directory for as long
+        // as its files are read, whatever ran between two of them.
         showDirectory(dir);
-        if (m_abort)
-            return;
-        if (!m_files.findNext(entry))
-            return;
-        treat();
-        m_pump.pump();
-    }
+    };
+    filePass(
+        m_files, m_settings.wildCard, [this] { return m_abort; }, take, [this] { m_pump.pump(); });
 }
 
 void FinderWalk::buildLine(const DirEntry &entry, const Location &location)

@@ -74,13 +74,11 @@ public:
     void setSettings(const WalkSettings &settings);
     void setProgress(WalkProgress progress) { m_progress = std::move(progress); }
 
-    // Walks the current directory and everything below it and returns with the same
-    // current directory. Threshold in kilobytes: a file qualifies when it has more than
-    // threshold x 1024 bytes.
+    // Walks the current directory and everything below it (the tree walk of
+    // common/treewalk.h; hidden and system sub-directories are not entered) and returns
+    // with the same current directory. Threshold in kilobytes: a file qualifies when it
+    // has more than threshold x 1024 bytes.
     void walk(qint64 threshold);
-    // Collects the qualifying files of the current directory, `dir` being its place as
-    // walk read it.
-    void scanFiles(const DirPlace &dir, qint64 threshold);
 
     // The capacity handler's warning.
     static QString capacityMessage();
@@ -93,6 +91,9 @@ private:
         std::uint32_t dirId = 0;
     };
 
+    // The file pass of walk: collects the qualifying files of the current directory,
+    // `dir` being its place.
+    void collectFiles(const DirPlace &dir, qint64 threshold);
     void showDirectory(const DirPlace &dir);
     void clearScanPanel();
     void buildLine(const DirEntry &entry, const Location &location);

@@ -2,6 +2,7 @@
 
 #include "common/entrytexts.h"
 #include "common/linetext.h"
+#include "common/treewalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -80,7 +81,7 @@ const DateRange *ModWalk::range()
     return m_range ? &*m_range : nullptr;
 }
 
-bool ModWalk::QinDateRange(std::uint32_t stamp)
+bool ModWalk::inDateRange(std::uint32_t stamp)
 {
     const DateRange *r = range();
     const QDate date = StampDate(stamp);
@@ -96,7 +97,7 @@ const ModWalk::DateTexts &ModWalk::dateTexts(std::uint32_t stamp)
         t.text.clear();
         appendLineText(t.text, FileDateText(stamp, m_regional).toUtf8());
         t.day = dayNames[dayIndex(StampDate(stamp))];
-        t.inRange = QinDateRange(stamp);
+        t.inRange = inDateRange(stamp);
         t.known = true;
     }
     return t;
@@ -134,61 +135,33 @@ void ModWalk::yield()
 
 void ModWalk::walk()
 {
-    if (stopped()) {
-        clearScanPanel();
-        return;
-    }
-    // The place, not its text: a directory that lists nothing needs no text, and one
-    // level deeper costs the same as any other.
-    const DirPlace here = m_files.currentPlace();
-    showDirectory(here);
+    struct Visitor : TreeVisitor<> {
+        ModWalk &walk;
 
-    DirEntry entry;
-    const auto treat = [&] {
-        // The listing tells directories apart without a stat call per file.
-        if (EntryKind(entry.name(), entry.isDirectory() ? faDirectory : 0) != ekDirectory)
-            return;
-        // A sub-directory that cannot be entered is passed over; one that was entered
-        // is left again through its handle, so the walk keeps its place.
-        if (m_files.changeDirName(entry.name())) {
-            walk();
-            m_files.changeDirName(QByteArrayLiteral(".."));
+        bool enter(Level &level, Level *)
+        {
+            walk.showDirectory(level.place);
+            return true;
         }
-    };
-    if (m_files.findFirst(QByteArrayLiteral("*.*"), maskDirectories, entry)) {
-        treat();
-        while (m_files.findNext(entry)) {
-            treat();
-            yield();
-        }
-    }
-    scanfiles(here);
+        void files(Level &level, Level *) { walk.listFiles(level.place); }
+        // Dates that do not read end the walk as the abort flag does.
+        bool isAborted() { return walk.stopped(); }
+        void aborted() { walk.clearScanPanel(); }
+        void yield() { walk.yield(); }
+    } visitor {{}, *this};
+    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = true}, visitor);
 }
 
-void ModWalk::scanfiles(const DirPlace &dir)
+void ModWalk::listFiles(const DirPlace &dir)
 {
-    if (stopped()) {
-        clearScanPanel();
-        return;
-    }
     showDirectory(dir);
-
-    DirEntry entry;
-    if (!m_files.findFirst(QByteArrayLiteral("*.*"), maskAnyEntry, entry))
-        return;
     // The directory's part of the lines and its id in the list, made when the first
     // file is listed.
     std::uint32_t dirId = 0;
     QByteArray dirShown;
-    testEntry(entry, dir, dirId, dirShown);
-    for (;;) {
-        if (stopped())
-            return;
-        if (!m_files.findNext(entry))
-            return;
-        testEntry(entry, dir, dirId, dirShown);
-        yield();
-    }
+    filePass(
+        m_files, QByteArrayLiteral("*.*"), [this] { return stopped(); },
+        [&](const DirEntry &entry) { testEntry(entry, dir, dirId, dirShown); }, [this] { yield(); });
 }
 
 void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_t &dirId, QByteArray &dirShown)
@@ -215,7 +188,7 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
         // Rare enough to be made each time.
         appendLineText(fallback.text, FileDateText(stamp, m_regional).toUtf8());
         fallback.day = dayNames[dayIndex(StampDate(stamp))];
-        fallback.inRange = QinDateRange(stamp);
+        fallback.inRange = inDateRange(stamp);
     }
     if (!date->inRange)
         return;

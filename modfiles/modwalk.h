@@ -72,17 +72,11 @@ public:
     // pending events.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 
-    // Walks the current directory and everything below it, sub-directories first, and
-    // returns with the same current directory. A sub-directory that cannot be entered
-    // is passed over; hidden and system ones are not entered.
+    // Walks the current directory and everything below it, sub-directories first (the
+    // tree walk of common/treewalk.h), and returns with the same current directory. A
+    // sub-directory that cannot be entered is passed over; hidden and system ones are
+    // not entered.
     void walk();
-    // Lists the matching files held directly in the current directory, `dir` being its
-    // place as walk read it.
-    void scanfiles(const DirPlace &dir);
-
-    // True when the stamp's date is neither before the starting date nor after the
-    // ending date; the time of day plays no part.
-    bool QinDateRange(std::uint32_t stamp);
 
     // The warning when the list takes no more lines.
     static QString resourceLimitMessage();
@@ -96,6 +90,12 @@ public:
     };
 
 private:
+    // The file pass of walk: lists the matching files held directly in the current
+    // directory, `dir` being its place.
+    void listFiles(const DirPlace &dir);
+    // True when the stamp's date is neither before the starting date nor after the
+    // ending date; the time of day plays no part.
+    bool inDateRange(std::uint32_t stamp);
     const DateRange *range(); // null when the reader gave no range
     bool stopped() const { return m_abort || m_rangeFailed; }
     const DateTexts &dateTexts(std::uint32_t stamp);

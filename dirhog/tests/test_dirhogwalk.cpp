@@ -260,6 +260,11 @@ void TestDirHogWalk::abort_data()
     QTest::newRow("main: the main directory being measured keeps its totals so far")
         << Mode::Main << QByteArrayList {"M", "M/SUB"}
         << QStringList {abortLine, line("     0", "0.00", 0, 1, u"c:\\m"_s)};
+    // After Abort the rest of a listing is still entered and left at once, as in every
+    // walk: the sub-directory listed after the one being read counts too.
+    QTest::newRow("main: sub-directories listed after Abort still count")
+        << Mode::Main << QByteArrayList {"M", "M/S1", "M/S2"}
+        << QStringList {abortLine, line("     0", "0.00", 0, 2, u"c:\\m"_s)};
 }
 
 void TestDirHogWalk::abort()
