@@ -186,4 +186,14 @@ QString LongTimeText(QTime time, const RegionalSettings &rs)
     return timeText({1980, 1, 1, time.hour(), time.minute(), time.second()}, rs);
 }
 
+QString SizeColumnCaption(bool diskUsage)
+{
+    return diskUsage ? QStringLiteral("Disk usage") : QStringLiteral("Size");
+}
+
+QString SizedPrintTitle(const QString &title, bool diskUsage)
+{
+    return diskUsage ? title + QStringLiteral(" (disk usage)") : title;
+}
+
 } // namespace zv

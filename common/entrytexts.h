@@ -37,4 +37,10 @@ std::uint32_t PackDosStamp(int year, int month, int day, int hours, int minutes,
 QString ShortDateText(QDate date, const RegionalSettings &rs = RegionalSettings::active());
 QString LongTimeText(QTime time, const RegionalSettings &rs = RegionalSettings::active());
 
+// The caption of a size column: "Size", or "Disk usage" when the sizes are the disk
+// space the files' blocks take.
+QString SizeColumnCaption(bool diskUsage);
+// A printout's title line; with disk usage counted it says so at its end.
+QString SizedPrintTitle(const QString &title, bool diskUsage);
+
 } // namespace zv
