@@ -1,6 +1,6 @@
 // The directory-hog walks on real temporary trees: a small disk in both modes,
-// hidden and unreadable sub-directories, Abort, the resource limit, the order of big
-// totals, and the two formatting routines.
+// hidden sub-directories left out and included, unreadable ones, sizes and disk usage,
+// Abort, the resource limit, the order of big totals, and the two formatting routines.
 
 #include "dirhog/dirhogwalk.h"
 #include "dirhog/tests/dirhogfixture.h"
@@ -256,9 +256,8 @@ void TestDirHogWalk::sizeOrDiskUsage()
     QFETCH(QStringList, lines);
 
     TreeFixture tree;
-    QVERIFY(tree.makeFile("SPARSE/F.DAT", qint64(3) << 30));
-    QVERIFY(tree.makeDataFile("DATA/F.DAT", 65536));
-    if (tree.allocated("SPARSE/F.DAT") != 0 || tree.allocated("DATA/F.DAT") != 65536)
+    QVERIFY(zv::test::makeSparseAndData(tree));
+    if (!zv::test::allocatedAsCounted(tree))
         QSKIP("this file system allocates other than one block per written block");
     WalkRun run(tree);
     run.walk.setDiskUsage(diskUsage);

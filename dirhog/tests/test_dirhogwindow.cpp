@@ -745,9 +745,8 @@ void TestDirHogWindow::clipboardAndPrint()
 void TestDirHogWindow::diskUsageSettingReachesTheWalk()
 {
     TreeFixture tree;
-    QVERIFY(tree.makeFile("SPARSE/F.DAT", qint64(3) << 30));
-    QVERIFY(tree.makeDataFile("DATA/F.DAT", 65536));
-    if (tree.allocated("SPARSE/F.DAT") != 0 || tree.allocated("DATA/F.DAT") != 65536)
+    QVERIFY(zv::test::makeSparseAndData(tree));
+    if (!zv::test::allocatedAsCounted(tree))
         QSKIP("this file system allocates other than one block per written block");
     Window w(tree);
     w.settings.diskUsage = true;
