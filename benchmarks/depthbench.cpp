@@ -41,7 +41,7 @@ std::size_t runDelete(zv::FileServices &fs, const QByteArray &top)
 {
     zv::ScriptedMessageService messages;
     zv::DeleteCounters counters;
-    const zv::RemoveResult result = zv::DeleteTree(zv::DosPath {'C', {top}}, fs, messages, counters);
+    const zv::RemoveResult result = zv::deleteTree(zv::DosPath {'C', {top}}, fs, messages, counters);
     return result == zv::RemoveResult::Removed ? std::size_t(counters.files) : 0;
 }
 

@@ -69,8 +69,8 @@ std::size_t runWindow(const QByteArray &dir, QDate start, QDate end)
     zv::ModifiedFilesWindow frm(services, nullptr);
     frm.show();
     const zv::RegionalSettings &rs = zv::RegionalSettings::active();
-    frm.findChild<QLineEdit *>(QStringLiteral("startDateEdit"))->setText(zv::ShortDateText(start, rs));
-    frm.findChild<QLineEdit *>(QStringLiteral("endDateEdit"))->setText(zv::ShortDateText(end, rs));
+    frm.findChild<QLineEdit *>(QStringLiteral("startDateEdit"))->setText(zv::shortDateText(start, rs));
+    frm.findChild<QLineEdit *>(QStringLiteral("endDateEdit"))->setText(zv::shortDateText(end, rs));
     frm.scan();
     return frm.findChild<zv::TabListBox *>(QStringLiteral("resultList"))->count();
 }

@@ -48,7 +48,7 @@ FinderCounts runFinderScan(zv::FileServices &files,
     FinderStages *stages)
 {
     zv::ScriptedMessageService messages;
-    const zv::SearchPathList searchPath = zv::GetSearchPath(files);
+    const zv::SearchPathList searchPath = zv::readSearchPath(files);
     zv::LineList collection(zv::LineList::Order::Sorted);
     zv::LineList results(zv::LineList::Order::Insertion, collection);
     collection.setCapacity(zv::FinderWalk::defaultCapacity);
@@ -95,7 +95,7 @@ std::size_t runDirHogScan(zv::FileServices &files,
         walk.setProgress(progress);
     if (!files.changeDir(rootOfC))
         return 0;
-    walk.setDiskCapacity(zv::DiskSizeBytes(0, files)); // as the window reads it
+    walk.setDiskCapacity(zv::diskSizeBytes(0, files)); // as the window reads it
     if (mainDirectories)
         walk.walkMainDirectories();
     else

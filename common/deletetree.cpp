@@ -81,14 +81,14 @@ public:
             m_counters.movedAway = false;
             level.state.result = RemoveResult::Failed;
         }
-        return !m_counters.DeleteCancelled;
+        return !m_counters.cancelled;
     }
     void entry(Level &level)
     {
         // The dot entries are neither deleted nor counted.
-        if (EntryKind(level.entry) == ekFile)
+        if (entryKind(level.entry) == ekFile)
             level.state.result
-                = worse(level.state.result, DeleteFileChecked(level.entry, m_files, m_messages, m_counters));
+                = worse(level.state.result, askAndDeleteFile(level.entry, m_files, m_messages, m_counters));
     }
     void back(Level &parent, Level *child)
     {
@@ -118,7 +118,7 @@ private:
     {
         if (level.state.movedAway)
             return RemoveResult::Failed;
-        return m_counters.DeleteCancelled ? RemoveResult::Declined : level.state.result;
+        return m_counters.cancelled ? RemoveResult::Declined : level.state.result;
     }
 
     // Removes the sub-directory `name` of the current directory, emptied with the outcome
@@ -156,10 +156,10 @@ QString attributeQuestion(const QString &dosPath, std::uint8_t bit)
     return text + QStringLiteral("delete this file and continue deleting other files? ");
 }
 
-RemoveResult DeleteFileChecked(
+RemoveResult askAndDeleteFile(
     const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters)
 {
-    if (counters.DeleteCancelled)
+    if (counters.cancelled)
         return RemoveResult::Declined;
     // What the file was when it was listed; every step below goes only while it still is.
     const FileIdentity listed = entry.identity();
@@ -201,7 +201,7 @@ RemoveResult DeleteFileChecked(
         }
     }
     if (refused) {
-        counters.DeleteCancelled = true;
+        counters.cancelled = true;
         return RemoveResult::Declined;
     }
     if (kept)
@@ -218,7 +218,7 @@ RemoveResult DeleteFileChecked(
     return RemoveResult::Removed;
 }
 
-RemoveResult DeleteTree(const DosPath &dir,
+RemoveResult deleteTree(const DosPath &dir,
     FileServices &files,
     MessageService &messages,
     DeleteCounters &counters,
@@ -235,7 +235,7 @@ RemoveResult DeleteTree(const DosPath &dir,
     return TreeDeletion(files, messages, counters).removeSubDirectory(dir.names.last(), expected);
 }
 
-bool RemoveEmptyDirectory(const DosPath &dir, FileServices &files, const std::optional<FileIdentity> &expected)
+bool removeEmptyDirectory(const DosPath &dir, FileServices &files, const std::optional<FileIdentity> &expected)
 {
     if (dir.isRoot() || !files.changeDir(dir))
         return false;
@@ -246,12 +246,12 @@ bool RemoveEmptyDirectory(const DosPath &dir, FileServices &files, const std::op
     return files.removeDir(dir.names.last(), expected ? *expected : *entered);
 }
 
-RemoveResult DeleteTree(const QString &dosPath, FileServices &files, MessageService &messages, DeleteCounters &counters)
+RemoveResult deleteTree(const QString &dosPath, FileServices &files, MessageService &messages, DeleteCounters &counters)
 {
     counters = DeleteCounters {};
     if (!files.changeDir(dosPath))
         return files.lastError() == ENOENT ? RemoveResult::Removed : RemoveResult::Failed;
-    return DeleteTree(files.currentPath(), files, messages, counters);
+    return deleteTree(files.currentPath(), files, messages, counters);
 }
 
 } // namespace zv

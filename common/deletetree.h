@@ -36,7 +36,7 @@ struct DeleteCounters {
     std::int64_t bytes = 0; // the bytes those files held
     // Set when the user refuses a file; while it is set no further file is deleted and
     // the walk stops at its next entry on every level.
-    bool DeleteCancelled = false;
+    bool cancelled = false;
     // Set when the directory being emptied was moved or replaced while a question about
     // one of its files was open; the deletion leaves it alone from there on.
     bool movedAway = false;
@@ -54,29 +54,29 @@ struct DeleteCounters {
 //
 // A directory that does not exist deletes nothing and counts as Removed. A drive's root
 // is never deleted: nothing happens and the result is Failed.
-RemoveResult DeleteTree(const DosPath &dir,
+RemoveResult deleteTree(const DosPath &dir,
     FileServices &files,
     MessageService &messages,
     DeleteCounters &counters,
     const std::optional<FileIdentity> &expected = std::nullopt);
 
 // The same for a typed DOS path such as "C:\TEMP\OLD" (drive, root and directory names).
-RemoveResult DeleteTree(
+RemoveResult deleteTree(
     const QString &dosPath, FileServices &files, MessageService &messages, DeleteCounters &counters);
 
-// The step of DeleteTree for one file `entry` of the current directory. Unless the
+// The step of deleteTree for one file `entry` of the current directory. Unless the
 // deletion was cancelled, asks about each of its read-only, hidden and system bits in
 // that order (each Yes clears that bit on the file), and when no question was refused
 // deletes the file, while it is still the file that was listed. The file is counted,
-// with the bytes freed, only when it was deleted. A refusal sets DeleteCancelled; a
+// with the bytes freed, only when it was deleted. A refusal sets cancelled; a
 // directory moved away while a question was open sets movedAway.
-RemoveResult DeleteFileChecked(
+RemoveResult askAndDeleteFile(
     const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters);
 
 // Removes the directory `dir` when it is empty and, when `expected` is given, still the
 // directory of that device and inode. Leaves the parent current when it got that far.
 // False for a drive's root, which is never removed.
-bool RemoveEmptyDirectory(
+bool removeEmptyDirectory(
     const DosPath &dir, FileServices &files, const std::optional<FileIdentity> &expected = std::nullopt);
 
 // The question asked before deleting the file at `dosPath` that has the attribute `bit`

@@ -83,7 +83,7 @@ bool DrivePanel::anyTicked() const
     return false;
 }
 
-void FillDrivePanel(QWidget *window, DriveSource *source)
+void fillDrivePanel(QWidget *window, DriveSource *source)
 {
     std::vector<QCheckBox *> boxes;
     for (int number = 1; number <= DrivePanel::boxCount; ++number)
@@ -112,7 +112,7 @@ void FillDrivePanel(QWidget *window, DriveSource *source)
     }
 }
 
-std::int64_t DiskSizeBytes(std::uint8_t driveNumber, FileServices &files)
+std::int64_t diskSizeBytes(std::uint8_t driveNumber, FileServices &files)
 {
     const std::optional<DiskSpace> space = files.diskFreeSpace(driveNumber);
     if (!space)
@@ -120,7 +120,7 @@ std::int64_t DiskSizeBytes(std::uint8_t driveNumber, FileServices &files)
     return space->bytesPerCluster * space->totalClusters;
 }
 
-bool IsDriveReady(QChar letter, FileServices &files)
+bool isDriveReady(QChar letter, FileServices &files)
 {
     char16_t c = letter.unicode();
     if (c >= u'a' && c <= u'z')
@@ -128,7 +128,7 @@ bool IsDriveReady(QChar letter, FileServices &files)
     if (c < u'A' || c > u'Z')
         throw EConvertError("Not a valid drive ID");
     // The file services never prompt, so no error mode needs to be switched around the call.
-    return DiskSizeBytes(static_cast<std::uint8_t>(c - u'A' + 1), files) != -1;
+    return diskSizeBytes(static_cast<std::uint8_t>(c - u'A' + 1), files) != -1;
 }
 
 } // namespace zv

@@ -37,7 +37,7 @@ public:
     bool anyTicked() const;
 
     // Runs the window's check-box handler (its cb1Click) whenever a box changes state,
-    // by the user's click or by FillDrivePanel's tick.
+    // by the user's click or by fillDrivePanel's tick.
     template <typename Window>
     void connectBoxes(Window *window, void (Window::*handler)())
     {
@@ -51,12 +51,12 @@ public:
 // Hides every box, then captions and shows one box per entry of the source (at most
 // 25) and ticks the source's selected drive; the panel's focus goes to its first box. Ticking runs the box's handler
 // when the box was not ticked yet; no box is unticked.
-void FillDrivePanel(QWidget *window, DriveSource *source);
+void fillDrivePanel(QWidget *window, DriveSource *source);
 
 // True when the drive exists and can be read now. Throws EConvertError("Not a valid
 // drive ID") for a character that is not a letter.
-bool IsDriveReady(QChar letter, FileServices &files);
+bool isDriveReady(QChar letter, FileServices &files);
 // Capacity in bytes, -1 when the drive is invalid or cannot be read. 1 is A.
-std::int64_t DiskSizeBytes(std::uint8_t driveNumber, FileServices &files);
+std::int64_t diskSizeBytes(std::uint8_t driveNumber, FileServices &files);
 
 } // namespace zv

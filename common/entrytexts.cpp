@@ -69,20 +69,20 @@ QChar *putText(QChar *out, const QString &text)
 
 } // namespace
 
-std::uint8_t EntryKind(const DirEntry &entry)
+std::uint8_t entryKind(const DirEntry &entry)
 {
     // The directory bit comes from the listing; attr() would cost a stat per file.
-    return EntryKind(entry.name(), entry.isDirectory() ? faDirectory : 0);
+    return entryKind(entry.name(), entry.isDirectory() ? faDirectory : 0);
 }
 
-std::uint8_t EntryKind(const QByteArray &name, std::uint8_t attr)
+std::uint8_t entryKind(const QByteArray &name, std::uint8_t attr)
 {
     if (name == "." || name == "..")
         return ekDots;
     return (attr & faDirectory) ? ekDirectory : ekFile;
 }
 
-bool IsValidDosStamp(std::uint32_t stamp)
+bool isValidDosStamp(std::uint32_t stamp)
 {
     return isValid(decode(stamp));
 }
@@ -109,7 +109,7 @@ static QString timeText(const Instant &t, const RegionalSettings &rs)
     return text;
 }
 
-QString FileTimeText(std::uint32_t stamp, const RegionalSettings &rs)
+QString fileTimeText(std::uint32_t stamp, const RegionalSettings &rs)
 {
     return timeText(instantOf(stamp), rs);
 }
@@ -144,12 +144,12 @@ static QString dateText(const Instant &t, const RegionalSettings &rs)
     return text;
 }
 
-QString FileDateText(std::uint32_t stamp, const RegionalSettings &rs)
+QString fileDateText(std::uint32_t stamp, const RegionalSettings &rs)
 {
     return dateText(instantOf(stamp), rs);
 }
 
-QString FileTimeHHMM(std::uint32_t stamp)
+QString fileTimeHHMM(std::uint32_t stamp)
 {
     const Instant t = instantOf(stamp);
     QString text(4, Qt::Uninitialized);
@@ -157,7 +157,7 @@ QString FileTimeHHMM(std::uint32_t stamp)
     return text;
 }
 
-QString FileDateYYYYMMDD(std::uint32_t stamp)
+QString fileDateYYYYMMDD(std::uint32_t stamp)
 {
     const Instant t = instantOf(stamp);
     QString text(8, Qt::Uninitialized);
@@ -165,7 +165,7 @@ QString FileDateYYYYMMDD(std::uint32_t stamp)
     return text;
 }
 
-std::uint32_t PackDosStamp(int year, int month, int day, int hours, int minutes, int seconds)
+std::uint32_t packDosStamp(int year, int month, int day, int hours, int minutes, int seconds)
 {
     // Each part is cut to the width of its field, so a part out of range cannot spill
     // into its neighbour.
@@ -175,23 +175,23 @@ std::uint32_t PackDosStamp(int year, int month, int day, int hours, int minutes,
     return date << 16 | time;
 }
 
-QString ShortDateText(QDate date, const RegionalSettings &rs)
+QString shortDateText(QDate date, const RegionalSettings &rs)
 {
     // The year is held to four digits, the most the format shows.
     return dateText({std::clamp(date.year(), 0, 9999), date.month(), date.day(), 0, 0, 0}, rs);
 }
 
-QString LongTimeText(QTime time, const RegionalSettings &rs)
+QString longTimeText(QTime time, const RegionalSettings &rs)
 {
     return timeText({1980, 1, 1, time.hour(), time.minute(), time.second()}, rs);
 }
 
-QString SizeColumnCaption(bool diskUsage)
+QString sizeColumnCaption(bool diskUsage)
 {
     return diskUsage ? QStringLiteral("Disk usage") : QStringLiteral("Size");
 }
 
-QString SizedPrintTitle(const QString &title, bool diskUsage)
+QString sizedPrintTitle(const QString &title, bool diskUsage)
 {
     return diskUsage ? title + QStringLiteral(" (disk usage)") : title;
 }

@@ -15,32 +15,32 @@ namespace zv
 enum : std::uint8_t { ekDirectory = 0, ekDots = 1, ekFile = 2 };
 
 // "." and ".." are dots whatever their attributes; else the directory bit decides.
-std::uint8_t EntryKind(const DirEntry &entry);
-std::uint8_t EntryKind(const QByteArray &name, std::uint8_t attr);
+std::uint8_t entryKind(const DirEntry &entry);
+std::uint8_t entryKind(const QByteArray &name, std::uint8_t attr);
 
 // A packed value is valid when its date is a real calendar date (1980-2107) and its
 // time has hours <= 23, minutes <= 59 and seconds <= 59; an invalid value shows the
 // routine's fallback instant (noon, or 1 January 1980).
-bool IsValidDosStamp(std::uint32_t stamp);
+bool isValidDosStamp(std::uint32_t stamp);
 
-QString FileTimeText(std::uint32_t stamp, const RegionalSettings &rs = RegionalSettings::active()); // long time
-QString FileDateText(std::uint32_t stamp, const RegionalSettings &rs = RegionalSettings::active()); // short date
-QString FileTimeHHMM(std::uint32_t stamp); // "1407"
-QString FileDateYYYYMMDD(std::uint32_t stamp); // "19940305"
+QString fileTimeText(std::uint32_t stamp, const RegionalSettings &rs = RegionalSettings::active()); // long time
+QString fileDateText(std::uint32_t stamp, const RegionalSettings &rs = RegionalSettings::active()); // short date
+QString fileTimeHHMM(std::uint32_t stamp); // "1407"
+QString fileDateYYYYMMDD(std::uint32_t stamp); // "19940305"
 
 // A packed stamp from its parts (seconds in 2-second steps), for tests and callers that
 // build stamps; no validity check.
-std::uint32_t PackDosStamp(int year, int month, int day, int hours, int minutes, int seconds);
+std::uint32_t packDosStamp(int year, int month, int day, int hours, int minutes, int seconds);
 
 // The short date and the long time of a calendar date and a clock time, in the formats
-// of FileDateText and FileTimeText.
-QString ShortDateText(QDate date, const RegionalSettings &rs = RegionalSettings::active());
-QString LongTimeText(QTime time, const RegionalSettings &rs = RegionalSettings::active());
+// of fileDateText and fileTimeText.
+QString shortDateText(QDate date, const RegionalSettings &rs = RegionalSettings::active());
+QString longTimeText(QTime time, const RegionalSettings &rs = RegionalSettings::active());
 
 // The caption of a size column: "Size", or "Disk usage" when the sizes are the disk
 // space the files' blocks take.
-QString SizeColumnCaption(bool diskUsage);
+QString sizeColumnCaption(bool diskUsage);
 // A printout's title line; with disk usage counted it says so at its end.
-QString SizedPrintTitle(const QString &title, bool diskUsage);
+QString sizedPrintTitle(const QString &title, bool diskUsage);
 
 } // namespace zv

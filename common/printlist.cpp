@@ -66,7 +66,7 @@ void closeQuietly(PrinterChannel &channel)
 
 } // namespace
 
-void PrintList(const LineList &lines,
+void printLines(const LineList &lines,
     const QString &title,
     PrinterChannel &channel,
     MessageService &messages,
@@ -86,8 +86,8 @@ void PrintList(const LineList &lines,
 
     try {
         channel.writeLine(title);
-        channel.writeLine(QStringLiteral("Printed : ") + ShortDateText(now.date(), rs) + QStringLiteral("  ")
-            + LongTimeText(now.time(), rs));
+        channel.writeLine(QStringLiteral("Printed : ") + shortDateText(now.date(), rs) + QStringLiteral("  ")
+            + longTimeText(now.time(), rs));
     } catch (const PrinterError &failure) {
         reportFailure(messages, failure);
         closeQuietly(channel);
@@ -130,9 +130,9 @@ void printReport(const LineList &lines,
             messages.error(printError);
             return;
         }
-        PrintList(lines, title, *channel, messages, busyOver);
+        printLines(lines, title, *channel, messages, busyOver);
     } catch (const std::exception &e) {
-        // A printer failure PrintList throws on, or a line or date that could not be
+        // A printer failure printLines throws on, or a line or date that could not be
         // converted: the error report's text, told here.
         messages.error(QString::fromUtf8(e.what()));
     }

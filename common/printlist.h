@@ -24,7 +24,7 @@ namespace zv
 // for the application's error report. The channel is closed in every case, so a later
 // print starts a new job. The wait cursor shows over `busyOver`
 // (or the application) while the list lines go out.
-void PrintList(const LineList &lines,
+void printLines(const LineList &lines,
     const QString &title,
     PrinterChannel &channel,
     MessageService &messages,
@@ -33,7 +33,7 @@ void PrintList(const LineList &lines,
     const RegionalSettings &rs = RegionalSettings::active());
 
 // What a window's Print button does: takes a channel from `newChannel` ("Error printing
-// report ... quitting" when there is none) and prints the list. A failure PrintList
+// report ... quitting" when there is none) and prints the list. A failure printLines
 // throws on, or one in making the channel or converting a text, is reported here
 // through `messages`, with the text the application's error report would show, so no
 // exception unwinds through the toolkit's event handling.

@@ -122,10 +122,10 @@ ScanEnd ScanController::walkDrives()
         if (box->isHidden() || !box->isChecked())
             continue;
         const QString caption = box->text();
-        // An empty caption names no drive either: IsDriveReady says so for a null letter.
+        // An empty caption names no drive either: isDriveReady says so for a null letter.
         const QChar letter = caption.isEmpty() ? QChar() : caption.at(0);
         try {
-            if (!IsDriveReady(letter, m_services.files))
+            if (!isDriveReady(letter, m_services.files))
                 continue;
         } catch (const EConvertError &e) {
             // A caption that names no drive ends the scan; the drives before it stand.

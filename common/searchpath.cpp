@@ -25,7 +25,7 @@ QString lowerAscii(const QString &text)
     return result;
 }
 
-bool SearchPathList::InSearchPath(const QString &path) const
+bool SearchPathList::containsDirectory(const QString &path) const
 {
     return m_lines.contains(upperAscii(path));
 }
@@ -58,7 +58,7 @@ QString dosFormOf(const QByteArray &hostDir, const FileServices &files)
 
 } // namespace
 
-SearchPathList GetSearchPath(const QByteArray &pathValue, const FileServices &files)
+SearchPathList readSearchPath(const QByteArray &pathValue, const FileServices &files)
 {
     QStringList lines;
     // Every piece of PATH, however long the value; empty pieces name no directory.
@@ -72,9 +72,9 @@ SearchPathList GetSearchPath(const QByteArray &pathValue, const FileServices &fi
     return SearchPathList(std::move(lines));
 }
 
-SearchPathList GetSearchPath(const FileServices &files)
+SearchPathList readSearchPath(const FileServices &files)
 {
-    return GetSearchPath(qgetenv("PATH"), files);
+    return readSearchPath(qgetenv("PATH"), files);
 }
 
 } // namespace zv

@@ -22,7 +22,7 @@ public:
 
     const QStringList &lines() const { return m_lines; }
     // True when the path, upper-cased (ASCII letters only), equals one of the lines.
-    bool InSearchPath(const QString &path) const;
+    bool containsDirectory(const QString &path) const;
 
 private:
     QStringList m_lines;
@@ -30,9 +30,9 @@ private:
 
 // Builds the list from a PATH value (split at ':'), each directory turned into its DOS
 // form through the drive table; a directory under no drive is kept as written.
-SearchPathList GetSearchPath(const QByteArray &pathValue, const FileServices &files);
+SearchPathList readSearchPath(const QByteArray &pathValue, const FileServices &files);
 // The same from the process environment.
-SearchPathList GetSearchPath(const FileServices &files);
+SearchPathList readSearchPath(const FileServices &files);
 
 QString upperAscii(const QString &text);
 QString lowerAscii(const QString &text);

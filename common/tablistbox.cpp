@@ -327,7 +327,7 @@ TabListBox::TabListBox(QWidget *parent, LineList::Order order)
     setEditTriggers(NoEditTriggers);
 }
 
-void TabListBox::SetTabStops(const std::vector<std::int16_t> &stops)
+void TabListBox::setTabStops(const std::vector<std::int16_t> &stops)
 {
     m_stops = stops;
     m_paintedWidth = 0;

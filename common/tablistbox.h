@@ -72,7 +72,7 @@ public:
 
     // Tab stops in dialog units (a quarter of the list font's average character width).
     // One value sets a stop every that many units; more set stops at those positions.
-    void SetTabStops(const std::vector<std::int16_t> &stops);
+    void setTabStops(const std::vector<std::int16_t> &stops);
     const std::vector<std::int16_t> &tabStops() const { return m_stops; }
     // The pixel positions at which the fields of `text` start, in the current font.
     std::vector<int> fieldPositions(const QString &text) const;

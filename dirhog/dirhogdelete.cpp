@@ -77,7 +77,7 @@ std::vector<std::size_t> deleteListedDirectory(
     const FileIdentity listed = lines.identity(row);
     const std::optional<FileIdentity> expected
         = listed == FileIdentity {} ? std::nullopt : std::optional<FileIdentity>(listed);
-    if (dir && RemoveEmptyDirectory(*dir, files, expected))
+    if (dir && removeEmptyDirectory(*dir, files, expected))
         return {row};
 
     if (messages.ask(MsgKind::Warning, MsgButtons::YesNoCancel, notEmptyQuestion, details) != MsgAnswer::Yes)
@@ -87,7 +87,7 @@ std::vector<std::size_t> deleteListedDirectory(
     if (dir && dir->isRoot())
         result = RemoveResult::Removed; // a drive's root is never deleted; its line goes
     else if (dir)
-        result = DeleteTree(*dir, files, messages, counters, expected);
+        result = deleteTree(*dir, files, messages, counters, expected);
 
     // The directory's line goes with it, and so do the lines of the directories inside
     // it that are gone now (all of them when the whole tree went).

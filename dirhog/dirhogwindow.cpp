@@ -157,7 +157,7 @@ void DirHogWindow::aboutToShow()
     // The collection and the status text stay as the last scan left them.
     resize(m_drivePanel->mapTo(this, QPoint(m_drivePanel->width(), 0)).x() + 4, height());
     m_resultList->clear();
-    FillDrivePanel(this, m_driveSource);
+    fillDrivePanel(this, m_driveSource);
     m_mainDirsButton->setFocus();
     m_deleteButton->move(m_abortButton->pos());
     m_diskUsage = m_services.settings.diskUsage;
@@ -168,7 +168,7 @@ void DirHogWindow::placeColumns()
 {
     // A column every 40 dialog units, each wide enough for the widest of its fields.
     m_resultList->setColumns(
-        {{SizeColumnCaption(m_diskUsage), tr("Size in Kbytes"), 0},
+        {{sizeColumnCaption(m_diskUsage), tr("Size in Kbytes"), 0},
             {tr("Percent"), tr("Percent of hard disk space used"), 40},
             {tr("# Files"), tr("Number of files found"), 80}, {tr("# Sub-dirs"), tr("Number of sub-directories"), 120},
             {tr("Name"), tr("Name of file"), 160}},
@@ -208,7 +208,7 @@ void DirHogWindow::prepareScan()
 void DirHogWindow::walkDrive()
 {
     // The percent fields take the capacity of the drive whose root is current.
-    m_walk->setDiskCapacity(DiskSizeBytes(0, m_services.files));
+    m_walk->setDiskCapacity(diskSizeBytes(0, m_services.files));
     if (m_mainDirs)
         m_walk->walkMainDirectories();
     else
@@ -264,7 +264,7 @@ void DirHogWindow::removeSelectedDirectory(bool toTrash)
 
 void DirHogWindow::printList()
 {
-    scanController().print(SizedPrintTitle(printTitle, m_diskUsage));
+    scanController().print(sizedPrintTitle(printTitle, m_diskUsage));
 }
 
 } // namespace zv

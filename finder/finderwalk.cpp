@@ -229,7 +229,7 @@ void FinderWalk::collectFiles(const DirPlace &dir, qint64 threshold)
                 appendLineText(location.text, QByteArrayView(dirText.toUtf8()), LetterCase::Lower);
                 if (location.text.empty() || location.text.back() != '\\')
                     location.text += '\\';
-                location.onSearchPath = m_searchPath.InSearchPath(lowerAscii(dirText));
+                location.onSearchPath = m_searchPath.containsDirectory(lowerAscii(dirText));
                 location.dirId = m_list.addDirectory(m_files.currentHostDir());
                 prepared = true;
             }
@@ -288,15 +288,15 @@ void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
 
 void FinderWalk::writeStamp(LineWriter &w, std::uint32_t stamp) const
 {
-    if (!IsValidDosStamp(stamp)) {
+    if (!isValidDosStamp(stamp)) {
         // The fallback texts; rare enough to be made the slow way.
         const RegionalSettings &rs = m_settings.regional;
-        w.put(FileDateText(stamp, rs).toStdString());
+        w.put(fileDateText(stamp, rs).toStdString());
         w.put(' ');
-        w.put(FileTimeText(stamp, rs).toStdString());
+        w.put(fileTimeText(stamp, rs).toStdString());
         return;
     }
-    // The short date, as FileDateText writes it.
+    // The short date, as fileDateText writes it.
     const unsigned year = 1980 + (stamp >> 25), month = (stamp >> 21) & 0x0F, day = (stamp >> 16) & 0x1F;
     for (const DatePiece &piece : m_datePattern) {
         switch (piece.kind) {
@@ -315,7 +315,7 @@ void FinderWalk::writeStamp(LineWriter &w, std::uint32_t stamp) const
         }
     }
     w.put(' ');
-    // The long time, as FileTimeText writes it.
+    // The long time, as fileTimeText writes it.
     const RegionalSettings &rs = m_settings.regional;
     const unsigned hours = (stamp >> 11) & 0x1F;
     unsigned shown = hours;
@@ -334,9 +334,9 @@ void FinderWalk::writeStamp(LineWriter &w, std::uint32_t stamp) const
 
 void FinderWalk::writeAgeKey(LineWriter &w, std::uint32_t stamp) const
 {
-    if (!IsValidDosStamp(stamp)) {
-        w.put(FileDateYYYYMMDD(stamp).toStdString());
-        w.put(FileTimeHHMM(stamp).toStdString());
+    if (!isValidDosStamp(stamp)) {
+        w.put(fileDateYYYYMMDD(stamp).toStdString());
+        w.put(fileTimeHHMM(stamp).toStdString());
         return;
     }
     // Year, month, day, hour and minute of the packed stamp, as digits.

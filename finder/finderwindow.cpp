@@ -38,14 +38,14 @@ constexpr int panelHeight = 176;
 // The columns of each mode's lines, with their captions' tooltips.
 std::vector<ListColumn> duplicateColumns(bool diskUsage)
 {
-    return {{QObject::tr("Name"), QString(), 0}, {SizeColumnCaption(diskUsage), QObject::tr("Size in KiloBytes"), 60},
+    return {{QObject::tr("Name"), QString(), 0}, {sizeColumnCaption(diskUsage), QObject::tr("Size in KiloBytes"), 60},
         {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 100},
         {QObject::tr("Directory"), QObject::tr("Directory name"), 190}};
 }
 
 std::vector<ListColumn> hogColumns(bool diskUsage)
 {
-    return {{SizeColumnCaption(diskUsage), QObject::tr("Size in Kbytes"), 0},
+    return {{sizeColumnCaption(diskUsage), QObject::tr("Size in Kbytes"), 0},
         {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 40},
         {QObject::tr("Name"), QObject::tr("Directory and filename"), 80}};
 }
@@ -232,7 +232,7 @@ void FinderWindow::aboutToShow()
     m_selectionStatus->clear();
     m_deleted = DeletionTotals {};
 
-    FillDrivePanel(this, m_driveSource);
+    fillDrivePanel(this, m_driveSource);
     m_wildCard = QStringLiteral("*.*");
 
     m_scanButton->setEnabled(true);
@@ -276,8 +276,8 @@ void FinderWindow::placeColumns()
 {
     // Each column is at least as wide as its field of a line of this mode with a stamp
     // as wide as stamps get.
-    const std::uint32_t stamp = PackDosStamp(1996, 12, 28, 22, 42, 6);
-    const QString stampText = FileDateText(stamp) + QLatin1Char(' ') + FileTimeText(stamp);
+    const std::uint32_t stamp = packDosStamp(1996, 12, 28, 22, 42, 6);
+    const QString stampText = fileDateText(stamp) + QLatin1Char(' ') + fileTimeText(stamp);
     const QString sample = m_dupMode
         ? QStringLiteral("report.doc    \t  302 K\t") + stampText + QStringLiteral("\tc:\\")
         : QStringLiteral("3657728 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
@@ -417,7 +417,7 @@ void FinderWindow::printList()
         if (b->isChecked())
             drives << b->text();
     }
-    scanController().print(SizedPrintTitle(
+    scanController().print(sizedPrintTitle(
         printTitle(m_dupMode, m_thresholdBox->text(), m_patternBox->currentText(), drives), m_diskUsage));
 }
 

@@ -33,7 +33,7 @@ RangeRead DateRangeInput::readRange(const QString &startText, const QString &end
 
 QString DateRangeInput::todayText() const
 {
-    return ShortDateText(m_today, m_regional);
+    return shortDateText(m_today, m_regional);
 }
 
 CalendarPreset DateRangeInput::calendarPreset(const QString &fieldText) const

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a date back from the text of a date field, in the user's short date format.
-// The writer is ShortDateText; every text it writes reads back as a date.
+// The writer is shortDateText; every text it writes reads back as a date.
 
 #include "platform/regionalsettings.h"
 

@@ -240,10 +240,10 @@ void ModifiedFilesWindow::aboutToShow()
     m_confirmDeletionsBox->setChecked(true);
     m_scanStatus->clear();
     m_selectionStatus->clear();
-    const QString today = ShortDateText(m_today(), RegionalSettings::active());
+    const QString today = shortDateText(m_today(), RegionalSettings::active());
     m_startDateEdit->setText(today);
     m_endDateEdit->setText(today);
-    FillDrivePanel(this, m_driveSource);
+    fillDrivePanel(this, m_driveSource);
     m_deleted = DeletionTotals {};
     placeColumns();
     m_startButton->setEnabled(true);
@@ -348,7 +348,7 @@ void ModifiedFilesWindow::pickDate(QLineEdit *field, DateField which)
         }
         dialog.presetDate(*preset.date);
         if (dialog.exec() == QDialog::Accepted) {
-            field->setText(ShortDateText(dialog.pickedDate(), RegionalSettings::active()));
+            field->setText(shortDateText(dialog.pickedDate(), RegionalSettings::active()));
             field->selectAll();
         }
     }

@@ -25,16 +25,16 @@ int dayIndex(QDate date)
 
 } // namespace
 
-QString DayOfWeekName(QDate date)
+QString dayOfWeekName(QDate date)
 {
     if (!date.isValid())
         return {};
     return QString::fromLatin1(dayNames[dayIndex(date)]);
 }
 
-QDate StampDate(std::uint32_t stamp)
+QDate stampDate(std::uint32_t stamp)
 {
-    if (!IsValidDosStamp(stamp))
+    if (!isValidDosStamp(stamp))
         return QDate(1980, 1, 1);
     const std::uint32_t date = stamp >> 16;
     return QDate(int(date >> 9) + 1980, int((date >> 5) & 0x0F), int(date & 0x1F));
@@ -84,7 +84,7 @@ const DateRange *ModWalk::range()
 bool ModWalk::inDateRange(std::uint32_t stamp)
 {
     const DateRange *r = range();
-    const QDate date = StampDate(stamp);
+    const QDate date = stampDate(stamp);
     return r && r->start.isValid() && r->end.isValid() && date >= r->start && date <= r->end;
 }
 
@@ -95,8 +95,8 @@ const ModWalk::DateTexts &ModWalk::dateTexts(std::uint32_t stamp)
     DateTexts &t = (*m_dates)[stamp >> 16];
     if (!t.known) {
         t.text.clear();
-        appendLineText(t.text, FileDateText(stamp, m_regional).toUtf8());
-        t.day = dayNames[dayIndex(StampDate(stamp))];
+        appendLineText(t.text, fileDateText(stamp, m_regional).toUtf8());
+        t.day = dayNames[dayIndex(stampDate(stamp))];
         t.inRange = inDateRange(stamp);
         t.known = true;
     }
@@ -109,7 +109,7 @@ const QByteArray &ModWalk::timeText(std::uint32_t stamp)
         m_times = std::make_unique<std::array<QByteArray, 65536>>();
     QByteArray &t = (*m_times)[stamp & 0xFFFF];
     if (t.isEmpty())
-        appendLineText(t, FileTimeText(stamp, m_regional).toUtf8());
+        appendLineText(t, fileTimeText(stamp, m_regional).toUtf8());
     return t;
 }
 
@@ -178,7 +178,7 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
     if (identity == FileIdentity {})
         return; // gone since the directory was listed
     const std::uint32_t stamp = entry.time();
-    const bool valid = IsValidDosStamp(stamp);
+    const bool valid = isValidDosStamp(stamp);
 
     DateTexts fallback;
     const DateTexts *date = &fallback;
@@ -186,8 +186,8 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
         date = &dateTexts(stamp);
     } else {
         // Rare enough to be made each time.
-        appendLineText(fallback.text, FileDateText(stamp, m_regional).toUtf8());
-        fallback.day = dayNames[dayIndex(StampDate(stamp))];
+        appendLineText(fallback.text, fileDateText(stamp, m_regional).toUtf8());
+        fallback.day = dayNames[dayIndex(stampDate(stamp))];
         fallback.inRange = inDateRange(stamp);
     }
     if (!date->inRange)
@@ -207,7 +207,7 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
     if (valid)
         m_line += timeText(stamp);
     else
-        appendLineText(m_line, FileTimeText(stamp, m_regional).toUtf8());
+        appendLineText(m_line, fileTimeText(stamp, m_regional).toUtf8());
     m_line += '\t';
     m_line += date->day;
     m_line += '\t';

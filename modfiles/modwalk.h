@@ -31,11 +31,11 @@ class FileServices;
 class MessageService;
 
 // "Sun" to "Sat", whatever the language settings; empty for no date.
-QString DayOfWeekName(QDate date);
+QString dayOfWeekName(QDate date);
 
 // The date a stamp shows: its own date, or 1 January 1980 when the stamp is no valid
 // date and time (the fallback of the date texts).
-QDate StampDate(std::uint32_t stamp);
+QDate stampDate(std::uint32_t stamp);
 
 // What the walk reports while it runs: the directory being read, and the emptied scan
 // panel when it finds the abort flag set. The directory comes as its place, which costs

@@ -148,7 +148,7 @@ QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString
 
 void LauncherWindow::collectSearchPath(const FileServices &files)
 {
-    m_searchPath = GetSearchPath(files);
+    m_searchPath = readSearchPath(files);
     m_searchPathView->addItems(m_searchPath.lines());
     // Qt shows tooltips for every window once they are set; what remains is their look
     // and delay.

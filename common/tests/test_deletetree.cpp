@@ -128,7 +128,7 @@ void TestDeleteTree::attributeQuestions()
         messages.queue(answer);
 
     DeleteCounters counters;
-    const RemoveResult result = zv::DeleteTree(place("TEMP/OLD"), files, messages, counters);
+    const RemoveResult result = zv::deleteTree(place("TEMP/OLD"), files, messages, counters);
 
     QStringList expected;
     for (const QString &bit : asked)
@@ -140,7 +140,7 @@ void TestDeleteTree::attributeQuestions()
         QCOMPARE(question.buttons, zv::MsgButtons::YesNoCancel);
     }
     QCOMPARE(result, deleted ? RemoveResult::Removed : RemoveResult::Declined);
-    QCOMPARE(counters.DeleteCancelled, !deleted);
+    QCOMPARE(counters.cancelled, !deleted);
     QCOMPARE(counters.files, std::int64_t(deleted ? 1 : 0));
     QCOMPARE(counters.bytes, std::int64_t(deleted ? size : 0));
     QCOMPARE(tree.exists(file), !deleted);
@@ -178,7 +178,7 @@ void TestDeleteTree::wholeTree()
 
     // Typed in another letter case for the drive, as a DOS path may be.
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(u"c:\\TEMP\\TOP"_s, files, messages, counters), RemoveResult::Removed);
+    QCOMPARE(zv::deleteTree(u"c:\\TEMP\\TOP"_s, files, messages, counters), RemoveResult::Removed);
     QCOMPARE(counters.files, std::int64_t(filesOf1000.size()));
     QCOMPARE(counters.bytes, std::int64_t(1000 * filesOf1000.size()));
     QVERIFY(messages.asked().empty());
@@ -209,7 +209,7 @@ void TestDeleteTree::nothingToDelete()
 
     DeleteCounters counters;
     counters.files = 7; // cleared by the deletion
-    QCOMPARE(zv::DeleteTree(place(where), files, messages, counters), result);
+    QCOMPARE(zv::deleteTree(place(where), files, messages, counters), result);
     QCOMPARE(counters.files, std::int64_t(0));
     QCOMPARE(counters.bytes, std::int64_t(0));
     QCOMPARE(tree.names(), (QByteArrayList {"ROOTFILE", "TEMP"}));
@@ -227,7 +227,7 @@ void TestDeleteTree::linkOutOfTheTreeIsDeletedAsLink()
     ScriptedMessageService messages;
 
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Removed);
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters), RemoveResult::Removed);
     QVERIFY(!tree.exists("TOP"));
     QCOMPARE(tree.names("OUTSIDE"), QByteArrayList {"keep.txt"});
     QCOMPARE(counters.files, std::int64_t(2)); // the link is a file of its own
@@ -255,7 +255,7 @@ void TestDeleteTree::directorySwappedForLinkIsNotFollowed()
     });
 
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
     QCOMPARE(tree.names("OUTSIDE"), (QByteArrayList {"other", "ro"}));
     QCOMPARE(tree.names("MOVED"), (QByteArrayList {"other", "ro"})); // left alone once moved
     QVERIFY(!ownerCanWrite(tree, "MOVED/ro"));
@@ -280,12 +280,12 @@ void TestDeleteTree::directoryNoLongerTheListedOne()
     QVERIFY(tree.makeFile("TOP/new", 10));
     ScriptedMessageService messages;
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters, listed), RemoveResult::Failed);
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters, listed), RemoveResult::Failed);
     QCOMPARE(tree.names("TOP"), QByteArrayList {"new"});
     QCOMPARE(counters.files, std::int64_t(0));
 
     // The listed directory itself, where it now stands, still goes.
-    QCOMPARE(zv::DeleteTree(place("FORMER"), files, messages, counters, listed), RemoveResult::Removed);
+    QCOMPARE(zv::deleteTree(place("FORMER"), files, messages, counters, listed), RemoveResult::Removed);
     QVERIFY(!tree.exists("FORMER"));
 }
 
@@ -312,9 +312,9 @@ void TestDeleteTree::directoryMadeAnewUnderTheSameInode()
 
     ScriptedMessageService messages;
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters, listed), RemoveResult::Failed);
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters, listed), RemoveResult::Failed);
     QCOMPARE(tree.names("TOP"), QByteArrayList {"unseen"});
-    QVERIFY(!zv::RemoveEmptyDirectory(place("TOP"), files, listed));
+    QVERIFY(!zv::removeEmptyDirectory(place("TOP"), files, listed));
     QVERIFY(tree.exists("TOP"));
 }
 
@@ -356,14 +356,14 @@ void TestDeleteTree::fileChangedWhileAsked()
     DeleteCounters counters;
     const bool no = answer == MsgAnswer::No;
     QCOMPARE(
-        zv::DeleteTree(place("TOP"), files, messages, counters), no ? RemoveResult::Declined : RemoveResult::Failed);
+        zv::deleteTree(place("TOP"), files, messages, counters), no ? RemoveResult::Declined : RemoveResult::Failed);
     QCOMPARE(messages.pendingAnswers(), std::size_t(0));
     const QByteArray where = change == "move" ? "AWAY/ro" : "TOP/SUB/ro";
     QVERIFY(tree.exists(where));
     QVERIFY(!ownerCanWrite(tree, where)); // not even its read-only bit was touched
     QCOMPARE(counters.files, std::int64_t(0));
     QCOMPARE(counters.bytes, std::int64_t(0));
-    QCOMPARE(counters.DeleteCancelled, no);
+    QCOMPARE(counters.cancelled, no);
 }
 
 void TestDeleteTree::savingsCountFreedBytes_data()
@@ -393,7 +393,7 @@ void TestDeleteTree::savingsCountFreedBytes()
     ScriptedMessageService messages;
 
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), services, messages, counters), RemoveResult::Removed);
+    QCOMPARE(zv::deleteTree(place("TOP"), services, messages, counters), RemoveResult::Removed);
     QCOMPARE(counters.files, files);
     QCOMPARE(counters.bytes, bytes);
 }
@@ -423,7 +423,7 @@ void TestDeleteTree::undeletable()
     ScriptedMessageService messages;
 
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
     QCOMPARE(counters.files, std::int64_t(2)); // only the files that went
     QCOMPARE(counters.bytes, std::int64_t(400));
     QCOMPARE(tree.names("TOP"), QByteArrayList {dir.mid(4)});
@@ -451,7 +451,7 @@ void TestDeleteTree::chainDeeperThanTheHandleBudget()
     messages.setWhileAsked([&](const zv::Message &) { openWhileAsked = zv::test::openDescriptorCount(); });
 
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TEMP/TOP"), files, messages, counters), RemoveResult::Removed);
+    QCOMPARE(zv::deleteTree(place("TEMP/TOP"), files, messages, counters), RemoveResult::Removed);
     QCOMPARE(messages.texts(),
         QStringList {u"C:\\TEMP\\TOP"_s + u"\\d"_s.repeated(depth)
             + u"\\.bottom is hidden, delete this file and continue deleting other files? "_s});
@@ -504,7 +504,7 @@ void TestDeleteTree::levelReplacedWhileAsked()
     });
 
     DeleteCounters counters;
-    QCOMPARE(zv::DeleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters), RemoveResult::Failed);
     QCOMPARE(messages.asked().size(), std::size_t(1));
     QVERIFY(movedFiles.contains("OUTSIDE/MOVED" + QByteArray("/d").repeated(depth - 2) + "/.bottom"));
     for (const QByteArray &file : movedFiles)

@@ -140,7 +140,7 @@ void TestDrivePanel::oneBoxPerDrive()
     DriveFixture fixture(letters);
     FileServices files(fixture.drives);
     PanelWindow window(files);
-    zv::FillDrivePanel(&window, window.cbDrive);
+    zv::fillDrivePanel(&window, window.cbDrive);
     QCOMPARE(window.shownCaptions(), shown);
 }
 
@@ -149,7 +149,7 @@ void TestDrivePanel::tooltipNamesTheHostDirectory()
     DriveFixture fixture(QStringLiteral("CD"));
     FileServices files(fixture.drives);
     PanelWindow window(files);
-    zv::FillDrivePanel(&window, window.cbDrive);
+    zv::fillDrivePanel(&window, window.cbDrive);
     QCOMPARE(window.pnlDrives->box(1)->toolTip(), fixture.root('C'));
     QCOMPARE(window.pnlDrives->box(2)->toolTip(), fixture.root('D'));
 }
@@ -162,17 +162,17 @@ void TestDrivePanel::currentDriveTickedOnEveryFill()
     PanelWindow window(files);
     QCheckBox *c = window.pnlDrives->box(3);
 
-    zv::FillDrivePanel(&window, window.cbDrive);
+    zv::fillDrivePanel(&window, window.cbDrive);
     QVERIFY(c->isChecked());
     QCOMPARE(window.clicks, 1); // ticking ran the handler, as a click does
 
-    zv::FillDrivePanel(&window, window.cbDrive);
+    zv::fillDrivePanel(&window, window.cbDrive);
     QCOMPARE(window.clicks, 1); // an already ticked box does not change
 
     c->click(); // the user unticks it
     QVERIFY(!c->isChecked());
     QCOMPARE(window.clicks, 2);
-    zv::FillDrivePanel(&window, window.cbDrive);
+    zv::fillDrivePanel(&window, window.cbDrive);
     QVERIFY(c->isChecked());
     QCOMPARE(window.clicks, 3);
 }
@@ -183,9 +183,9 @@ void TestDrivePanel::userTickStays()
     FileServices files(fixture.drives);
     QVERIFY(files.changeDir(QStringLiteral("C:\\")));
     PanelWindow window(files);
-    zv::FillDrivePanel(&window, window.cbDrive);
+    zv::fillDrivePanel(&window, window.cbDrive);
     window.pnlDrives->box(4)->click();
-    zv::FillDrivePanel(&window, window.cbDrive);
+    zv::fillDrivePanel(&window, window.cbDrive);
     QStringList ticked;
     for (QCheckBox *b : window.pnlDrives->boxes()) {
         if (b->isChecked())
@@ -211,7 +211,7 @@ void TestDrivePanel::driveReadiness()
     QFETCH(bool, ready);
     DriveFixture fixture(QStringLiteral("BC"), QStringLiteral("B"));
     FileServices files(fixture.drives);
-    QCOMPARE(zv::IsDriveReady(letter, files), ready);
+    QCOMPARE(zv::isDriveReady(letter, files), ready);
 }
 
 void TestDrivePanel::letterThatIsNoLetter_data()
@@ -229,7 +229,7 @@ void TestDrivePanel::letterThatIsNoLetter()
     DriveFixture fixture(QStringLiteral("C"));
     FileServices files(fixture.drives);
     try {
-        zv::IsDriveReady(character, files);
+        zv::isDriveReady(character, files);
         QFAIL("no error raised");
     } catch (const zv::EConvertError &e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Not a valid drive ID"));
@@ -240,9 +240,9 @@ void TestDrivePanel::diskSize()
 {
     DriveFixture fixture(QStringLiteral("BC"), QStringLiteral("B"));
     FileServices files(fixture.drives);
-    QVERIFY(zv::DiskSizeBytes(3, files) > 0);
-    QCOMPARE(zv::DiskSizeBytes(2, files), std::int64_t(-1));
-    QCOMPARE(zv::DiskSizeBytes(26, files), std::int64_t(-1));
+    QVERIFY(zv::diskSizeBytes(3, files) > 0);
+    QCOMPARE(zv::diskSizeBytes(2, files), std::int64_t(-1));
+    QCOMPARE(zv::diskSizeBytes(26, files), std::int64_t(-1));
 }
 
 // The drives label's mnemonic used to toggle the first drive (a label clicks a buddy
@@ -258,7 +258,7 @@ void TestDrivePanel::labelMnemonicFocusesFirstBox()
     other->move(0, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    FillDrivePanel(&window, window.cbDrive);
+    fillDrivePanel(&window, window.cbDrive);
     other->setFocus();
     const bool ticked = window.pnlDrives->box(1)->isChecked();
     const int clicks = window.clicks;

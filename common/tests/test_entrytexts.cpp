@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(zv::RegionalSettings)
 namespace
 {
 
-const std::uint32_t march1994 = PackDosStamp(1994, 3, 5, 14, 7, 36);
+const std::uint32_t march1994 = packDosStamp(1994, 3, 5, 14, 7, 36);
 
 // A 24-hour locale with a leading zero on the hours, "dd.mm.yy".
 RegionalSettings clock24Settings()
@@ -57,8 +57,8 @@ class TestEntryTexts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void entryKind_data();
-    void entryKind();
+    void kindOfEntry_data();
+    void kindOfEntry();
     void entryKindOfListedEntries();
     void stampTexts_data();
     void stampTexts();
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void activeSettings();
 };
 
-void TestEntryTexts::entryKind_data()
+void TestEntryTexts::kindOfEntry_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("attr");
@@ -82,12 +82,12 @@ void TestEntryTexts::entryKind_data()
     QTest::newRow("volume label") << QByteArray("DISK1") << int(faVolumeID | faArchive) << int(ekFile);
 }
 
-void TestEntryTexts::entryKind()
+void TestEntryTexts::kindOfEntry()
 {
     QFETCH(QByteArray, name);
     QFETCH(int, attr);
     QFETCH(int, kind);
-    QCOMPARE(int(EntryKind(name, std::uint8_t(attr))), kind);
+    QCOMPARE(int(entryKind(name, std::uint8_t(attr))), kind);
 }
 
 void TestEntryTexts::entryKindOfListedEntries()
@@ -107,7 +107,7 @@ void TestEntryTexts::entryKindOfListedEntries()
     QMap<QByteArray, int> kinds;
     DirEntry entry;
     for (bool found = fs.findFirst(QByteArray("*.*"), faAnyFile, entry); found; found = fs.findNext(entry))
-        kinds.insert(entry.name(), EntryKind(entry));
+        kinds.insert(entry.name(), entryKind(entry));
     fs.findClose(entry);
 
     const QMap<QByteArray, int> expected = {
@@ -152,56 +152,56 @@ void TestEntryTexts::stampTexts_data()
                                              << "1200"
                                              << "19800101";
     QTest::newRow("seconds field 30 on a valid date")
-        << PackDosStamp(1994, 3, 5, 14, 7, 60) << missing << false << "12:00:00 pm"
+        << packDosStamp(1994, 3, 5, 14, 7, 60) << missing << false << "12:00:00 pm"
         << "1/1/80"
         << "1200"
         << "19800101";
     QTest::newRow("seconds field 31 on a valid date")
-        << PackDosStamp(1994, 3, 5, 14, 7, 62) << missing << false << "12:00:00 pm"
+        << packDosStamp(1994, 3, 5, 14, 7, 62) << missing << false << "12:00:00 pm"
         << "1/1/80"
         << "1200"
         << "19800101";
-    QTest::newRow("23:59:58") << PackDosStamp(2001, 12, 31, 23, 59, 58) << missing << true << "11:59:58 pm"
+    QTest::newRow("23:59:58") << packDosStamp(2001, 12, 31, 23, 59, 58) << missing << true << "11:59:58 pm"
                               << "12/31/01"
                               << "2359"
                               << "20011231";
-    QTest::newRow("midnight") << PackDosStamp(1980, 1, 1, 0, 0, 0) << missing << true << "12:00:00 am"
+    QTest::newRow("midnight") << packDosStamp(1980, 1, 1, 0, 0, 0) << missing << true << "12:00:00 am"
                               << "1/1/80"
                               << "0000"
                               << "19800101";
-    QTest::newRow("last day of 2107") << PackDosStamp(2107, 12, 31, 0, 0, 58) << c24 << true << "00:00:58"
+    QTest::newRow("last day of 2107") << packDosStamp(2107, 12, 31, 0, 0, 58) << c24 << true << "00:00:58"
                                       << "31.12.07"
                                       << "0000"
                                       << "21071231";
-    QTest::newRow("29 February of a leap year") << PackDosStamp(1996, 2, 29, 9, 5, 2) << missing << true << "9:05:02 am"
+    QTest::newRow("29 February of a leap year") << packDosStamp(1996, 2, 29, 9, 5, 2) << missing << true << "9:05:02 am"
                                                 << "2/29/96"
                                                 << "0905"
                                                 << "19960229";
-    QTest::newRow("29 February of 2000") << PackDosStamp(2000, 2, 29, 12, 0, 0) << missing << true << "12:00:00 pm"
+    QTest::newRow("29 February of 2000") << packDosStamp(2000, 2, 29, 12, 0, 0) << missing << true << "12:00:00 pm"
                                          << "2/29/00"
                                          << "1200"
                                          << "20000229";
-    QTest::newRow("29 February of 1995") << PackDosStamp(1995, 2, 29, 9, 5, 2) << missing << false << "12:00:00 pm"
+    QTest::newRow("29 February of 1995") << packDosStamp(1995, 2, 29, 9, 5, 2) << missing << false << "12:00:00 pm"
                                          << "1/1/80"
                                          << "1200"
                                          << "19800101";
-    QTest::newRow("29 February of 2100") << PackDosStamp(2100, 2, 29, 9, 5, 2) << missing << false << "12:00:00 pm"
+    QTest::newRow("29 February of 2100") << packDosStamp(2100, 2, 29, 9, 5, 2) << missing << false << "12:00:00 pm"
                                          << "1/1/80"
                                          << "1200"
                                          << "19800101";
-    QTest::newRow("31 April") << PackDosStamp(1994, 4, 31, 9, 5, 2) << missing << false << "12:00:00 pm"
+    QTest::newRow("31 April") << packDosStamp(1994, 4, 31, 9, 5, 2) << missing << false << "12:00:00 pm"
                               << "1/1/80"
                               << "1200"
                               << "19800101";
-    QTest::newRow("month 13") << PackDosStamp(1994, 13, 1, 9, 5, 2) << missing << false << "12:00:00 pm"
+    QTest::newRow("month 13") << packDosStamp(1994, 13, 1, 9, 5, 2) << missing << false << "12:00:00 pm"
                               << "1/1/80"
                               << "1200"
                               << "19800101";
-    QTest::newRow("hour 24") << PackDosStamp(1994, 3, 5, 24, 0, 0) << missing << false << "12:00:00 pm"
+    QTest::newRow("hour 24") << packDosStamp(1994, 3, 5, 24, 0, 0) << missing << false << "12:00:00 pm"
                              << "1/1/80"
                              << "1200"
                              << "19800101";
-    QTest::newRow("minute 60") << PackDosStamp(1994, 3, 5, 14, 60, 0) << missing << false << "12:00:00 pm"
+    QTest::newRow("minute 60") << packDosStamp(1994, 3, 5, 14, 60, 0) << missing << false << "12:00:00 pm"
                                << "1/1/80"
                                << "1200"
                                << "19800101";
@@ -213,11 +213,11 @@ void TestEntryTexts::stampTexts()
     QFETCH(RegionalSettings, rs);
     QFETCH(bool, valid);
 
-    QCOMPARE(IsValidDosStamp(stamp), valid);
-    QTEST(FileTimeText(stamp, rs), "time");
-    QTEST(FileDateText(stamp, rs), "date");
-    QTEST(FileTimeHHMM(stamp), "hhmm");
-    QTEST(FileDateYYYYMMDD(stamp), "yyyymmdd");
+    QCOMPARE(isValidDosStamp(stamp), valid);
+    QTEST(fileTimeText(stamp, rs), "time");
+    QTEST(fileDateText(stamp, rs), "date");
+    QTEST(fileTimeHHMM(stamp), "hhmm");
+    QTEST(fileDateYYYYMMDD(stamp), "yyyymmdd");
 }
 
 void TestEntryTexts::packedFields()
@@ -287,19 +287,19 @@ void TestEntryTexts::fromLocale()
     QCOMPARE(rs.amText, expected.amText);
     QCOMPARE(rs.pmText, expected.pmText);
     QCOMPARE(rs.decimalSeparator, expected.decimalSeparator);
-    QTEST(FileTimeText(march1994, rs), "time");
-    QTEST(FileDateText(march1994, rs), "date");
+    QTEST(fileTimeText(march1994, rs), "time");
+    QTEST(fileDateText(march1994, rs), "date");
 }
 
 void TestEntryTexts::activeSettings()
 {
     QCOMPARE(RegionalSettings::active(), RegionalSettings::missing());
-    QCOMPARE(FileTimeText(march1994), QStringLiteral("2:07:36 pm"));
+    QCOMPARE(fileTimeText(march1994), QStringLiteral("2:07:36 pm"));
 
     RegionalSettings::setActive(clock24Settings());
     QCOMPARE(RegionalSettings::active(), clock24Settings());
-    QCOMPARE(FileTimeText(march1994), QStringLiteral("14:07:36"));
-    QCOMPARE(FileDateText(march1994), QStringLiteral("05.03.94"));
+    QCOMPARE(fileTimeText(march1994), QStringLiteral("14:07:36"));
+    QCOMPARE(fileDateText(march1994), QStringLiteral("05.03.94"));
     RegionalSettings::setActive(RegionalSettings::missing());
 }
 

@@ -100,7 +100,7 @@ void TestPrintE2E::printAndRead(const QStringList &lines, const QString &title, 
         QVERIFY(list.addText(line));
     QtPrinterChannel channel;
     NoteMessages messages;
-    PrintList(list, title, channel, messages);
+    printLines(list, title, channel, messages);
     QCOMPARE(messages.texts, QStringList());
 
     // The queue renders the job in the background; the file is complete once the queue

@@ -110,7 +110,7 @@ void TestPrintList::threeLinesPrintSevenLines()
     RecordingPrinterChannel channel;
     ScriptedMessageService messages;
 
-    PrintList(list, QStringLiteral("Directory sizes for C:"), channel, messages, nullptr, march1994,
+    printLines(list, QStringLiteral("Directory sizes for C:"), channel, messages, nullptr, march1994,
         RegionalSettings::missing());
 
     QCOMPARE(channel.jobs().size(), std::size_t(1));
@@ -158,7 +158,7 @@ void TestPrintList::dateLine()
     LineList list;
     RecordingPrinterChannel channel;
     ScriptedMessageService messages;
-    PrintList(list, QStringLiteral("title"), channel, messages, nullptr, now, rs);
+    printLines(list, QStringLiteral("title"), channel, messages, nullptr, now, rs);
 
     QCOMPARE(channel.jobs().size(), std::size_t(1));
     QCOMPARE(channel.jobs().front().value(1), expected);
@@ -169,7 +169,7 @@ void TestPrintList::emptyListPrintsHeadingOnly()
     LineList list;
     RecordingPrinterChannel channel;
     ScriptedMessageService messages;
-    PrintList(
+    printLines(
         list, QStringLiteral("Nothing found"), channel, messages, nullptr, march1994, RegionalSettings::missing());
 
     QCOMPARE(channel.jobs().size(), std::size_t(1));
@@ -217,7 +217,7 @@ void TestPrintList::handledFailure()
     channel.failAt(step, writeNumber);
     ScriptedMessageService messages;
 
-    PrintList(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
+    printLines(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
 
     QCOMPARE(printed(channel), expected);
     QVERIFY(!channel.isOpen());
@@ -254,7 +254,7 @@ void TestPrintList::failureGoesOn()
     ScriptedMessageService messages;
 
     QVERIFY_THROWS_EXCEPTION(PrinterError,
-        PrintList(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing()));
+        printLines(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing()));
 
     QCOMPARE(printed(channel).size(), linesPrinted);
     QVERIFY(!channel.isOpen());
@@ -281,9 +281,9 @@ void TestPrintList::printAfterFailureStartsNewJob()
     ScriptedMessageService messages;
 
     channel.failAt(Step::WriteLine, 6);
-    PrintList(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
+    printLines(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
     channel.failAt(Step::None);
-    PrintList(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
+    printLines(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
 
     QCOMPARE(channel.jobs().size(), std::size_t(2));
     QCOMPARE(channel.jobs().back().size(), 7);
@@ -300,7 +300,7 @@ void TestPrintList::busyPointerOverListLines()
     ScriptedMessageService messages;
 
     CursorWatchingChannel channel;
-    PrintList(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
+    printLines(list, QStringLiteral("title"), channel, messages, nullptr, march1994, RegionalSettings::missing());
     const std::vector<Qt::CursorShape> expected = {Qt::ArrowCursor, Qt::ArrowCursor, Qt::ArrowCursor, Qt::ArrowCursor,
         Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor};
     QCOMPARE(channel.shapes, expected);
@@ -309,7 +309,7 @@ void TestPrintList::busyPointerOverListLines()
     // A failing list line ends the loop; the pointer comes back all the same.
     CursorWatchingChannel failing;
     failing.failAt(Step::WriteLine, 6);
-    PrintList(list, QStringLiteral("title"), failing, messages, nullptr, march1994, RegionalSettings::missing());
+    printLines(list, QStringLiteral("title"), failing, messages, nullptr, march1994, RegionalSettings::missing());
     QCOMPARE(failing.shapes.size(), std::size_t(6));
     QCOMPARE(failing.shapes.back(), Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
@@ -324,7 +324,7 @@ void TestPrintList::busyPointerOverWidget()
     ScriptedMessageService messages;
 
     CursorWatchingChannel channel(&window);
-    PrintList(list, QStringLiteral("title"), channel, messages, &window, march1994, RegionalSettings::missing());
+    printLines(list, QStringLiteral("title"), channel, messages, &window, march1994, RegionalSettings::missing());
 
     QCOMPARE(channel.shapes.back(), Qt::WaitCursor);
     QCOMPARE(channel.shapes.front(), Qt::PointingHandCursor);
@@ -348,7 +348,7 @@ void TestPrintList::noPrinterAvailable()
     QtPrinterChannel channel;
     ScriptedMessageService messages;
 
-    PrintList(list, QStringLiteral("title"), channel, messages);
+    printLines(list, QStringLiteral("title"), channel, messages);
 
     QCOMPARE(messages.texts(), QStringList({printError}));
     QVERIFY(!channel.isOpen());

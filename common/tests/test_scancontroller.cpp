@@ -107,7 +107,7 @@ public:
     int closings = 0;
 
 protected:
-    void aboutToShow() override { FillDrivePanel(this, source); }
+    void aboutToShow() override { fillDrivePanel(this, source); }
     void aboutToClose() override { ++closings; }
 };
 

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 using zv::FileServices;
-using zv::GetSearchPath;
+using zv::readSearchPath;
 using zv::SearchPathList;
 
 namespace
@@ -71,7 +71,7 @@ void TestSearchPath::linesInOrder()
     QVERIFY2(dir.isValid(), "temporary directory");
     FileServices files(rootAndTemp(dir));
     path.replace("$D", QFile::encodeName(dir.path()));
-    QCOMPARE(GetSearchPath(path, files).lines(), expected);
+    QCOMPARE(readSearchPath(path, files).lines(), expected);
 }
 
 void TestSearchPath::longPathKeepsEveryEntry()
@@ -88,7 +88,7 @@ void TestSearchPath::longPathKeepsEveryEntry()
     QVERIFY(path.size() > 255);
     QTemporaryDir dir;
     FileServices files(rootAndTemp(dir));
-    QCOMPARE(GetSearchPath(path, files).lines(), expected);
+    QCOMPARE(readSearchPath(path, files).lines(), expected);
 }
 
 void TestSearchPath::directoryOutsideEveryDrive()
@@ -96,13 +96,13 @@ void TestSearchPath::directoryOutsideEveryDrive()
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), "temporary directory");
     FileServices files({{'D', QFile::encodeName(dir.path())}});
-    const SearchPathList list = GetSearchPath("/usr/bin:"_ba + QFile::encodeName(dir.path()) + "/bin", files);
+    const SearchPathList list = readSearchPath("/usr/bin:"_ba + QFile::encodeName(dir.path()) + "/bin", files);
     QCOMPARE(list.lines(),
         (QStringList {QStringLiteral("/USR/BIN"), QStringLiteral("D:\\BIN"), QStringLiteral("/USR/LIB"),
             QStringLiteral("/ETC")}));
-    QVERIFY(list.InSearchPath(QStringLiteral("D:\\BIN")));
-    QVERIFY(!list.InSearchPath(QStringLiteral("C:\\USR\\BIN")));
-    QVERIFY(!list.InSearchPath(QStringLiteral("D:\\USR\\BIN")));
+    QVERIFY(list.containsDirectory(QStringLiteral("D:\\BIN")));
+    QVERIFY(!list.containsDirectory(QStringLiteral("C:\\USR\\BIN")));
+    QVERIFY(!list.containsDirectory(QStringLiteral("D:\\USR\\BIN")));
 }
 
 void TestSearchPath::readsPathFromTheEnvironment()
@@ -111,7 +111,7 @@ void TestSearchPath::readsPathFromTheEnvironment()
     qputenv("PATH", "/sbin:/usr/games");
     QTemporaryDir dir;
     FileServices files(rootAndTemp(dir));
-    const QStringList lines = GetSearchPath(files).lines();
+    const QStringList lines = readSearchPath(files).lines();
     qputenv("PATH", saved);
     QCOMPARE(lines,
         (QStringList {QStringLiteral("C:\\SBIN"), QStringLiteral("C:\\USR\\GAMES"), QStringLiteral("C:\\USR\\LIB"),
@@ -142,7 +142,7 @@ void TestSearchPath::inSearchPath()
     QFETCH(QStringList, lines);
     QFETCH(QString, path);
     QFETCH(bool, expected);
-    QCOMPARE(SearchPathList(lines).InSearchPath(path), expected);
+    QCOMPARE(SearchPathList(lines).containsDirectory(path), expected);
 }
 
 void TestSearchPath::asciiCaseOnly_data()

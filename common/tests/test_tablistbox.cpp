@@ -192,7 +192,7 @@ void TestTabListBox::screenReaderHearsColumnNames()
 void TestTabListBox::singleStopRepeats()
 {
     TabListBox box;
-    box.SetTabStops({40});
+    box.setTabStops({40});
     QCOMPARE(box.fieldPositions("1\t2\t3\t4\tname"), pixels(box, {0, 40, 80, 120, 160}));
     QCOMPARE(box.fieldPositions("\t\tx"), pixels(box, {0, 40, 80})); // empty fields too
 }
@@ -200,7 +200,7 @@ void TestTabListBox::singleStopRepeats()
 void TestTabListBox::widerFieldPushesToNextStop()
 {
     TabListBox box;
-    box.SetTabStops({40});
+    box.setTabStops({40});
     const QFontMetrics metrics(box.font());
     QString wide = "m";
     while (metrics.horizontalAdvance(wide) <= px(box, 40))
@@ -212,9 +212,9 @@ void TestTabListBox::widerFieldPushesToNextStop()
 void TestTabListBox::secondSetReplacesFirst()
 {
     TabListBox box;
-    box.SetTabStops({60, 100, 190});
+    box.setTabStops({60, 100, 190});
     QCOMPARE(box.fieldPositions("a\tb\tc\td"), pixels(box, {0, 60, 100, 190}));
-    box.SetTabStops({40, 80, 120});
+    box.setTabStops({40, 80, 120});
     QCOMPARE(box.tabStops(), (std::vector<std::int16_t> {40, 80, 120}));
     QCOMPARE(box.fieldPositions("a\tb\tc\td"), pixels(box, {0, 40, 80, 120}));
 }
@@ -223,7 +223,7 @@ void TestTabListBox::moreFieldsThanStops()
 {
     // Past the last stop the last gap repeats, so every field is still shown.
     TabListBox box;
-    box.SetTabStops({60, 95, 150, 180});
+    box.setTabStops({60, 95, 150, 180});
     QCOMPARE(box.fieldPositions("a\tb\tc\td\te\tf\tg"), pixels(box, {0, 60, 95, 150, 180, 210, 240}));
 }
 
@@ -237,7 +237,7 @@ void TestTabListBox::fieldsAreDrawnAtTheirStops()
 {
     TabListBox box;
     box.resize(400, 100);
-    box.SetTabStops({40});
+    box.setTabStops({40});
     box.addText("\t\tW");
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));

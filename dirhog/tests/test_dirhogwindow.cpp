@@ -232,7 +232,7 @@ void TestDirHogWindow::smallDiskInBothModes()
     TreeFixture tree;
     QVERIFY2(zv::test::makeSmallDisk(tree), "fixture tree");
     Window w(tree);
-    const std::int64_t capacity = zv::DiskSizeBytes(3, w.files);
+    const std::int64_t capacity = zv::diskSizeBytes(3, w.files);
     QVERIFY(capacity > 0);
     QStringList expected;
     for (const Row &r : rows)
@@ -289,7 +289,7 @@ void TestDirHogWindow::abort()
     for (const QByteArray &dir : dirs)
         QVERIFY(zv::test::makeFiles(tree, dir, 10, 10000));
     Window w(tree);
-    const std::int64_t capacity = zv::DiskSizeBytes(3, w.files);
+    const std::int64_t capacity = zv::diskSizeBytes(3, w.files);
     QStringList expected {abortLine};
     for (const Row &r : rows)
         expected << line(r.size, capacity, r.bytes, r.files, r.dirs, r.path);
@@ -564,7 +564,7 @@ void TestDirHogWindow::questionsNameTheDirectory()
     w.deleteRow(w.rowOf(u"c:\\old"_s));
     QCOMPARE(w.messages.asked().size(), std::size_t(2));
     const QString details = u"C:\\Old\nListed with 2 K (%1%) in 3 files and 1 sub-directories"_s.arg(
-        zv::percent_text(zv::DiskSizeBytes(3, w.files), 3000));
+        zv::percent_text(zv::diskSizeBytes(3, w.files), 3000));
     for (const zv::Message &m : w.messages.asked()) {
         QCOMPARE(m.informative, details);
         QCOMPARE(m.owner, &w.form);

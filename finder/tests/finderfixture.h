@@ -50,10 +50,10 @@ private:
 // The stamp field of a line for a local time, with the settings the tests use.
 inline QString stampText(const QDateTime &t)
 {
-    const std::uint32_t stamp = zv::PackDosStamp(
+    const std::uint32_t stamp = zv::packDosStamp(
         t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second());
     const zv::RegionalSettings rs = zv::RegionalSettings::missing();
-    return zv::FileDateText(stamp, rs) + QLatin1Char(' ') + zv::FileTimeText(stamp, rs);
+    return zv::fileDateText(stamp, rs) + QLatin1Char(' ') + zv::fileTimeText(stamp, rs);
 }
 
 inline QStringList texts(const zv::LineList &lines)

@@ -206,11 +206,11 @@ void TestFinderWalk::stampFieldsFollowTheSettings()
             zv::DirEntry e;
             QVERIFY(walk.files.findFirst(walk.lbList.hostPath(i).mid(tree.root().size() + 1), zv::maskAnyEntry, e));
             const std::uint32_t packed = e.time();
-            const QString stamp = zv::FileDateText(packed, settings) + u' ' + zv::FileTimeText(packed, settings);
+            const QString stamp = zv::fileDateText(packed, settings) + u' ' + zv::fileTimeText(packed, settings);
             if (layout == LineLayout::Duplicates) {
                 QCOMPARE(fields.at(2), stamp);
             } else {
-                QCOMPARE(fields.at(0), zv::FileDateYYYYMMDD(packed) + zv::FileTimeHHMM(packed));
+                QCOMPARE(fields.at(0), zv::fileDateYYYYMMDD(packed) + zv::fileTimeHHMM(packed));
                 QCOMPARE(fields.at(2), stamp);
             }
         }

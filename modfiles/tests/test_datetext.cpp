@@ -143,7 +143,7 @@ void TestDateText::readsWhatTheWriterWrites()
     QFETCH(QDate, date);
     QFETCH(QDate, readBack);
     const zv::RegionalSettings rs = settings(pattern, separator);
-    const QString text = zv::ShortDateText(date, rs);
+    const QString text = zv::shortDateText(date, rs);
     const std::optional<QDate> read = zv::readShortDate(text, rs, today);
     QVERIFY2(read, qPrintable(text));
     QCOMPARE(*read, readBack);

@@ -351,7 +351,7 @@ void TestModWalk::dayNames()
 {
     QFETCH(QDate, date);
     QFETCH(QString, name);
-    QCOMPARE(zv::DayOfWeekName(date), name);
+    QCOMPARE(zv::dayOfWeekName(date), name);
 }
 
 QTEST_GUILESS_MAIN(TestModWalk)

@@ -387,7 +387,7 @@ void TestLauncher::searchPathInHiddenList()
     for (int i = 0; i < searchPathView->count(); ++i)
         shown << searchPathView->item(i)->text();
     QCOMPARE(shown, expected);
-    QVERIFY(m_windows->services().searchPath.InSearchPath(QStringLiteral("c:\\bin")));
+    QVERIFY(m_windows->services().searchPath.containsDirectory(QStringLiteral("c:\\bin")));
 }
 
 void TestLauncher::hintBehaviour()
