@@ -186,4 +186,14 @@ QString longTimeText(QTime time, const RegionalSettings &rs)
     return timeText({1980, 1, 1, time.hour(), time.minute(), time.second()}, rs);
 }
 
+QString sizeColumnCaption(bool diskUsage)
+{
+    return diskUsage ? QStringLiteral("Disk usage") : QStringLiteral("Size");
+}
+
+QString sizedPrintTitle(const QString &title, bool diskUsage)
+{
+    return diskUsage ? title + QStringLiteral(" (disk usage)") : title;
+}
+
 } // namespace zv

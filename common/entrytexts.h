@@ -37,4 +37,10 @@ std::uint32_t packDosStamp(int year, int month, int day, int hours, int minutes,
 QString shortDateText(QDate date, const RegionalSettings &rs = RegionalSettings::active());
 QString longTimeText(QTime time, const RegionalSettings &rs = RegionalSettings::active());
 
+// The caption of a size column: "Size", or "Disk usage" when the sizes are the disk
+// space the files' blocks take.
+QString sizeColumnCaption(bool diskUsage);
+// A printout's title line; with disk usage counted it says so at its end.
+QString sizedPrintTitle(const QString &title, bool diskUsage);
+
 } // namespace zv

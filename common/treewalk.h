@@ -54,6 +54,21 @@ struct TreeWalkRules {
     bool yieldWhileListing = false;
 };
 
+// The listing mask of a scan: maskDirectories, and with `includeHidden` also the
+// directories whose names begin with a dot, so that the scan enters them. Devices,
+// FIFOs and sockets stay out either way.
+constexpr std::uint8_t scanListingMask(bool includeHidden)
+{
+    return includeHidden ? std::uint8_t(maskDirectories | faHidden) : maskDirectories;
+}
+
+// The size a scan counts for a file: its bytes, or with `diskUsage` the disk space its
+// allocated blocks take (a sparse file takes less than its size).
+inline std::int64_t scanSize(const DirEntry &entry, bool diskUsage)
+{
+    return diskUsage ? entry.allocatedSize() : entry.size();
+}
+
 struct NoLevelState {
 };
 

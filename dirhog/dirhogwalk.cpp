@@ -177,7 +177,7 @@ void DirHogWalk::walkAllDirectories()
         bool isAborted() { return walk.m_abort; }
         void aborted() { walk.show(DirPlace()); }
     } visitor {{}, *this};
-    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = false}, visitor);
+    walkTree(m_files, {.listingMask = scanListingMask(m_includeHidden), .yieldWhileListing = false}, visitor);
 }
 
 // ---------------------------------------------------------------------------------
@@ -226,14 +226,14 @@ void DirHogWalk::walkMainDirectories()
         bool isAborted() { return walk.m_abort; }
         void aborted() { walk.show(DirPlace()); }
     } visitor {{}, *this, {}, {}};
-    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = false}, visitor);
+    walkTree(m_files, {.listingMask = scanListingMask(m_includeHidden), .yieldWhileListing = false}, visitor);
 }
 
 bool DirHogWalk::countEntries(Totals &totals, bool countDirs)
 {
     const auto take = [&](const DirEntry &entry) {
         if (!entry.isDirectory()) {
-            totals.bytes += entry.size();
+            totals.bytes += scanSize(entry, m_diskUsage);
             ++totals.files;
         } else if (countDirs && isSubDirectory(entry)) {
             ++totals.dirs;

@@ -62,6 +62,11 @@ public:
     void setDiskCapacity(std::int64_t capacity) { m_capacity = capacity; }
     // The decimal separator of the percent field; "." when the locale gives none.
     void setDecimalSeparator(QChar separator);
+    // Whether directories whose names begin with a dot are entered; off unless set.
+    void setIncludeHidden(bool include) { m_includeHidden = include; }
+    // Whether the totals and percent count the disk space the files' blocks take instead
+    // of their bytes; off unless set.
+    void setDiskUsage(bool diskUsage) { m_diskUsage = diskUsage; }
     // Told what the status line shows: the place of the directory being read, or a null
     // place (empty text) when the walk finds the abort flag set. A place costs nothing to
     // hand over at any depth; its text is built only by a receiver that asks for it (a
@@ -69,8 +74,8 @@ public:
     void setProgress(std::function<void(const DirPlace &)> showScan) { m_showScan = std::move(showScan); }
 
     // The all-directories walk of the current directory's subtree; returns with the
-    // same current directory. Both walks are the tree walk of common/treewalk.h: hidden
-    // and system sub-directories are not entered.
+    // same current directory. Both walks are the tree walk of common/treewalk.h: system
+    // sub-directories are not entered, nor hidden ones unless setIncludeHidden() says so.
     void walkAllDirectories();
     // The main-directories walk; the current directory is a drive's root, and is again
     // on return.
@@ -100,6 +105,8 @@ private:
     LineList &m_list;
     bool &m_abort;
     std::int64_t m_capacity = -1;
+    bool m_includeHidden = false;
+    bool m_diskUsage = false;
     QByteArray m_separator = QByteArrayLiteral(".");
     std::function<void(const DirPlace &)> m_showScan;
     QByteArray m_line; // the line being built, reused for every directory

@@ -4,6 +4,7 @@
 
 #include "common/abortline.h"
 #include "common/drivepanel.h"
+#include "common/entrytexts.h"
 #include "common/listmenu.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
@@ -159,6 +160,7 @@ void DirHogWindow::aboutToShow()
     fillDrivePanel(this, m_driveSource);
     m_mainDirsButton->setFocus();
     m_deleteButton->move(m_abortButton->pos());
+    m_diskUsage = m_services.settings.diskUsage;
     placeColumns();
 }
 
@@ -166,7 +168,8 @@ void DirHogWindow::placeColumns()
 {
     // A column every 40 dialog units, each wide enough for the widest of its fields.
     m_resultList->setColumns(
-        {{tr("Size"), tr("Size in Kbytes"), 0}, {tr("Percent"), tr("Percent of hard disk space used"), 40},
+        {{sizeColumnCaption(m_diskUsage), tr("Size in Kbytes"), 0},
+            {tr("Percent"), tr("Percent of hard disk space used"), 40},
             {tr("# Files"), tr("Number of files found"), 80}, {tr("# Sub-dirs"), tr("Number of sub-directories"), 120},
             {tr("Name"), tr("Name of file"), 160}},
         QStringLiteral("9999999999 K\t100.00\t9999999\t999999\tc:\\"));
@@ -193,6 +196,13 @@ void DirHogWindow::prepareScan()
     m_resultList->clear();
     m_collection->clear();
     m_walk->setDecimalSeparator(RegionalSettings::active().decimalSeparator);
+    m_walk->setIncludeHidden(m_services.settings.includeHidden);
+    m_walk->setDiskUsage(m_services.settings.diskUsage);
+    // The size column's caption says what this scan's totals are.
+    if (m_diskUsage != m_services.settings.diskUsage) {
+        m_diskUsage = m_services.settings.diskUsage;
+        placeColumns();
+    }
 }
 
 void DirHogWindow::walkDrive()
@@ -254,7 +264,7 @@ void DirHogWindow::removeSelectedDirectory(bool toTrash)
 
 void DirHogWindow::printList()
 {
-    scanController().print(printTitle);
+    scanController().print(sizedPrintTitle(printTitle, m_diskUsage));
 }
 
 } // namespace zv

@@ -78,6 +78,7 @@ private:
     BusyIndicator *m_busyIndicator;
 
     bool m_mainDirs = false; // of the scan running
+    bool m_diskUsage = false; // whether the list's totals are disk usage
     std::unique_ptr<DirHogWalk> m_walk;
 };
 

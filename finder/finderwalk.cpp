@@ -209,7 +209,7 @@ void FinderWalk::walk(qint64 threshold)
         void aborted() { walk.clearScanPanel(); }
         void yield() { walk.m_pump.pump(); }
     } visitor {{}, *this, threshold};
-    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = true}, visitor);
+    walkTree(m_files, {.listingMask = scanListingMask(m_settings.includeHidden), .yieldWhileListing = true}, visitor);
 }
 
 void FinderWalk::collectFiles(const DirPlace &dir, qint64 threshold)
@@ -223,7 +223,7 @@ void FinderWalk::collectFiles(const DirPlace &dir, qint64 threshold)
     const qint64 limit = threshold * 1024;
     const auto take = [&](const DirEntry &entry) {
         // Directories report no size; volume labels do not exist here.
-        if (!entry.isDirectory() && entry.size() > limit) {
+        if (!entry.isDirectory() && scanSize(entry, m_settings.diskUsage) > limit) {
             if (!prepared) {
                 const QString dirText = dir.text();
                 appendLineText(location.text, QByteArrayView(dirText.toUtf8()), LetterCase::Lower);
@@ -252,7 +252,7 @@ void FinderWalk::collectFiles(const DirPlace &dir, qint64 threshold)
 void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
 {
     const std::uint32_t stamp = entry.time();
-    const qint64 kilobytes = entry.size() / 1024;
+    const qint64 kilobytes = scanSize(entry, m_settings.diskUsage) / 1024;
     const QByteArray &name = entry.name();
     constexpr std::size_t fixedRoom = 12 + 1 + 24 + 3 + 1 + sizeof searchPathMarker + nameWidth;
     const std::size_t most = lineTextRoom(std::size_t(name.size())) + location.text.size() + m_stampRoom + fixedRoom;

@@ -53,6 +53,11 @@ struct WalkSettings {
     LineLayout layout = LineLayout::Duplicates;
     QByteArray wildCard = QByteArrayLiteral("*.*");
     RegionalSettings regional;
+    // Whether directories whose names begin with a dot are entered.
+    bool includeHidden = false;
+    // Whether the size field and the threshold take the disk space a file's blocks take
+    // instead of its bytes.
+    bool diskUsage = false;
 };
 
 class FinderWalk
@@ -75,9 +80,10 @@ public:
     void setProgress(WalkProgress progress) { m_progress = std::move(progress); }
 
     // Walks the current directory and everything below it (the tree walk of
-    // common/treewalk.h; hidden and system sub-directories are not entered) and returns
-    // with the same current directory. Threshold in kilobytes: a file qualifies when it
-    // has more than threshold x 1024 bytes.
+    // common/treewalk.h; system sub-directories are not entered, nor hidden ones unless
+    // the settings include them) and returns with the same current directory. Threshold
+    // in kilobytes: a file qualifies when it has more than threshold x 1024 bytes (of
+    // disk usage, when the settings count that).
     void walk(qint64 threshold);
 
     // The capacity handler's warning.

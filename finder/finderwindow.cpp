@@ -36,16 +36,16 @@ constexpr int buttonGap = 3;
 constexpr int panelHeight = 176;
 
 // The columns of each mode's lines, with their captions' tooltips.
-std::vector<ListColumn> duplicateColumns()
+std::vector<ListColumn> duplicateColumns(bool diskUsage)
 {
-    return {{QObject::tr("Name"), QString(), 0}, {QObject::tr("Size"), QObject::tr("Size in KiloBytes"), 60},
+    return {{QObject::tr("Name"), QString(), 0}, {sizeColumnCaption(diskUsage), QObject::tr("Size in KiloBytes"), 60},
         {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 100},
         {QObject::tr("Directory"), QObject::tr("Directory name"), 190}};
 }
 
-std::vector<ListColumn> hogColumns()
+std::vector<ListColumn> hogColumns(bool diskUsage)
 {
-    return {{QObject::tr("Size"), QObject::tr("Size in Kbytes"), 0},
+    return {{sizeColumnCaption(diskUsage), QObject::tr("Size in Kbytes"), 0},
         {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 40},
         {QObject::tr("Name"), QObject::tr("Directory and filename"), 80}};
 }
@@ -246,6 +246,7 @@ void FinderWindow::aboutToShow()
     m_exactButton->setVisible(m_dupMode);
     m_sortByAgeBox->setVisible(!m_dupMode);
     placeButtons();
+    m_diskUsage = m_services.settings.diskUsage;
     placeColumns();
 
     m_scanButton->setFocus();
@@ -280,7 +281,7 @@ void FinderWindow::placeColumns()
     const QString sample = m_dupMode
         ? QStringLiteral("report.doc    \t  302 K\t") + stampText + QStringLiteral("\tc:\\")
         : QStringLiteral("3657728 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
-    m_resultList->setColumns(m_dupMode ? duplicateColumns() : hogColumns(), sample);
+    m_resultList->setColumns(m_dupMode ? duplicateColumns(m_diskUsage) : hogColumns(m_diskUsage), sample);
     m_resultList->setAccessibleName(m_dupMode ? tr("Duplicate files") : tr("File hogs"));
 }
 
@@ -316,7 +317,14 @@ void FinderWindow::prepareScan()
                                       : LineLayout::Hogs;
     settings.wildCard = m_wildCard.toUtf8();
     settings.regional = RegionalSettings::active();
+    settings.includeHidden = m_services.settings.includeHidden;
+    settings.diskUsage = m_services.settings.diskUsage;
     m_walk->setSettings(settings);
+    // The size column's caption says what this scan's sizes are.
+    if (m_diskUsage != settings.diskUsage) {
+        m_diskUsage = settings.diskUsage;
+        placeColumns();
+    }
 }
 
 void FinderWindow::fillResultList()
@@ -409,7 +417,8 @@ void FinderWindow::printList()
         if (b->isChecked())
             drives << b->text();
     }
-    scanController().print(printTitle(m_dupMode, m_thresholdBox->text(), m_patternBox->currentText(), drives));
+    scanController().print(sizedPrintTitle(
+        printTitle(m_dupMode, m_thresholdBox->text(), m_patternBox->currentText(), drives), m_diskUsage));
 }
 
 void FinderWindow::aboutToClose()

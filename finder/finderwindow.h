@@ -116,6 +116,7 @@ private:
     bool m_dupMode = false;
     bool m_exactMatch = false; // of the scan running
     qint64 m_threshold = 0; // kilobytes, of the scan running
+    bool m_diskUsage = false; // whether the list's sizes are disk usage
     QString m_wildCard = QStringLiteral("*.*");
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen

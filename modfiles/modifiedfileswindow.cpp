@@ -383,6 +383,7 @@ void ModifiedFilesWindow::prepareScan()
     m_walk = std::make_unique<ModWalk>(
         m_services.files, m_messages, m_services.pump, m_found->found(), scanController().abortFlag());
     m_walk->setRegional(RegionalSettings::active());
+    m_walk->setIncludeHidden(m_services.settings.includeHidden);
     // A date field that does not read (Enter started the scan from it) ends the walk at
     // its first entry; what was found so far stays.
     m_walk->setRange([this] {

@@ -149,7 +149,7 @@ void ModWalk::walk()
         void aborted() { walk.clearScanPanel(); }
         void yield() { walk.yield(); }
     } visitor {{}, *this};
-    walkTree(m_files, {.listingMask = maskDirectories, .yieldWhileListing = true}, visitor);
+    walkTree(m_files, {.listingMask = scanListingMask(m_includeHidden), .yieldWhileListing = true}, visitor);
 }
 
 void ModWalk::listFiles(const DirPlace &dir)

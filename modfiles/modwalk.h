@@ -62,6 +62,8 @@ public:
     ModWalk &operator=(const ModWalk &) = delete;
 
     void setRegional(const RegionalSettings &rs);
+    // Whether directories whose names begin with a dot are entered; off unless set.
+    void setIncludeHidden(bool include) { m_includeHidden = include; }
     // Where the two dates come from. The range is read when the walk tests its first
     // entry and kept for the rest of the walk (the date fields cannot change while it
     // runs). A reader that gives no range ends the walk there, as the abort flag does:
@@ -74,8 +76,8 @@ public:
 
     // Walks the current directory and everything below it, sub-directories first (the
     // tree walk of common/treewalk.h), and returns with the same current directory. A
-    // sub-directory that cannot be entered is passed over; hidden and system ones are
-    // not entered.
+    // sub-directory that cannot be entered is passed over; system ones are not entered,
+    // nor hidden ones unless setIncludeHidden() says so.
     void walk();
 
     // The warning when the list takes no more lines.
@@ -111,6 +113,7 @@ private:
     LineList &m_list;
     bool &m_abort;
     RegionalSettings m_regional;
+    bool m_includeHidden = false;
     std::function<std::optional<DateRange>()> m_readRange;
     std::optional<DateRange> m_range;
     bool m_rangeFailed = false;

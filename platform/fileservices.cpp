@@ -535,7 +535,7 @@ DirEntry &DirEntry::operator=(const DirEntry &) = default;
 DirEntry::DirEntry(DirEntry &&) noexcept = default;
 DirEntry &DirEntry::operator=(DirEntry &&) noexcept = default;
 
-void DirEntry::setStatus(std::uint32_t mode, const FileIdentity &identity) const
+void DirEntry::setStatus(std::uint32_t mode, const FileIdentity &identity, std::int64_t allocated) const
 {
     std::uint8_t attr = kindOfMode(mode);
     if (m_name.startsWith('.') && !isDots(m_name))
@@ -544,6 +544,7 @@ void DirEntry::setStatus(std::uint32_t mode, const FileIdentity &identity) const
         attr |= faReadOnly;
     m_attr = attr;
     m_identity = identity;
+    m_allocated = allocated;
     m_loaded = true;
     m_timePacked = false;
 }
@@ -559,17 +560,18 @@ void DirEntry::load() const
         const EntryStat *ahead = m_search->listing ? m_search->listing->readAheadStat(m_record) : nullptr;
         if (dir && ahead) {
             if (ahead->state == EntryStat::State::Found) {
-                setStatus(ahead->mode, ahead->identity);
+                setStatus(ahead->mode, ahead->identity, ahead->allocated);
                 return;
             }
         } else if (dir && statAt(dir.fd(), m_name.constData(), 0, st)) {
-            setStatus(st.mode, identityOf(st));
+            setStatus(st.mode, identityOf(st), st.allocated);
             return;
         }
     }
     // Gone since the listing: what the listing said, and no identity a deletion accepts.
     m_attr = m_listed;
     m_identity = FileIdentity {};
+    m_allocated = 0;
     m_loaded = true;
     m_timePacked = false;
 }
@@ -598,6 +600,12 @@ std::int64_t DirEntry::size() const
 {
     load();
     return (m_attr & faDirectory) ? 0 : m_identity.size;
+}
+
+std::int64_t DirEntry::allocatedSize() const
+{
+    load();
+    return (m_attr & faDirectory) ? 0 : m_allocated;
 }
 
 FileIdentity DirEntry::identity() const
@@ -1312,7 +1320,7 @@ bool FileServices::matchNext(DirEntry &entry)
         entry.m_listed = listed;
         entry.m_record = index;
         if (stated) {
-            entry.setStatus(st.mode, st.identity);
+            entry.setStatus(st.mode, st.identity, st.allocated);
         } else {
             entry.m_loaded = false;
             entry.m_timePacked = false;

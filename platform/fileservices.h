@@ -76,6 +76,10 @@ public:
     std::uint8_t attr() const; // faReadOnly ... faArchive
     std::uint32_t time() const; // packed DOS date (high 16 bits) and time (low 16 bits), 0 outside 1980-2107
     std::int64_t size() const; // bytes (a link's own size; 0 for a directory, as DOS reports)
+    // The disk space the entry takes: its allocated 512-byte blocks, from the same stat
+    // as the size (a link's own; 0 for a directory, as the size). Less than the size for
+    // a sparse file, more for a file whose last block is part full.
+    std::int64_t allocatedSize() const;
     FileIdentity identity() const; // size is the host's own, also for a directory
     QByteArray hostPath() const; // the real path on the host
     DosPath dosPath() const; // the entry's place on its drive
@@ -83,7 +87,7 @@ public:
 private:
     friend class FileServices;
     void load() const;
-    void setStatus(std::uint32_t mode, const FileIdentity &identity) const;
+    void setStatus(std::uint32_t mode, const FileIdentity &identity, std::int64_t allocated) const;
 
     std::shared_ptr<FindState> m_search; // the find's own state; the program never reads it
     QByteArray m_name;
@@ -94,6 +98,7 @@ private:
     mutable std::uint8_t m_attr = 0;
     mutable std::uint32_t m_time = 0;
     mutable FileIdentity m_identity;
+    mutable std::int64_t m_allocated = 0;
 };
 
 // Capacity and free space of a drive, as the disk-free-space service reports them.

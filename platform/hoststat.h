@@ -27,6 +27,7 @@ struct HostStat {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
+    std::int64_t allocated = 0; // bytes of disk space taken: the allocated 512-byte blocks
     std::int64_t mtimeNs = 0;
     std::int64_t btimeNs = 0; // 0 where the file system keeps no birth time
     std::uint32_t links = 1;
@@ -49,7 +50,8 @@ inline bool statAt(int dirFd, const char *name, int flags, HostStat &out)
 {
     struct statx sx;
     if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT,
-            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME,
+            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME
+                | STATX_BTIME,
             &sx)
         != 0)
         return false;
@@ -57,6 +59,7 @@ inline bool statAt(int dirFd, const char *name, int flags, HostStat &out)
     out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     out.inode = sx.stx_ino;
     out.size = std::int64_t(sx.stx_size);
+    out.allocated = (sx.stx_mask & STATX_BLOCKS) ? std::int64_t(sx.stx_blocks) * 512 : 0;
     // Saturated stamps pack as "no valid stamp" anyway.
     out.mtimeNs = stampNs(sx.stx_mtime);
     out.changed = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};

@@ -72,6 +72,7 @@ EntryStat EntryStat::of(const HostStat &st)
     out.mountRoot = st.mountRoot;
     out.mode = st.mode;
     out.identity = identityOf(st);
+    out.allocated = st.allocated;
     return out;
 }
 

@@ -44,6 +44,7 @@ struct EntryStat {
     bool mountRoot = false;
     std::uint32_t mode = 0;
     FileIdentity identity;
+    std::int64_t allocated = 0; // the disk space taken, in bytes
 
     static EntryStat of(const HostStat &st);
 };

@@ -35,4 +35,18 @@ inline bool makeSmallDisk(TreeFixture &tree)
 // The capacity of that drive, in bytes.
 inline constexpr qint64 smallDiskCapacity = 104857600;
 
+// A 3 GiB hole in SPARSE and 64 KiB of written data in DATA: by size the first is the
+// bigger directory, by disk usage the second.
+inline bool makeSparseAndData(TreeFixture &tree)
+{
+    return tree.makeFile("SPARSE/F.DAT", qint64(3) << 30) && tree.makeDataFile("DATA/F.DAT", 65536);
+}
+
+// Whether the file system gave those files the blocks the tests count: none for the
+// hole, one for each block written.
+inline bool allocatedAsCounted(const TreeFixture &tree)
+{
+    return tree.allocated("SPARSE/F.DAT") == 0 && tree.allocated("DATA/F.DAT") == 65536;
+}
+
 } // namespace zv::test

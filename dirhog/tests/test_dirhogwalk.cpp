@@ -1,6 +1,6 @@
 // The directory-hog walks on real temporary trees: a small disk in both modes,
-// hidden and unreadable sub-directories, Abort, the resource limit, the order of big
-// totals, and the two formatting routines.
+// hidden sub-directories left out and included, unreadable ones, sizes and disk usage,
+// Abort, the resource limit, the order of big totals, and the two formatting routines.
 
 #include "dirhog/dirhogwalk.h"
 #include "dirhog/tests/dirhogfixture.h"
@@ -91,6 +91,8 @@ private Q_SLOTS:
     void smallDiskInBothModes();
     void hiddenDirectories_data();
     void hiddenDirectories();
+    void sizeOrDiskUsage_data();
+    void sizeOrDiskUsage();
     void unreadableDirectory_data();
     void unreadableDirectory();
     void abort_data();
@@ -192,20 +194,30 @@ void TestDirHogWalk::smallDiskInBothModes()
 void TestDirHogWalk::hiddenDirectories_data()
 {
     QTest::addColumn<Mode>("mode");
+    QTest::addColumn<bool>("includeHidden");
     QTest::addColumn<QStringList>("lines");
 
     // A hidden directory counts in its parent's sub-directories in this mode only.
     QTest::newRow("all directories: counted by the parent, no line of its own")
-        << Mode::All
+        << Mode::All << false
         << QStringList {line("     2", "???", 1, 0, u"c:\\dir\\vis"_s), line("     0", "???", 1, 2, u"c:\\dir"_s),
                line("     0", "???", 0, 2, u"c:\\"_s)};
     QTest::newRow("main directories: neither listed, counted nor added")
-        << Mode::Main << QStringList {line("     2", "???", 2, 1, u"c:\\dir"_s)};
+        << Mode::Main << false << QStringList {line("     2", "???", 2, 1, u"c:\\dir"_s)};
+    QTest::newRow("all directories, hidden ones included: each has its line")
+        << Mode::All << true
+        << QStringList {line("   683", "???", 3, 0, u"c:\\dir\\.h2"_s), line("   488", "???", 2, 0, u"c:\\.hid"_s),
+               line("     2", "???", 1, 0, u"c:\\dir\\vis"_s), line("     0", "???", 1, 2, u"c:\\dir"_s),
+               line("     0", "???", 0, 2, u"c:\\"_s)};
+    QTest::newRow("main directories, hidden ones included: listed, counted and added")
+        << Mode::Main << true
+        << QStringList {line("   686", "???", 5, 2, u"c:\\dir"_s), line("   488", "???", 2, 0, u"c:\\.hid"_s)};
 }
 
 void TestDirHogWalk::hiddenDirectories()
 {
     QFETCH(Mode, mode);
+    QFETCH(bool, includeHidden);
     QFETCH(QStringList, lines);
 
     TreeFixture tree;
@@ -214,7 +226,42 @@ void TestDirHogWalk::hiddenDirectories()
     QVERIFY(zv::test::makeFiles(tree, "DIR/.H2", 3, 700000));
     QVERIFY(zv::test::makeFiles(tree, "DIR/VIS", 1, 2048));
     WalkRun run(tree);
+    run.walk.setIncludeHidden(includeHidden);
     QCOMPARE(run.run(mode, -1), lines);
+}
+
+void TestDirHogWalk::sizeOrDiskUsage_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<bool>("diskUsage");
+    QTest::addColumn<QStringList>("lines");
+
+    // A 3 GiB hole beside 64 KiB of data, on a drive of 100 MiB.
+    QTest::newRow("main directories by size")
+        << Mode::Main << false
+        << QStringList {line("3145728", "???", 1, 0, u"c:\\sparse"_s), line("    64", "0.06", 1, 0, u"c:\\data"_s)};
+    QTest::newRow("main directories by disk usage")
+        << Mode::Main << true
+        << QStringList {line("    64", "0.06", 1, 0, u"c:\\data"_s), line("     0", "0.00", 1, 0, u"c:\\sparse"_s)};
+    QTest::newRow("all directories by disk usage")
+        << Mode::All << true
+        << QStringList {line("    64", "0.06", 1, 0, u"c:\\data"_s), line("     0", "0.00", 1, 0, u"c:\\sparse"_s),
+               line("     0", "0.00", 0, 2, u"c:\\"_s)};
+}
+
+void TestDirHogWalk::sizeOrDiskUsage()
+{
+    QFETCH(Mode, mode);
+    QFETCH(bool, diskUsage);
+    QFETCH(QStringList, lines);
+
+    TreeFixture tree;
+    QVERIFY(zv::test::makeSparseAndData(tree));
+    if (!zv::test::allocatedAsCounted(tree))
+        QSKIP("this file system allocates other than one block per written block");
+    WalkRun run(tree);
+    run.walk.setDiskUsage(diskUsage);
+    QCOMPARE(run.run(mode, zv::test::smallDiskCapacity), lines);
 }
 
 void TestDirHogWalk::unreadableDirectory_data()

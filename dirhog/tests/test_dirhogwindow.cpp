@@ -168,6 +168,7 @@ private Q_SLOTS:
     void shortResults();
     void unreadableDirectory();
     void showAgainEmptiesTheList();
+    void diskUsageSettingReachesTheWalk();
     void deleteLine_data();
     void deleteLine();
     void abortLineIsNeverDeleted();
@@ -739,6 +740,29 @@ void TestDirHogWindow::clipboardAndPrint()
     QCOMPARE(job.mid(2, 2), (QStringList {QString(), QString()}));
     QCOMPARE(job.mid(4), lines);
     QCOMPARE(w.printed.closes(), 1);
+}
+
+void TestDirHogWindow::diskUsageSettingReachesTheWalk()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeSparseAndData(tree));
+    if (!zv::test::allocatedAsCounted(tree))
+        QSKIP("this file system allocates other than one block per written block");
+    Window w(tree);
+    w.settings.diskUsage = true;
+    w.settings.includeHidden = true;
+    QVERIFY(tree.makeDataFile(".CACHE/F.DAT", 8192));
+    w.scan(true);
+    QStringList lines;
+    for (const QString &line : w.lines())
+        lines << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2, 2);
+    QCOMPARE(lines, (QStringList {u"    64 K 1"_s, u"     8 K 1"_s, u"     0 K 1"_s}));
+    QCOMPARE(w.lines().value(2).section(u'\t', 4), u"c:\\sparse"_s);
+    const QHeaderView *header = w.ui.resultList->header();
+    QCOMPARE(header->model()->headerData(0, Qt::Horizontal).toString(), u"Disk usage"_s);
+
+    w.ui.printButton->click();
+    QCOMPARE(w.printed.jobs().back().value(0), u"Directory hogs sorted by size (disk usage)"_s);
 }
 
 QTEST_MAIN(TestDirHogWindow)

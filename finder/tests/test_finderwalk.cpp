@@ -26,7 +26,6 @@ struct Walk {
         , path(std::move(searchPath))
         , walk(files, messages, pump, path, lbList, abortScan)
     {
-        zv::WalkSettings settings;
         settings.layout = layout;
         settings.regional = zv::RegionalSettings::missing();
         walk.setSettings(settings);
@@ -47,6 +46,7 @@ struct Walk {
         return texts(lbList);
     }
 
+    zv::WalkSettings settings;
     zv::FileServices files;
     zv::ScriptedMessageService messages;
     zv::EventPump pump;
@@ -75,7 +75,10 @@ private Q_SLOTS:
     void stampFieldsFollowTheSettings();
     void thresholdIsStrict_data();
     void thresholdIsStrict();
+    void hiddenAndReadOnlyEntries_data();
     void hiddenAndReadOnlyEntries();
+    void sizeOrDiskUsage_data();
+    void sizeOrDiskUsage();
     void markerOnlyForSearchPathDirectory();
     void capacityStopsTheWalk();
     void abortWhileReadingFilesKeepsLinesSoFar();
@@ -243,20 +246,74 @@ void TestFinderWalk::thresholdIsStrict()
     QCOMPARE(found, names);
 }
 
+void TestFinderWalk::hiddenAndReadOnlyEntries_data()
+{
+    QTest::addColumn<bool>("includeHidden");
+    QTest::addColumn<QStringList>("found");
+
+    QTest::newRow("hidden directories left out")
+        << false << QStringList {u"c:\\.profile"_s, u"c:\\locked.txt"_s, u"c:\\sub\\.hidden"_s};
+    QTest::newRow("hidden directories included")
+        << true
+        << QStringList {u"c:\\.cache\\inside.txt"_s, u"c:\\.profile"_s, u"c:\\locked.txt"_s, u"c:\\sub\\.hidden"_s};
+}
+
 void TestFinderWalk::hiddenAndReadOnlyEntries()
 {
+    QFETCH(bool, includeHidden);
+    QFETCH(QStringList, found);
     Tree tree;
     tree.file(".profile", 10);
     tree.file("locked.txt", 10);
     tree.readOnly("locked.txt");
-    tree.file(".cache/inside.txt", 10); // below a hidden directory: never entered
+    tree.file(".cache/inside.txt", 10); // below a hidden directory: entered only when included
     tree.file("sub/.hidden", 10);
     tree.fifo("pipe"); // a system entry; it has no size, so it never qualifies
     Walk walk(tree, LineLayout::Hogs);
-    QStringList found;
+    walk.settings.includeHidden = includeHidden;
+    walk.walk.setSettings(walk.settings);
+    QStringList names;
     for (const QString &line : walk.run(0))
-        found << line.section(u'\t', 2);
-    QCOMPARE(found, (QStringList {u"c:\\.profile"_s, u"c:\\locked.txt"_s, u"c:\\sub\\.hidden"_s}));
+        names << line.section(u'\t', 2);
+    names.sort();
+    QCOMPARE(names, found);
+}
+
+void TestFinderWalk::sizeOrDiskUsage_data()
+{
+    QTest::addColumn<bool>("diskUsage");
+    QTest::addColumn<qint64>("threshold");
+    QTest::addColumn<QStringList>("found");
+
+    QTest::newRow("sizes") << false << qint64(0)
+                           << QStringList {u"   64 K c:\\data"_s, u"3145728 K c:\\hole"_s, u"3145728 K c:\\sparse"_s};
+    QTest::newRow("disk usage: a hole takes nothing")
+        << true << qint64(0) << QStringList {u"   64 K c:\\data"_s, u"   64 K c:\\sparse"_s};
+    QTest::newRow("disk usage against the threshold") << true << qint64(64) << QStringList {};
+    QTest::newRow("size against the threshold")
+        << false << qint64(64) << QStringList {u"3145728 K c:\\hole"_s, u"3145728 K c:\\sparse"_s};
+}
+
+void TestFinderWalk::sizeOrDiskUsage()
+{
+    QFETCH(bool, diskUsage);
+    QFETCH(qint64, threshold);
+    QFETCH(QStringList, found);
+    Tree tree;
+    constexpr qint64 threeGiB = qint64(3) << 30;
+    tree.file("hole", threeGiB); // no data: no blocks
+    QVERIFY(tree.makeDataFile("sparse", 65536, threeGiB));
+    QVERIFY(tree.makeDataFile("data", 65536));
+    if (tree.allocated("hole") != 0 || tree.allocated("sparse") != 65536 || tree.allocated("data") != 65536)
+        QSKIP("this file system allocates other than one block per written block");
+    Walk walk(tree, LineLayout::Hogs);
+    walk.settings.diskUsage = diskUsage;
+    walk.walk.setSettings(walk.settings);
+    QStringList lines;
+    for (const QString &line : walk.run(threshold))
+        lines << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2);
+    lines.sort();
+    QCOMPARE(lines, found);
 }
 
 void TestFinderWalk::markerOnlyForSearchPathDirectory()

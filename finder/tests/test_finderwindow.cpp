@@ -169,6 +169,8 @@ private Q_SLOTS:
     void contextMenuMovesToTrash();
     void printTitleFromCurrentSettings();
     void clipboardHoldsEveryLine();
+    void sizeSettingsReachTheWalk_data();
+    void sizeSettingsReachTheWalk();
 };
 
 void TestFinderWindow::initTestCase()
@@ -858,6 +860,54 @@ void TestFinderWindow::clipboardHoldsEveryLine()
     m.ui.clipboardButton->click();
     QCOMPARE(m.clipboard.text(), m.lines().join(u"\r\n"_s) + u"\r\n"_s);
     QCOMPARE(m.clipboard.text().count(u'\t'), 6);
+}
+
+void TestFinderWindow::sizeSettingsReachTheWalk_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("duplicates") << true << QStringList {u"Name"_s, u"Disk usage"_s, u"Date/time"_s, u"Directory"_s}
+                                << u"Duplicates larger than 1KB matching *.* on drive(s) C:  (disk usage)"_s;
+    QTest::newRow("file hogs") << false << QStringList {u"Disk usage"_s, u"Date/time"_s, u"Name"_s}
+                               << u"File Hogs larger than 1KB matching *.* on drive(s) C:  (disk usage)"_s;
+}
+
+void TestFinderWindow::sizeSettingsReachTheWalk()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, title);
+    Tree tree;
+    // Holes of 3 GiB pass a threshold of 1K by size, not by the nothing they take on disk.
+    tree.file("a/big.bin", qint64(3) << 30);
+    tree.file("b/big.bin", qint64(3) << 30);
+    QVERIFY(tree.makeDataFile("a/data.bin", 65536));
+    QVERIFY(tree.makeDataFile("b/data.bin", 65536));
+    QVERIFY(tree.makeDataFile(".hid/data.bin", 65536));
+    if (tree.allocated("a/big.bin") != 0 || tree.allocated("a/data.bin") != 65536)
+        QSKIP("this file system allocates other than one block per written block");
+    Machine m(tree);
+    m.settings.diskUsage = true;
+    m.settings.includeHidden = true;
+    m.show(dupMode);
+    const Widgets &ui = m.ui;
+    ui.thresholdBox->setValue(1);
+    ui.scanButton->click();
+
+    QStringList found;
+    for (const QString &line : m.lines())
+        found << (dupMode ? line.section(u'\t', 3) + line.section(u'\t', 0, 0).trimmed() : line.section(u'\t', 2))
+                + u' ' + line.section(u'\t', dupMode ? 1 : 0, dupMode ? 1 : 0).trimmed();
+    found.sort();
+    QCOMPARE(found, (QStringList {u"c:\\.hid\\data.bin 64 K"_s, u"c:\\a\\data.bin 64 K"_s, u"c:\\b\\data.bin 64 K"_s}));
+    QStringList captions;
+    const QHeaderView *header = ui.resultList->header();
+    for (int i = 0; i < header->count(); ++i)
+        captions << header->model()->headerData(i, Qt::Horizontal).toString();
+    QCOMPARE(captions, columns);
+    ui.printButton->click();
+    QCOMPARE(m.printed.jobs().back().value(0), title);
 }
 
 QTEST_MAIN(TestFinderWindow)

@@ -168,6 +168,8 @@ private Q_SLOTS:
     void menuKeyMovesToTrash();
     void noMoveToTrashWhileTheWalkRuns();
     void clipboardAndPrintTitle();
+    void hiddenSettingReachesTheWalk_data();
+    void hiddenSettingReachesTheWalk();
 };
 
 void TestModifiedFilesWindow::opensOnToday()
@@ -246,6 +248,27 @@ void TestModifiedFilesWindow::emptyScans()
     QCOMPARE(w.scanStatus->text(), u"Found : 0"_s);
     QVERIFY(w.idle());
     QVERIFY(w.exportsHidden());
+}
+
+void TestModifiedFilesWindow::hiddenSettingReachesTheWalk_data()
+{
+    QTest::addColumn<bool>("includeHidden");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("off") << false << QStringList {u"TODAY.TXT"_s};
+    QTest::newRow("on") << true << QStringList {u".inside"_s, u"TODAY.TXT"_s};
+}
+
+void TestModifiedFilesWindow::hiddenSettingReachesTheWalk()
+{
+    QFETCH(bool, includeHidden);
+    QFETCH(QStringList, names);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/TODAY.TXT", 5, at(today)));
+    QVERIFY(tree.makeFile("c/.cache/.inside", 5, at(today)));
+    Window w(tree);
+    w.settings.includeHidden = includeHidden;
+    w.scan();
+    QCOMPARE(w.names(), names);
 }
 
 void TestModifiedFilesWindow::startFollowsTheDriveBoxes()

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void lineLayout_data();
     void lineLayout();
     void everyKindOfFileIsListed();
+    void hiddenDirectoriesWhenIncluded_data();
+    void hiddenDirectoriesWhenIncluded();
     void sortsByNameThenDateText();
     void stampBefore1980CountsAsFirstOf1980_data();
     void stampBefore1980CountsAsFirstOf1980();
@@ -191,6 +193,37 @@ void TestModWalk::everyKindOfFileIsListed()
             u".hidden C:\\"_s, u"link C:\\"_s, u"plain.txt C:\\sub"_s, u"readonly.txt C:\\"_s, u"system.fifo C:\\"_s}));
     // Depth first: a directory's files are read after those of its sub-directories.
     QCOMPARE(w.shown, (QStringList {u"C:\\"_s, u"C:\\sub"_s, u"C:\\sub"_s, u"C:\\"_s}));
+}
+
+void TestModWalk::hiddenDirectoriesWhenIncluded_data()
+{
+    QTest::addColumn<bool>("includeHidden");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("left out") << false << QStringList {u".hidden C:\\"_s, u"plain.txt C:\\sub"_s};
+    QTest::newRow("included") << true
+                              << QStringList {u".hidden C:\\"_s, u".inside C:\\.cache\\.git"_s,
+                                     u"inside.txt C:\\.cache"_s, u"plain.txt C:\\sub"_s};
+}
+
+void TestModWalk::hiddenDirectoriesWhenIncluded()
+{
+    QFETCH(bool, includeHidden);
+    QFETCH(QStringList, names);
+    TreeFixture tree;
+    const qint64 stamp = at(QDate(1996, 3, 7), QTime(8, 0, 0));
+    QVERIFY(tree.makeFile(".hidden", 1, stamp));
+    QVERIFY(tree.makeFile(".cache/inside.txt", 1, stamp));
+    QVERIFY(tree.makeFile(".cache/.git/.inside", 1, stamp));
+    QVERIFY(tree.makeFile("sub/plain.txt", 1, stamp));
+    QVERIFY(tree.makeFifo(".cache/pipe")); // a system entry is never entered or dated
+
+    Walk w(tree);
+    w.walk.setIncludeHidden(includeHidden);
+    QStringList found;
+    for (const QString &line : w.run(u"3/7/96"_s, u"3/7/96"_s))
+        found << line.section(u'\t', 0, 0).trimmed() + u' ' + line.section(u'\t', 3);
+    QCOMPARE(found, names);
 }
 
 void TestModWalk::sortsByNameThenDateText()

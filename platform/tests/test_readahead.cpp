@@ -76,7 +76,8 @@ private:
             = pass + QByteArray("|") + e.hostPath() + '|' + e.name() + '|' + (e.isDirectory() ? "dir" : "-");
         if (everything || e.isDirectory())
             line += '|' + QByteArray::number(e.attr()) + '|' + QByteArray::number(e.size()) + '|'
-                + QByteArray::number(e.time()) + '|' + identityText(e.identity());
+                + QByteArray::number(e.allocatedSize()) + '|' + QByteArray::number(e.time()) + '|'
+                + identityText(e.identity());
         keep(line);
     }
 

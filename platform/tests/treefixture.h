@@ -99,6 +99,34 @@ public:
         return sized && ::chmod(path(relative).constData(), mode) == 0 && (mtime < 0 || setMtime(relative, mtime));
     }
 
+    // A file whose first `size` bytes are written data, so that their blocks are
+    // allocated, unlike makeFile's holes; with `length` beyond them, a hole takes it to
+    // that length.
+    bool makeDataFile(const QByteArray &relative, qint64 size, qint64 length = -1)
+    {
+        if (!makeParent(relative))
+            return false;
+        const int fd = ::open(path(relative).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'x');
+        bool written = true;
+        for (qint64 left = size; written && left > 0; left -= block.size()) {
+            const auto n = std::size_t(std::min<qint64>(left, block.size()));
+            written = ::write(fd, block.constData(), n) == ssize_t(n);
+        }
+        written = written && (length < 0 || ::ftruncate(fd, length) == 0) && ::fsync(fd) == 0;
+        ::close(fd);
+        return written;
+    }
+
+    // The disk space an entry's blocks take, in bytes; -1 when it does not exist.
+    qint64 allocated(const QByteArray &relative) const
+    {
+        struct stat st;
+        return ::lstat(path(relative).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+    }
+
     bool makeLink(const QByteArray &relative, const QByteArray &target)
     {
         return makeParent(relative) && ::symlink(target.constData(), path(relative).constData()) == 0;
