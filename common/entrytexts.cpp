@@ -193,7 +193,11 @@ QString sizeColumnCaption(bool diskUsage)
 
 QString sizedPrintTitle(const QString &title, bool diskUsage)
 {
-    return diskUsage ? title + QStringLiteral(" (disk usage)") : title;
+    if (!diskUsage)
+        return title;
+    // A title that ends in a blank (the finder's, after its drive list) takes no second one.
+    return title
+        + (title.endsWith(QLatin1Char(' ')) ? QStringLiteral("(disk usage)") : QStringLiteral(" (disk usage)"));
 }
 
 } // namespace zv

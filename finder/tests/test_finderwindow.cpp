@@ -868,9 +868,9 @@ void TestFinderWindow::sizeSettingsReachTheWalk_data()
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QString>("title");
     QTest::newRow("duplicates") << true << QStringList {u"Name"_s, u"Disk usage"_s, u"Date/time"_s, u"Directory"_s}
-                                << u"Duplicates larger than 1KB matching *.* on drive(s) C:  (disk usage)"_s;
+                                << u"Duplicates larger than 1KB matching *.* on drive(s) C: (disk usage)"_s;
     QTest::newRow("file hogs") << false << QStringList {u"Disk usage"_s, u"Date/time"_s, u"Name"_s}
-                               << u"File Hogs larger than 1KB matching *.* on drive(s) C:  (disk usage)"_s;
+                               << u"File Hogs larger than 1KB matching *.* on drive(s) C: (disk usage)"_s;
 }
 
 void TestFinderWindow::sizeSettingsReachTheWalk()
