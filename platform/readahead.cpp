@@ -517,6 +517,12 @@ void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd
             return;
         names.emplace_back(name, qsizetype(len));
     });
+    // A lone sub-directory is entered right after this listing, before a worker could be
+    // ahead of the walk: reading it on a worker would only add a hand-over per level
+    // (a chain of single directories walked four times slower). Siblings are where the
+    // workers gain.
+    if (names.size() == 1)
+        names.clear();
     int copy = -1;
     if (!names.empty() && m_descriptors < m_descriptorLimit) {
         copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
