@@ -14,6 +14,7 @@
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
+#include "toolruns.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,13 +25,6 @@
 
 namespace
 {
-
-class NoClipboard : public zv::ClipboardService
-{
-public:
-    void setText(const QString &) override { }
-    QString text() const override { return {}; }
-};
 
 // The walk and the sorted list it fills, as the window has them, without the window.
 std::size_t runModel(const QByteArray &dir, QDate start, QDate end)
@@ -59,14 +53,8 @@ std::size_t runModel(const QByteArray &dir, QDate start, QDate end)
 // The whole scan of the window, offscreen.
 std::size_t runWindow(const QByteArray &dir, QDate start, QDate end)
 {
-    zv::FileServices fs({zv::Drive {'C', dir}});
-    zv::ScriptedMessageService messages;
-    NoClipboard clipboard;
-    zv::EventPump pump;
-    zv::SearchPathList searchPath;
-    zv::Services services {
-        fs, messages, clipboard, [] { return std::unique_ptr<zv::PrinterChannel>(); }, pump, searchPath};
-    zv::ModifiedFilesWindow frm(services, nullptr);
+    bench::WindowServices machine(dir);
+    zv::ModifiedFilesWindow frm(machine.services(), nullptr);
     frm.show();
     const zv::RegionalSettings &rs = zv::RegionalSettings::active();
     frm.findChild<QLineEdit *>(QStringLiteral("startDateEdit"))->setText(zv::shortDateText(start, rs));

@@ -5,12 +5,9 @@
 //
 //   zv_stallbench TREE [dup|hog]
 
-#include "common/services.h"
 #include "common/tablistbox.h"
 #include "finder/finderwindow.h"
-#include "platform/eventpump.h"
-#include "platform/fileservices.h"
-#include "platform/messageservice.h"
+#include "toolruns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,13 +23,6 @@
 namespace
 {
 
-class NoClipboard : public zv::ClipboardService
-{
-public:
-    void setText(const QString &) override { }
-    QString text() const override { return {}; }
-};
-
 constexpr int tickMs = 5;
 
 } // namespace
@@ -47,14 +37,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    zv::FileServices fs({zv::Drive {'C', QByteArray(argv[1])}});
-    zv::ScriptedMessageService messages; // answers every box at once
-    NoClipboard clipboard;
-    zv::EventPump pump;
-    zv::SearchPathList searchPath;
-    zv::Services services {
-        fs, messages, clipboard, [] { return std::unique_ptr<zv::PrinterChannel>(); }, pump, searchPath};
-    zv::FinderWindow window(services, nullptr);
+    bench::WindowServices machine {QByteArray(argv[1])}; // every box answered at once
+    zv::FinderWindow window(machine.services(), nullptr);
     window.setDupMode(duplicates);
     window.show();
     window.findChild<QSpinBox *>(QStringLiteral("thresholdBox"))->setValue(0);

@@ -4,7 +4,11 @@
 // root and does the work the window does after the walk. One definition here, so every
 // benchmark times the same work.
 
+#include "common/services.h"
+#include "platform/clipboardservice.h"
+#include "platform/eventpump.h"
 #include "platform/fileservices.h"
+#include "platform/messageservice.h"
 
 #include <QElapsedTimer>
 #include <cstddef>
@@ -18,6 +22,34 @@ class EventPump;
 
 namespace bench
 {
+
+// What a tool window is given, for a window run offscreen on drive C: over `dir`: the
+// boxes are answered at once, the clipboard and the printer take nothing.
+class WindowServices
+{
+public:
+    explicit WindowServices(const QByteArray &dir)
+        : files({zv::Drive {'C', dir}})
+    {
+    }
+    zv::Services &services() { return m_services; }
+
+    zv::FileServices files;
+    zv::ScriptedMessageService messages;
+    zv::EventPump pump;
+
+private:
+    class NoClipboard : public zv::ClipboardService
+    {
+    public:
+        void setText(const QString &) override { }
+        QString text() const override { return {}; }
+    };
+    NoClipboard m_clipboard;
+    zv::SearchPathList m_searchPath;
+    zv::Services m_services {
+        files, messages, m_clipboard, [] { return std::unique_ptr<zv::PrinterChannel>(); }, pump, m_searchPath};
+};
 
 // Wall-clock and processor seconds of a stage. The processor time varies less on a
 // machine busy with other work, so both are kept.
