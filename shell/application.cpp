@@ -13,7 +13,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QIcon>
-#include <QSettings>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -89,9 +88,8 @@ std::optional<int> answerCommandLine(int argc, char **argv)
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
-        // QSettings() names the file that the program's settings go to, whether or not
-        // it exists yet.
-        const QByteArray settingsFile = QFile::encodeName(QSettings().fileName());
+        // The file the program's settings go to, whether or not it exists yet.
+        const QByteArray settingsFile = QFile::encodeName(programSettings()->fileName());
         std::printf("Usage: zorvane [OPTION]\n"
                     "Zorvane finds duplicate files, file hogs, modified files and directory hogs.\n"
                     "\n"
@@ -128,7 +126,6 @@ bool isSet(const char *name)
 
 int runZorvane(int argc, char **argv)
 {
-    // The names choose where QSettings keeps the settings: ~/.config/Zorvane/Zorvane.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("Zorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Zorvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(programVersion));
