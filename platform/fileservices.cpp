@@ -1128,21 +1128,6 @@ bool FileServices::startFind(std::shared_ptr<DirHandle> dir,
     return false;
 }
 
-namespace
-{
-
-bool sameStamp(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-std::int64_t nanoseconds(const struct timespec &t)
-{
-    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-} // namespace
-
 DirHandle::Listing FileServices::listingOf(DirHandle &dir)
 {
     // The walks read each directory twice, once for its sub-directories and once for its
@@ -1175,7 +1160,7 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     // would give.
     if (stamped && m_readAhead && dir.ahead) {
         if (ListingPtr ready = m_readAhead->take(dir.ahead, dir.identity(), ctime, mtime)) {
-            m_entriesListed += recordCount(ready->records.data(), ready->records.size());
+            m_entriesListed += ready->stats.size(); // one stat per record, counted when read
             dir.listing = std::move(ready);
             dir.listingReusable = true;
             dir.listedCtime = ctime;
@@ -1211,9 +1196,8 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     m_entriesListed += recordCount(m_scratch.data(), used);
     dir.listing = std::move(listing);
 
-    constexpr std::int64_t settled = 100 * 1000 * 1000; // ns: many ticks of the coarse clock
     const std::int64_t lastChange = stamped ? std::max(nanoseconds(ctime), nanoseconds(mtime)) : 0;
-    dir.listingReusable = stamped && nanoseconds(now) - lastChange > settled;
+    dir.listingReusable = stamped && nanoseconds(now) - lastChange > listingSettledNs;
     if (stamped) {
         dir.listedCtime = ctime;
         dir.listedMtime = mtime;

@@ -46,6 +46,21 @@ inline std::int64_t stampNs(const struct statx_timestamp &t)
     return ns;
 }
 
+inline bool sameStamp(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+inline std::int64_t nanoseconds(const struct timespec &t)
+{
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// How long after a directory's last change its listing must have been taken for the
+// change stamps to prove it still current: many ticks of the coarse clock the stamps
+// come from.
+constexpr std::int64_t listingSettledNs = 100 * 1000 * 1000;
+
 inline bool statAt(int dirFd, const char *name, int flags, HostStat &out)
 {
     struct statx sx;

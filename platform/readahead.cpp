@@ -20,8 +20,6 @@ namespace zv
 namespace
 {
 
-constexpr std::int64_t settledNs = 100 * 1000 * 1000; // as the walk's own listing reuse counts it
-
 // Every record of a getdents64 listing in order, with its index, type and name; stops
 // where a record is cut short, as the walk's find does.
 template <typename Visit>
@@ -46,21 +44,6 @@ void forEachRecord(const std::vector<char> &records, Visit visit)
 bool isDotName(const char *name, std::size_t len)
 {
     return len == 0 || (name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.')));
-}
-
-bool sameStamp(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-std::int64_t nanoseconds(const timespec &t)
-{
-    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-bool sameDirectory(const FileIdentity &a, const FileIdentity &b)
-{
-    return a.device == b.device && a.inode == b.inode && a.btimeNs == b.btimeNs;
 }
 
 } // namespace
@@ -476,7 +459,7 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
         std::shared_ptr<DirListing> listing = std::move(node->listing);
         node->state = State::Taken;
         wakeWorker(); // room again
-        if (node->settled && sameDirectory(node->identity, dir) && sameStamp(node->changed, changed)
+        if (node->settled && isSameDirectory(node->identity, dir) && sameStamp(node->changed, changed)
             && sameStamp(node->modified, modified)) {
             ++m_stats.taken;
             return listing;
@@ -702,7 +685,8 @@ bool ReadAhead::prepare(
         return false;
     out.fd = fd;
     out.identity = FileIdentity {st.device, st.inode, 0, 0, st.btimeNs};
-    if (st.device != parentDevice || st.mountRoot || (node.expectKnown && !sameDirectory(node.expected, out.identity)))
+    if (st.device != parentDevice || st.mountRoot
+        || (node.expectKnown && !isSameDirectory(node.expected, out.identity)))
         return false;
     out.device = st.device;
     out.changed = st.changed;
@@ -732,7 +716,7 @@ bool ReadAhead::prepare(
     records.resize(used);
     records.shrink_to_fit();
     const std::int64_t lastChange = std::max(nanoseconds(st.changed), nanoseconds(st.modified));
-    out.settled = nanoseconds(now) - lastChange > settledNs;
+    out.settled = nanoseconds(now) - lastChange > listingSettledNs;
 
     // Every entry's stat, as the walk asks for them: its sub-directories at once, the
     // others' sizes and stamps later.

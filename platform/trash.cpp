@@ -6,6 +6,8 @@
 
 #include "platform/trash.h"
 
+#include "platform/hoststat.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -18,10 +20,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-#ifndef STATX_ATTR_MOUNT_ROOT
-#define STATX_ATTR_MOUNT_ROOT 0x00002000
-#endif
 
 namespace zv
 {
