@@ -13,13 +13,13 @@ namespace
 
 constexpr std::size_t namedFiles = 10;
 
+} // namespace
+
 QString dosText(const FileServices &files, const QByteArray &hostPath)
 {
     const std::optional<DosPath> dos = files.dosPathOfHost(hostPath);
     return dos ? dos->text() : displayName(hostPath);
 }
-
-} // namespace
 
 DeleteOutcome deleteLineFile(
     const LineList &lines, std::size_t index, FileServices &files, MessageService &messages, DeletionTotals &totals)

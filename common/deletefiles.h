@@ -54,6 +54,9 @@ DeleteOutcome deleteLineFile(
 DeleteOutcome trashLineFile(
     const LineList &lines, std::size_t index, FileServices &files, MessageService &messages, DeletionTotals &totals);
 
+// How an entry is named to the user: its DOS path, or its host name where it has none.
+QString dosText(const FileServices &files, const QByteArray &hostPath);
+
 // Why an entry could not be moved to the trash, for the box that says so.
 QString trashFailureReason(const TrashResult &result, bool directory = false);
 

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
@@ -99,10 +100,23 @@ void ResultListMenu::popup(QPoint at)
     m_menu->popup(m_list.viewport()->mapToGlobal(at));
 }
 
+bool ResultListMenu::anySelectedEntry() const
+{
+    // Straight from the selection's ranges, stopping at the first entry: a list may
+    // hold a million selected lines, and the menu opens at once all the same.
+    const LineList &lines = m_list.lines();
+    for (const QItemSelectionRange &range : m_list.selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (std::size_t(row) < lines.count() && lines.hasEntry(std::size_t(row)))
+                return true;
+        }
+    }
+    return false;
+}
+
 void ResultListMenu::updateActions()
 {
-    const std::vector<std::size_t> selected = m_list.selectedRows();
-    const bool anyEntry = !hostPaths(m_list.lines(), selected).isEmpty();
+    const bool anyEntry = anySelectedEntry();
     const int current = m_list.itemIndex();
     m_openFolder->setEnabled(current >= 0 && !containingFolder(m_list.lines(), std::size_t(current)).isEmpty());
     m_copyPaths->setEnabled(anyEntry);

@@ -51,6 +51,7 @@ protected:
 
 private:
     QPoint currentLinePlace() const;
+    bool anySelectedEntry() const;
     void openContainingFolder();
     void copyHostPaths();
     void updateActions();

@@ -182,7 +182,7 @@ public:
         const int left = opt.rect.left() + textMargin;
         const int baseline = opt.rect.top() + (opt.rect.height() - metrics.height()) / 2 + metrics.ascent();
         if (m_box->m_header) {
-            m_box->layoutColumns(metrics, opt.rect, text, [&](QStringView field, const QRect &place) {
+            m_box->layoutColumns(opt.rect, text, [&](QStringView field, const QRect &place) {
                 const QString shown = metrics.elidedText(field.toString(), Qt::ElideRight, place.width());
                 if (!shown.isEmpty())
                     painter->drawText(QPoint(place.left(), baseline), shown);
@@ -399,7 +399,7 @@ void TabListBox::sizeColumns()
 }
 
 template <typename Place>
-void TabListBox::layoutColumns(const QFontMetrics &, const QRect &row, QStringView text, Place place) const
+void TabListBox::layoutColumns(const QRect &row, QStringView text, Place place) const
 {
     const int count = m_header->count();
     int column = 0;
@@ -428,7 +428,7 @@ std::vector<TabListBox::FieldPlace> TabListBox::fieldPlaces(int row) const
     const QModelIndex index = m_model->index(row, 0);
     const QFontMetrics metrics(font());
     const QString text = index.data().toString();
-    layoutColumns(metrics, visualRect(index), text, [&](QStringView field, const QRect &place) {
+    layoutColumns(visualRect(index), text, [&](QStringView field, const QRect &place) {
         places.push_back({place, metrics.horizontalAdvance(field.toString()) > place.width()});
     });
     return places;

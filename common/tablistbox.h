@@ -129,7 +129,7 @@ private:
 
     // Lays the fields of `text` out in the columns: calls place(field, rect) for each.
     template <typename Place>
-    void layoutColumns(const QFontMetrics &metrics, const QRect &row, QStringView text, Place place) const;
+    void layoutColumns(const QRect &row, QStringView text, Place place) const;
     void sizeColumns();
 
     LineListModel *m_model;

@@ -141,9 +141,7 @@ std::vector<std::size_t> trashListedDirectory(
 
 QString directoryDetails(const LineList &lines, std::size_t row, const FileServices &files)
 {
-    const QByteArray hostPath = lines.hostPath(row);
-    const std::optional<DosPath> dos = files.dosPathOfHost(hostPath);
-    const QString path = dos ? dos->text() : displayName(hostPath);
+    const QString path = dosText(files, lines.hostPath(row));
     // Size, percent, files and sub-directories, as the line shows them.
     const QStringList fields = lines.text(row).split(QLatin1Char('\t'));
     if (fields.size() < 5)
