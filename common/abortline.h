@@ -20,28 +20,24 @@ inline bool isAbortLine(const LineList &lines, std::size_t index)
 }
 
 // Whether the list holds the abort line, wherever it stands (first, in most lists).
+// The row of the abort line, or the list's count when it holds none.
+inline std::size_t abortLineRow(const LineList &lines)
+{
+    std::size_t row = 0;
+    while (row < lines.count() && !isAbortLine(lines, row))
+        ++row;
+    return row;
+}
+
 inline bool holdsAbortLine(const LineList &lines)
 {
-    for (std::size_t i = 0; i < lines.count(); ++i) {
-        if (isAbortLine(lines, i))
-            return true;
-    }
-    return false;
+    return abortLineRow(lines) < lines.count();
 }
 
 // The lines of a result list, the abort line left out.
 inline std::size_t resultCount(const LineList &lines)
 {
     return lines.count() - (holdsAbortLine(lines) ? 1 : 0);
-}
-
-// How many of these rows are results, the abort line left out.
-inline std::size_t resultCount(const LineList &lines, const std::vector<std::size_t> &rows)
-{
-    std::size_t count = 0;
-    for (std::size_t row : rows)
-        count += isAbortLine(lines, row) ? 0 : 1;
-    return count;
 }
 
 } // namespace zv

@@ -54,6 +54,13 @@ void ScanController::setRootChange(std::function<bool(QChar drive)> changeToRoot
     m_changeToRoot = std::move(changeToRoot);
 }
 
+std::size_t selectedResultCount(const TabListBox &list)
+{
+    const std::size_t abortRow = abortLineRow(list.lines());
+    const bool abortSelected = abortRow < list.count() && list.isSelected(abortRow);
+    return std::size_t(list.selCount()) - (abortSelected ? 1 : 0);
+}
+
 ScanEnd ScanController::scan()
 {
     if (m_scanning || !m_steps.walkDrive)

@@ -41,6 +41,10 @@ enum class ScanEnd {
 // text of a result list.
 QString clipboardText(const LineList &lines);
 
+// How many of the list's selected lines are results, the abort line left out: counted
+// from the selection's ranges, so selecting a million lines costs no list of them.
+std::size_t selectedResultCount(const TabListBox &list);
+
 class ScanController
 {
 public:

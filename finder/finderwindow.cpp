@@ -377,7 +377,7 @@ void FinderWindow::showSelectionCount()
 {
     if (m_quietSelection)
         return;
-    const std::size_t selected = resultCount(m_resultList->lines(), m_resultList->selectedRows());
+    const std::size_t selected = selectedResultCount(*m_resultList);
     m_selectionStatus->setText(QStringLiteral("Selected : %1").arg(selected));
 }
 

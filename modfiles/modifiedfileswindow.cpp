@@ -454,7 +454,7 @@ void ModifiedFilesWindow::showSelectionCount()
 {
     if (m_quietSelection)
         return;
-    const std::size_t count = resultCount(m_resultList->lines(), m_resultList->selectedRows());
+    const std::size_t count = selectedResultCount(*m_resultList);
     m_selectionStatus->setText(tr("Selected : ") + QString::number(count));
 }
 
