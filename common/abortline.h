@@ -6,7 +6,6 @@
 
 #include <QByteArrayView>
 #include <cstddef>
-#include <vector>
 
 namespace zv
 {
