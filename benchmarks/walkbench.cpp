@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
@@ -29,14 +30,19 @@ int main(int argc, char **argv)
         bench::Stopwatch clock;
         bench::plainWalk(fs, t);
         const double seconds = clock.seconds();
+        rusage own {};
+        ::getrusage(RUSAGE_THREAD, &own);
+        std::printf("walk thread: user %.3f s, kernel %.3f s, %ld voluntary and %ld forced switches\n",
+            double(own.ru_utime.tv_sec) + double(own.ru_utime.tv_usec) / 1e6,
+            double(own.ru_stime.tv_sec) + double(own.ru_stime.tv_usec) / 1e6, own.ru_nvcsw, own.ru_nivcsw);
         std::printf("walk: %lld entries, %lld directories, %lld bytes in %.3f s, %.0f entries/s (stamp sum %llu)\n",
             t.entries, t.directories, t.bytes, seconds, t.entries / seconds, t.stamps);
         const zv::ReadAheadStats ra = fs.readAheadStats();
         std::printf(
             "read ahead (%u threads): %zu taken, %zu stale, %zu read by the walk, %zu prepared, peak %zu entries "
-            "%zu bytes %zu descriptors\n",
+            "%zu bytes %zu descriptors; the walk waited %zu times, %.3f s in all\n",
             fs.walkThreads(), ra.taken, ra.stale, ra.readByWalk, ra.prepared, ra.peakEntries, ra.peakBytes,
-            ra.peakDescriptors);
+            ra.peakDescriptors, ra.waits, double(ra.waitedNs) / 1e9);
     }
     return 0;
 }

@@ -205,6 +205,19 @@ void ReadAhead::shutdown()
         t.join();
 }
 
+std::unique_lock<std::mutex> ReadAhead::walkLock()
+{
+    // The walk's thread is the one everything waits for. A blocked lock puts it to sleep
+    // until the holder wakes it, which costs far more than the few instructions a worker
+    // holds the lock for; so it keeps asking for a while first.
+    for (int i = 0; i < 2000; ++i) {
+        if (m_mutex.try_lock())
+            return std::unique_lock(m_mutex, std::adopt_lock);
+        __builtin_ia32_pause();
+    }
+    return std::unique_lock(m_mutex);
+}
+
 void ReadAhead::startWorkers()
 {
     if (!m_workers.empty() || m_stop)
@@ -243,7 +256,7 @@ void ReadAhead::noteHeld()
 
 ReadAhead::Node ReadAhead::startTree(const FileIdentity &dir, std::uint8_t mask, DriveRoots roots)
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = walkLock();
     if (m_root)
         drop(m_root);
     m_root = std::make_shared<ReadAheadNode>();
@@ -256,7 +269,7 @@ ReadAhead::Node ReadAhead::startTree(const FileIdentity &dir, std::uint8_t mask,
 
 void ReadAhead::reset()
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = walkLock();
     if (m_root)
         drop(m_root);
     m_root.reset();
@@ -394,7 +407,7 @@ void ReadAhead::drop(const Node &dropped)
 
 ReadAhead::Node ReadAhead::entered(const Node &parent, const QByteArray &name)
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = walkLock();
     if (!parent || !parent->attached)
         return {};
     for (std::size_t k = parent->cursor; k < parent->children.size(); ++k) {
@@ -418,7 +431,7 @@ ReadAhead::Node ReadAhead::entered(const Node &parent, const QByteArray &name)
 
 void ReadAhead::left(const Node &node)
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = walkLock();
     if (!node || !node->attached)
         return;
     if (node == m_root)
@@ -428,7 +441,7 @@ void ReadAhead::left(const Node &node)
 
 void ReadAhead::passOver(const Node &node)
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = walkLock();
     if (!node || !node->attached)
         return;
     for (std::size_t k = node->cursor; k < node->children.size(); ++k) {
@@ -441,15 +454,19 @@ void ReadAhead::passOver(const Node &node)
 ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const timespec &changed, const timespec &modified)
 {
     using State = ReadAheadNode::State;
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock = walkLock();
     if (!node || !node->attached || node->state == State::Taken)
         return {};
     if (node->state == State::Reading) {
         // A worker has started on it, and finishes it sooner than the walk could; but the
         // walk never waits long, so a slow drive still lets it answer.
         node->walkWaits = m_walkWaits = true;
+        const auto since = std::chrono::steady_clock::now();
         m_done.wait_for(
             lock, std::chrono::milliseconds(20), [&] { return node->state != State::Reading || !node->attached; });
+        ++m_stats.waits;
+        m_stats.waitedNs
+            += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count();
         node->walkWaits = m_walkWaits = false;
         if (!node->attached)
             return {};
@@ -489,7 +506,7 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
 
 void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd, std::uint64_t device)
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = walkLock();
     if (!node || !node->attached || node->childrenKnown || m_stop)
         return;
     node->device = device;

@@ -84,6 +84,8 @@ struct ReadAheadStats {
     std::size_t peakEntries = 0; // the most entries held ahead at once
     std::size_t peakBytes = 0; // the most bytes held ahead at once
     std::size_t peakDescriptors = 0; // the most descriptors the workers held at once
+    std::size_t waits = 0; // times the walk waited for a listing being read
+    std::int64_t waitedNs = 0; // the time it waited, in all
 };
 
 struct ReadAheadLimits {
@@ -151,6 +153,7 @@ private:
     using Queue = std::set<ReadAheadNode *, PreorderLess>;
     struct Prepared;
 
+    std::unique_lock<std::mutex> walkLock();
     void work();
     bool canStart() const;
     bool prepare(
