@@ -1,7 +1,8 @@
 // Measures how long the GUI thread stops answering during a finder scan in the real
 // window, offscreen: a timer on the GUI thread that should fire every 5 ms records how
 // late each firing comes. Prints the longest delay, the delays' 99th percentile, the
-// scan's wall-clock time, the lines listed and the process's peak resident memory.
+// scan's wall-clock time, the lines collected and listed, the process's peak resident
+// memory, and that peak less the memory held before the scan per collected line.
 //
 //   zv_stallbench TREE [dup|hog]
 
@@ -18,12 +19,25 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
 constexpr int tickMs = 5;
+
+// Resident memory now, in bytes.
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE));
+}
 
 } // namespace
 
@@ -55,7 +69,9 @@ int main(int argc, char **argv)
     });
 
     QElapsedTimer scan;
+    double before = 0;
     QTimer::singleShot(0, [&] {
+        before = residentBytes();
         sinceTick.start();
         ticker.start();
         scan.start();
@@ -71,10 +87,13 @@ int main(int argc, char **argv)
             rusage usage {};
             ::getrusage(RUSAGE_SELF, &usage);
             const std::size_t lines = window.findChild<zv::TabListBox *>(QStringLiteral("resultList"))->count();
-            std::printf("%s: %zu lines in %.3f s; GUI thread late by at most %lld ms (99th percentile %lld ms, "
-                        "%zu firings); peak %.1f MB\n",
-                duplicates ? "duplicates" : "file hogs", lines, seconds, static_cast<long long>(longest),
-                static_cast<long long>(p99), delays.size(), double(usage.ru_maxrss) / 1024.0);
+            const std::size_t collected = window.findChild<zv::TabListBox *>(QStringLiteral("collection"))->count();
+            const double peak = double(usage.ru_maxrss) * 1024.0;
+            std::printf("%s: %zu lines collected, %zu listed in %.3f s; GUI thread late by at most %lld ms (99th "
+                        "percentile %lld ms, %zu firings); peak %.1f MB, %.0f bytes per collected line\n",
+                duplicates ? "duplicates" : "file hogs", collected, lines, seconds, static_cast<long long>(longest),
+                static_cast<long long>(p99), delays.size(), peak / 1048576.0,
+                collected > 0 ? (peak - before) / double(collected) : 0.0);
             QCoreApplication::quit();
         });
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -14,10 +15,10 @@ namespace zv
 class LineStore
 {
 public:
-    // Copies `a` and then `b` right behind it; returns the place of `a`.
-    std::uint64_t append(QByteArrayView a, QByteArrayView b)
+    // Copies `a`, `b` and `c` one right behind the other; returns the place of `a`.
+    std::uint64_t append(QByteArrayView a, QByteArrayView b, QByteArrayView c = {})
     {
-        const std::size_t n = std::size_t(a.size()) + std::size_t(b.size());
+        const std::size_t n = std::size_t(a.size()) + std::size_t(b.size()) + std::size_t(c.size());
         if (m_chunks.empty() || m_chunkSize - m_used < n) {
             m_chunkSize = std::max(chunkBytes, n);
             m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
@@ -28,6 +29,8 @@ public:
             std::memcpy(to, a.data(), a.size());
         if (!b.isEmpty())
             std::memcpy(to + a.size(), b.data(), b.size());
+        if (!c.isEmpty())
+            std::memcpy(to + a.size() + b.size(), c.data(), c.size());
         const std::uint64_t place = (std::uint64_t(m_chunks.size() - 1) << 32) | m_used;
         m_used += n;
         return place;
@@ -56,7 +59,9 @@ public:
         m_chunkSize = m_used = 0;
     }
 
-    std::size_t liveLines = 0; // lines held by all the lists sharing this store
+    // Lines held by all the lists sharing this store; a list may be filled on another
+    // thread while the window's own lists stand.
+    std::atomic<std::size_t> liveLines = 0;
 
 private:
     // A big chunk size keeps the per-chunk waste small and avoids the copying a single
@@ -79,17 +84,6 @@ constexpr std::array<unsigned char, 256> foldTable = [] {
         t[c] = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
     return t;
 }();
-
-// The first eight folded bytes, zero-padded. Zero sorts below any byte, so a shorter
-// text gets the smaller key exactly when it is a prefix: different keys order two lines
-// as a full comparison would.
-std::uint64_t sortKey(QByteArrayView text)
-{
-    std::uint64_t key = 0;
-    for (qsizetype i = 0; i < 8; ++i)
-        key = (key << 8) | (i < text.size() ? foldTable[static_cast<unsigned char>(text[i])] : 0u);
-    return key;
-}
 
 // Index of the first byte where p and q differ, searching [i, n) eight bytes at a time.
 std::size_t firstDifference(const unsigned char *p, const unsigned char *q, std::size_t i, std::size_t n)
@@ -163,11 +157,9 @@ std::uint32_t LineList::addDirectory(QByteArrayView hostDir)
 
 bool LineList::push(Item item)
 {
-    if (m_items.size() >= m_capacity)
+    // The sort numbers the lines in 32 bits.
+    if (m_items.size() >= std::min<std::size_t>(m_capacity, std::numeric_limits<std::uint32_t>::max() - 1))
         return false;
-    // Only a sorted list orders by the key; reading the text for it costs a list that
-    // only keeps lines in order a cache miss per line.
-    item.key = m_order == Order::Sorted ? sortKey(m_store->view(item.textOffset, item.textLength)) : 0;
     m_items.push_back(item);
     m_longest = std::max<std::size_t>(m_longest, item.textLength);
     ++m_store->liveLines;
@@ -179,18 +171,14 @@ bool LineList::add(QByteArrayView utf8Text, std::uint32_t dirId, QByteArrayView 
     constexpr qsizetype most = std::numeric_limits<std::uint32_t>::max();
     if (m_items.size() >= m_capacity || utf8Text.size() > most || name.size() > most)
         return false;
+    const char *const id = reinterpret_cast<const char *>(&identity);
     Item item {};
-    item.textOffset = m_store->append(utf8Text, name);
+    item.textOffset = m_store->append(utf8Text, name, QByteArrayView(id, qsizetype(sizeof identity)));
     item.textLength = std::uint32_t(utf8Text.size());
     item.nameLength = std::uint32_t(name.size());
     // A line naming a directory that was never registered could not be found again;
     // it is kept as a line without entry rather than pointing at the wrong place.
     item.dirId = m_store->hasDirectory(dirId) ? dirId : noDir;
-    item.device = identity.device;
-    item.inode = identity.inode;
-    item.size = identity.size;
-    item.mtimeNs = identity.mtimeNs;
-    item.btimeNs = identity.btimeNs;
     return push(item);
 }
 
@@ -219,7 +207,10 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
         // Lists with their own blocks still copy lines; the texts are copied along.
         const QByteArrayView text = other.m_store->view(item.textOffset + cut, item.textLength - cut);
         const QByteArrayView name = other.m_store->view(item.textOffset + item.textLength, item.nameLength);
-        item.textOffset = m_store->append(text, name);
+        const QByteArrayView id = item.dirId == noDir
+            ? QByteArrayView()
+            : other.m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof(FileIdentity));
+        item.textOffset = m_store->append(text, name, id);
         item.textLength = std::uint32_t(text.size());
         if (item.dirId != noDir)
             item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId));
@@ -265,7 +256,10 @@ FileIdentity LineList::identity(std::size_t index) const
     if (!hasEntry(index))
         return {};
     const Item &item = m_items[index];
-    return FileIdentity {item.device, item.inode, item.size, item.mtimeNs, item.btimeNs};
+    FileIdentity identity;
+    std::memcpy(&identity,
+        m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof identity).data(), sizeof identity);
+    return identity;
 }
 
 void LineList::remove(std::size_t index)
@@ -316,8 +310,8 @@ namespace
 struct SortRef {
     std::uint64_t key;
     const char *text;
-    std::size_t length;
-    std::size_t index; // in the list, so equal lines keep the order they came in
+    std::uint32_t length;
+    std::uint32_t index; // past the sorted head, so equal lines keep the order they came in
 };
 
 std::uint64_t keyAt(const SortRef &ref, std::size_t depth)
@@ -348,7 +342,7 @@ void sortFrom(SortRef *begin, SortRef *end, std::size_t depth)
     constexpr std::ptrdiff_t ahead = 16;
     for (SortRef *r = begin; r != end; ++r) {
         if (end - r > ahead)
-            __builtin_prefetch(r[ahead].text + std::min(depth, r[ahead].length));
+            __builtin_prefetch(r[ahead].text + std::min<std::size_t>(depth, r[ahead].length));
         r->key = keyAt(*r, depth);
     }
     std::sort(begin, end, [](const SortRef &x, const SortRef &y) { return x.key < y.key; });
@@ -382,7 +376,7 @@ void LineList::ensureSorted() const
     refs.reserve(m_items.size() - m_sortedCount);
     for (std::size_t i = m_sortedCount; i < m_items.size(); ++i) {
         const QByteArrayView text = store.view(m_items[i].textOffset, m_items[i].textLength);
-        refs.push_back({0, text.data(), std::size_t(text.size()), i});
+        refs.push_back({0, text.data(), std::uint32_t(text.size()), std::uint32_t(i - m_sortedCount)});
     }
     sortFrom(refs.data(), refs.data() + refs.size(), 0);
     const auto head = std::ptrdiff_t(m_sortedCount);
@@ -390,11 +384,11 @@ void LineList::ensureSorted() const
     // item at next[k], and each cycle of that permutation is followed once. The small
     // table of places is read some steps ahead of the moves, so that the items a cycle
     // visits are asked for before they are needed.
-    std::vector<std::size_t> next(refs.size());
+    std::vector<std::uint32_t> next(refs.size());
     for (std::size_t k = 0; k < refs.size(); ++k)
-        next[k] = refs[k].index - std::size_t(head);
+        next[k] = refs[k].index;
     std::vector<SortRef>().swap(refs);
-    constexpr std::size_t placed = std::numeric_limits<std::size_t>::max();
+    constexpr std::uint32_t placed = std::numeric_limits<std::uint32_t>::max();
     constexpr int ahead = 16;
     Item *const items = m_items.data() + head;
     for (std::size_t k = 0; k < next.size(); ++k) {
@@ -403,7 +397,7 @@ void LineList::ensureSorted() const
             continue;
         }
         const Item saved = items[k];
-        std::size_t lead = k; // `ahead` steps along the cycle, or its start once passed
+        std::uint32_t lead = std::uint32_t(k); // `ahead` steps along the cycle, or its start once passed
         for (int i = 0; i < ahead && lead != placed; ++i)
             lead = next[lead] == k ? placed : next[lead];
         for (std::size_t to = k;;) {
@@ -423,8 +417,6 @@ void LineList::ensureSorted() const
     }
     // The merge is stable: of equal lines, the ones already in the head stay first.
     std::inplace_merge(m_items.begin(), m_items.begin() + head, m_items.end(), [&store](const Item &x, const Item &y) {
-        if (x.key != y.key)
-            return x.key < y.key;
         return compare(store.view(x.textOffset, x.textLength), store.view(y.textOffset, y.textLength)) < 0;
     });
     m_sortedCount = m_items.size();

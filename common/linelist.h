@@ -1,9 +1,10 @@
 #pragma once
 // A compact list of result lines. Each line is its display text (UTF-8, fields split by
 // tabs) and, for a line that stands for an entry, the entry's real host path and its
-// identity, which deletion checks. Texts live in one append-only block shared by the
-// lists that copy lines from one another, so a million lines cost about their text and
-// a fixed record each, and copying a line between lists copies only that record.
+// identity, which deletion checks. Texts, names and identities live in one append-only
+// block shared by the lists that copy lines from one another, so a million lines cost
+// about their text and a 24-byte record in each list, and copying a line between lists
+// copies only that record.
 
 #include "platform/dostypes.h"
 
@@ -85,21 +86,17 @@ public:
     static int compare(QByteArrayView a, QByteArrayView b);
 
 private:
-    // The entry's name follows the line's text in the block; copying with a skip moves
-    // the text's start, never its end, so the name always begins at textOffset + textLength.
+    // The entry's name and then its identity follow the line's text in the block, which
+    // all the lists copying the line share; copying with a skip moves the text's start,
+    // never its end, so the name always begins at textOffset + textLength.
     struct Item {
         std::uint64_t textOffset;
-        std::uint64_t key; // the first eight folded text bytes, big-endian, for sorting
-        std::uint64_t inode;
-        std::int64_t size;
-        std::int64_t mtimeNs;
-        std::uint64_t device;
-        std::int64_t btimeNs;
         std::uint32_t textLength;
         std::uint32_t nameLength;
         std::uint32_t dirId; // noDir for a line without entry
         std::uint32_t spare;
     };
+    static_assert(sizeof(Item) == 24);
     static constexpr std::uint32_t noDir = std::numeric_limits<std::uint32_t>::max();
 
     bool push(Item item);
