@@ -26,6 +26,7 @@ namespace
 {
 
 constexpr int tickMs = 5;
+constexpr int settleMs = 1000; // measured on after the scan
 
 // Resident memory now, in bytes.
 double residentBytes()
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     window.findChild<QSpinBox *>(QStringLiteral("thresholdBox"))->setValue(0);
 
     // The delays of a timer that should fire every tick: each firing's lateness.
+    QElapsedTimer scan;
     std::vector<qint64> delays;
     QElapsedTimer sinceTick;
     QTimer ticker;
@@ -68,7 +70,6 @@ int main(int argc, char **argv)
         sinceTick.start();
     });
 
-    QElapsedTimer scan;
     double before = 0;
     QTimer::singleShot(0, [&] {
         before = residentBytes();
@@ -77,9 +78,9 @@ int main(int argc, char **argv)
         scan.start();
         window.findChild<QPushButton *>(QStringLiteral("scanButton"))->click();
         const double seconds = double(scan.nsecsElapsed()) / 1e9;
-        // The stall of the scan's end (sorting, grouping, showing the list) is the time
-        // until the next firing, so one more tick is waited for.
-        QTimer::singleShot(tickMs, [&, seconds] {
+        // What follows the scan counts too: the list is laid out in batches afterwards,
+        // and the scan's own last stall shows only at the next firing.
+        QTimer::singleShot(settleMs, [&, seconds] {
             ticker.stop();
             std::sort(delays.begin(), delays.end());
             const qint64 longest = delays.empty() ? 0 : delays.back();

@@ -257,8 +257,8 @@ FileIdentity LineList::identity(std::size_t index) const
         return {};
     const Item &item = m_items[index];
     FileIdentity identity;
-    std::memcpy(&identity,
-        m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof identity).data(), sizeof identity);
+    std::memcpy(&identity, m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof identity).data(),
+        sizeof identity);
     return identity;
 }
 
@@ -332,12 +332,16 @@ bool fullLess(const SortRef &x, const SortRef &y)
 // each round reads every line once, where a comparison sort would read both lines of
 // every comparison. Groups that are small, or that hold a line ending within the round,
 // are finished by full comparisons.
-void sortFrom(SortRef *begin, SortRef *end, std::size_t depth)
+bool sortFrom(SortRef *begin, SortRef *end, std::size_t depth, const std::atomic<bool> *stop)
 {
     if (end - begin <= 16) {
         std::sort(begin, end, fullLess);
-        return;
+        return true;
     }
+    // Looked at once a round of a big group: often enough to stop within a few
+    // milliseconds, seldom enough to cost nothing.
+    if (stop && end - begin > 4096 && stop->load(std::memory_order_relaxed))
+        return false;
     // The texts lie apart in memory; asking for one a few lines ahead hides the wait.
     constexpr std::ptrdiff_t ahead = 16;
     for (SortRef *r = begin; r != end; ++r) {
@@ -356,19 +360,20 @@ void sortFrom(SortRef *begin, SortRef *end, std::size_t depth)
         if (next - run > 1) {
             if (ends)
                 std::sort(run, next, fullLess);
-            else
-                sortFrom(run, next, depth + 8);
+            else if (!sortFrom(run, next, depth + 8, stop))
+                return false;
         }
         run = next;
     }
+    return true;
 }
 
 } // namespace
 
-void LineList::ensureSorted() const
+bool LineList::sortUnless(const std::atomic<bool> *stop) const
 {
     if (m_order != Order::Sorted || m_sortedCount == m_items.size())
-        return;
+        return true;
     const LineStore &store = *m_store;
 
     // Sort the lines added since the last read, then merge them into the ordered head.
@@ -378,7 +383,8 @@ void LineList::ensureSorted() const
         const QByteArrayView text = store.view(m_items[i].textOffset, m_items[i].textLength);
         refs.push_back({0, text.data(), std::uint32_t(text.size()), std::uint32_t(i - m_sortedCount)});
     }
-    sortFrom(refs.data(), refs.data() + refs.size(), 0);
+    if (!sortFrom(refs.data(), refs.data() + refs.size(), 0, stop))
+        return false; // nothing moved yet
     const auto head = std::ptrdiff_t(m_sortedCount);
     // Put the new lines in their order without a second copy of them: place k takes the
     // item at next[k], and each cycle of that permutation is followed once. The small
@@ -420,6 +426,31 @@ void LineList::ensureSorted() const
         return compare(store.view(x.textOffset, x.textLength), store.view(y.textOffset, y.textLength)) < 0;
     });
     m_sortedCount = m_items.size();
+    return true;
+}
+
+void LineList::takeAll(LineList &other)
+{
+    if (&other == this)
+        return;
+    other.ensureSorted();
+    if (other.m_store == m_store) {
+        if (m_items.empty() && m_items.capacity() < other.m_items.size()) {
+            m_items.swap(other.m_items);
+        } else {
+            m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
+        }
+        m_longest = std::max(m_longest, other.m_longest);
+        other.m_items.clear();
+        other.m_sortedCount = 0;
+        other.m_longest = 0;
+        ++other.m_removals;
+        // Between lists of one block the lines only changed hands.
+        return;
+    }
+    for (std::size_t i = 0; i < other.count(); ++i)
+        addFrom(other, i);
+    other.clear();
 }
 
 } // namespace zv

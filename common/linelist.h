@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -80,7 +81,14 @@ public:
     std::uint64_t removalCount() const { return m_removals; }
 
     // Sorted lists order the lines added since the last read; every reader calls it.
-    void ensureSorted() const;
+    void ensureSorted() const { sortUnless(nullptr); }
+    // Sorts as ensureSorted() does, unless `stop` turns true meanwhile: then the lines
+    // stay as they were, unsorted, and it returns false.
+    bool sortUnless(const std::atomic<bool> *stop) const;
+
+    // Moves every line of `other` to the end of this list, leaving `other` empty. Lists
+    // sharing a text block move only their records.
+    void takeAll(LineList &other);
 
     // ASCII letters without case, ties by byte order.
     static int compare(QByteArrayView a, QByteArrayView b);

@@ -323,6 +323,10 @@ TabListBox::TabListBox(QWidget *parent, LineList::Order order)
     setModel(m_model);
     setItemDelegate(new Delegate(this));
     setUniformItemSizes(true);
+    // A million rows are laid out a batch at a time with events in between, so showing
+    // a long list never holds the window up.
+    setLayoutMode(Batched);
+    setBatchSize(50000);
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
 }

@@ -16,8 +16,10 @@ DuplicateCount::DuplicateCount(std::function<void(const QString &text)> show)
 void DuplicateCount::listed(std::size_t count)
 {
     m_listed = count;
-    if (count % 4096 == 1)
+    if (count > 0 && (count - 1) / 4096 > m_toldBlocks) {
+        m_toldBlocks = (count - 1) / 4096;
         m_show(QStringLiteral("Duplicates : %1").arg(count));
+    }
 }
 
 void DuplicateCount::finish()
@@ -43,8 +45,31 @@ QByteArrayView nameKey(QByteArrayView line)
 
 } // namespace
 
-void findDuplicates(
-    const LineList &lbList, LineList &lbFiles, bool exactMatch, const std::function<void(std::size_t)> &showCount)
+namespace
+{
+
+// Tells whether a stop flag turned true, looking at it once every 4096 calls.
+class StopCheck
+{
+public:
+    explicit StopCheck(const std::atomic<bool> *stop)
+        : m_stop(stop)
+    {
+    }
+    bool operator()() { return m_stop && (++m_steps & 4095) == 0 && m_stop->load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool> *m_stop;
+    std::size_t m_steps = 0;
+};
+
+} // namespace
+
+void findDuplicates(const LineList &lbList,
+    LineList &lbFiles,
+    bool exactMatch,
+    const std::function<void(std::size_t)> &showCount,
+    const std::atomic<bool> *stop)
 {
     const auto keyOf = [exactMatch](QByteArrayView line) { return exactMatch ? exactKey(line) : nameKey(line); };
     const std::size_t n = lbList.count();
@@ -57,8 +82,11 @@ void findDuplicates(
             __builtin_prefetch(lbList.utf8(k + ahead).data());
         return lbList.utf8(k);
     };
+    StopCheck stopped(stop);
     std::size_t i = 0;
     while (i + 1 < n) {
+        if (stopped())
+            return;
         const QByteArrayView key = keyOf(lbList.utf8(i));
         std::size_t j = i + 1;
         while (j < n && keyOf(lineAt(j)) == key) {
@@ -93,8 +121,9 @@ constexpr std::int64_t firstUnpaddedSize = 100000;
 
 } // namespace
 
-void reSort(const LineList &lbList, LineList &lbFiles, bool byAge)
+void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::atomic<bool> *stop)
 {
+    StopCheck stopped(stop);
     // The descending text order is the numeric one as long as the size text is padded.
     // A size of six digits or more stands unpadded and so out of place: such lines are
     // few (files of 100 MB and more), and go first, biggest first, keeping the
@@ -121,6 +150,8 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge)
         };
         std::vector<bool> isWide(n);
         for (std::size_t i = n; i-- > 0;) {
+            if (stopped())
+                return;
             const std::int64_t kilobytes = kilobytesOf(i);
             if (kilobytes >= firstUnpaddedSize) {
                 wide.push_back({kilobytes, i, 0});
@@ -131,6 +162,8 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge)
         for (const Line &line : wide)
             lbFiles.addFrom(lbList, line.index);
         for (std::size_t i = n; i-- > 0;) {
+            if (stopped())
+                return;
             if (!isWide[i])
                 lbFiles.addFrom(lbList, i);
         }
@@ -150,6 +183,8 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge)
     };
     QByteArrayView minute; // the age key of the lines gathered
     for (std::size_t i = n; i-- > 0;) {
+        if (stopped())
+            return;
         const QByteArrayView text = lbList.utf8(i);
         const qsizetype skip = text.indexOf('\t') + 1;
         const QByteArrayView age = text.first(skip);

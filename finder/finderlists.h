@@ -8,6 +8,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -21,18 +22,23 @@ QByteArrayView exactKey(QByteArrayView line);
 
 // Appends to `lbFiles` every run of two or more neighbouring lines of `lbList` with the
 // same key (the exact key, or the name before the first tab), in collection order.
-// `showCount` gets the running number of listed lines after each line appended.
-void findDuplicates(
-    const LineList &lbList, LineList &lbFiles, bool exactMatch, const std::function<void(std::size_t)> &showCount = {});
+// `showCount` gets the running number of listed lines after each line appended. When
+// `stop` turns true it returns soon, with the groups appended so far.
+void findDuplicates(const LineList &lbList,
+    LineList &lbFiles,
+    bool exactMatch,
+    const std::function<void(std::size_t)> &showCount = {},
+    const std::atomic<bool> *stop = nullptr);
 
 // The running count shown while the duplicate groups are built: "Duplicates : " and the
-// lines listed so far. No events run meanwhile, so the text is told only every 4096
-// lines (when the count is one past a multiple of 4096), and once more for the last count.
+// lines listed so far. The text is told each time the count has passed another multiple
+// of 4096 (told counts one by one, at 4097, 8193 ...), and once more for the last count.
 class DuplicateCount
 {
 public:
     explicit DuplicateCount(std::function<void(const QString &text)> show);
-    // After each line listed, with the number listed so far (the abort line left out).
+    // With the number listed so far (the abort line left out): after each line listed,
+    // or now and then while the groups are built elsewhere.
     void listed(std::size_t count);
     // The last count, when any line was listed.
     void finish();
@@ -40,11 +46,13 @@ public:
 private:
     std::function<void(const QString &)> m_show;
     std::size_t m_listed = 0;
+    std::size_t m_toldBlocks = 0; // the multiples of 4096 the count had passed when last told
 };
 
 // Appends every line of `lbList` to `lbFiles`, the biggest size first; equal sizes in
 // descending text order (stamp, then location). By age, every line starts with its age
 // key and a tab: the newest first, then the biggest size, and the key is left out.
-void reSort(const LineList &lbList, LineList &lbFiles, bool byAge);
+// When `stop` turns true it returns soon, with the lines appended so far.
+void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::atomic<bool> *stop = nullptr);
 
 } // namespace zv

@@ -4,6 +4,7 @@
 #include "common/drivepanel.h"
 #include "common/entrytexts.h"
 #include "common/listmenu.h"
+#include "common/offthread.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwidgets.h"
@@ -204,6 +205,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     scanController().setSteps({
         .prepare = [this] { prepareScan(); },
         .walkDrive = [this](QChar) { m_walk->walk(m_threshold); },
+        .addAbortLine = [this] { addAbortLine(); },
         .fillResultList = [this] { fillResultList(); },
         .showTotals = [this] { showTotals(); },
     });
@@ -329,16 +331,60 @@ void FinderWindow::prepareScan()
 
 void FinderWindow::fillResultList()
 {
-    // Also after an abort: what was collected is grouped or ordered all the same.
-    if (m_dupMode) {
-        DuplicateCount count([this](const QString &text) { m_scanStatus->setText(text); });
-        findDuplicates(m_collection->lines(), m_resultList->lines(), m_exactMatch,
-            [&count](std::size_t listed) { count.listed(listed); });
+    // Also after an abort: what was collected is grouped or ordered all the same. The
+    // sort and the grouping run off the GUI thread into a list of their own that shares
+    // the text block, so the window answers meanwhile; neither the collection nor the
+    // result list is touched on the GUI thread until that work is over.
+    LineList filled(LineList::Order::Insertion, m_collection->lines());
+    const LineList &collection = m_collection->lines();
+    const bool exactMatch = m_exactMatch, byAge = m_sortByAgeBox->isChecked(), duplicates = m_dupMode;
+    std::atomic<std::size_t> listed = 0;
+    DuplicateCount count([this](const QString &text) { m_scanStatus->setText(text); });
+    m_fillStop = false;
+    m_filling = true;
+    const auto fill = [&] {
+        if (!collection.sortUnless(&m_fillStop))
+            return;
+        if (duplicates) {
+            findDuplicates(
+                collection, filled, exactMatch,
+                [&listed](std::size_t n) { listed.store(n, std::memory_order_relaxed); }, &m_fillStop);
+        } else {
+            reSort(collection, filled, byAge, &m_fillStop);
+        }
+    };
+    try {
+        runWhileEventsRun(fill, [&] {
+            if (duplicates)
+                count.listed(listed.load(std::memory_order_relaxed));
+        });
+    } catch (...) {
+        m_filling = false;
+        throw;
+    }
+    m_filling = false;
+    if (m_abortLineWaits) {
+        m_abortLineWaits = false;
+        m_resultList->addText(QString::fromLatin1(abortLineText));
+    }
+    m_resultList->lines().takeAll(filled);
+    if (duplicates) {
+        count.listed(resultCount(m_resultList->lines()));
         count.finish();
-    } else {
-        reSort(m_collection->lines(), m_resultList->lines(), m_sortByAgeBox->isChecked());
     }
     m_resultList->lineModel()->flush();
+}
+
+void FinderWindow::addAbortLine()
+{
+    if (!m_filling) {
+        m_resultList->addText(QString::fromLatin1(abortLineText));
+        return;
+    }
+    // The lists are being filled on another thread: the grouping stops soon, and the
+    // line is added once it has.
+    m_fillStop = true;
+    m_abortLineWaits = true;
 }
 
 void FinderWindow::showTotals()

@@ -7,6 +7,7 @@
 #include "common/toolwindow.h"
 
 #include <QSpinBox>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -73,6 +74,7 @@ private:
     void scan(bool exactMatch);
     void prepareScan();
     void fillResultList();
+    void addAbortLine();
     void showTotals();
     void showThresholdInBytes();
     void showPatternMeaning();
@@ -120,6 +122,11 @@ private:
     QString m_wildCard = QStringLiteral("*.*");
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
+    // While the collection is sorted and grouped off the GUI thread: Abort raises the
+    // stop flag, and the abort line waits until that work is over.
+    bool m_filling = false;
+    std::atomic<bool> m_fillStop = false;
+    bool m_abortLineWaits = false;
     std::unique_ptr<FinderWalk> m_walk; // made once the collection exists
 };
 

@@ -50,6 +50,9 @@ private Q_SLOTS:
     void hostPaths();
     void lineWithoutEntry();
     void removeAndClear();
+    void stoppedSortLeavesLinesAsTheyWere();
+    void takeAllMovesLines_data();
+    void takeAllMovesLines();
 };
 
 void TestLineList::sortedOrder_data()
@@ -237,6 +240,61 @@ void TestLineList::removeAndClear()
     const std::uint32_t again = list.addDirectory("/e");
     QVERIFY(list.add("z", again, "z", {}));
     QCOMPARE(list.hostPath(0), QByteArray("/e/z"));
+}
+
+void TestLineList::stoppedSortLeavesLinesAsTheyWere()
+{
+    LineList list(LineList::Order::Sorted);
+    QList<QByteArray> added;
+    for (int i = 0; i < 10000; ++i) {
+        added << QByteArray::number((i * 7919) % 10007).rightJustified(6, '0');
+        list.addText(added.last());
+    }
+    const std::atomic<bool> stop = true;
+    QVERIFY(!list.sortUnless(&stop));
+    // Nothing moved; the next reader sorts them all.
+    std::sort(added.begin(), added.end());
+    QCOMPARE(list.count(), std::size_t(added.size()));
+    const std::atomic<bool> go = false;
+    QVERIFY(list.sortUnless(&go));
+    for (std::size_t i = 0; i < list.count(); ++i)
+        QCOMPARE(list.utf8(i).toByteArray(), added[qsizetype(i)]);
+}
+
+void TestLineList::takeAllMovesLines_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("targetEmpty");
+    QTest::newRow("one text block, into an empty list") << true << true;
+    QTest::newRow("one text block, after a line") << true << false;
+    QTest::newRow("blocks of their own") << false << false;
+}
+
+void TestLineList::takeAllMovesLines()
+{
+    QFETCH(bool, shared);
+    QFETCH(bool, targetEmpty);
+    LineList target;
+    LineList source(LineList::Order::Insertion, target);
+    if (!shared)
+        QVERIFY(source.shareStoreWith(LineList())); // a block of its own
+    if (!targetEmpty)
+        QVERIFY(target.addText("first"));
+    const FileIdentity id {7, 8, 9, 10, 11};
+    QVERIFY(source.add("a long line\tdir", source.addDirectory("/d"), "a", id));
+    QVERIFY(source.addText("b"));
+    target.takeAll(source);
+    QCOMPARE(source.count(), std::size_t(0));
+    const std::size_t at = targetEmpty ? 0 : 1;
+    QCOMPARE(target.count(), at + 2);
+    QCOMPARE(target.text(at), QString("a long line\tdir"));
+    QCOMPARE(target.hostPath(at), QByteArray("/d/a"));
+    QCOMPARE(target.identity(at), id);
+    QVERIFY(!target.hasEntry(at + 1));
+    QCOMPARE(target.longestText(), std::size_t(15));
+    // The emptied list takes lines again, and the moved ones keep their texts.
+    QVERIFY(source.addText("c"));
+    QCOMPARE(target.text(at + 1), QString("b"));
 }
 
 QTEST_MAIN(TestLineList)

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void duplicateCountTexts();
     void reSort_data();
     void reSort();
+    void stopEndsTheOrdering_data();
+    void stopEndsTheOrdering();
 };
 
 void TestFinderLists::exactKeyEndsAtLastTab_data()
@@ -194,6 +196,43 @@ void TestFinderLists::reSort()
     fill(lbList, collected);
     zv::reSort(lbList, lbFiles, byAge);
     QCOMPARE(texts(lbFiles), listed);
+}
+
+void TestFinderLists::stopEndsTheOrdering_data()
+{
+    QTest::addColumn<int>("step"); // 0 duplicates, 1 biggest first, 2 by age
+    QTest::newRow("duplicate groups") << 0;
+    QTest::newRow("biggest first") << 1;
+    QTest::newRow("newest first") << 2;
+}
+
+void TestFinderLists::stopEndsTheOrdering()
+{
+    QFETCH(int, step);
+    LineList lbList(LineList::Order::Sorted);
+    LineList lbFiles(LineList::Order::Insertion, lbList);
+    constexpr int lines = 20000;
+    for (int i = 0; i < lines; ++i) {
+        const QString size = u"%1 K\t1/1/90 1:00:00 am\tc:\\f%2"_s.arg(i % 500, 5).arg(i);
+        lbList.addText(step == 0 ? u"twin%1        \t"_s.arg(i / 2, 5, 10, QChar(u'0')) + size
+                : step == 1      ? size
+                                 : u"199001010100\t"_s + size);
+    }
+    lbList.ensureSorted();
+    const std::atomic<bool> stop = true;
+    if (step == 0)
+        zv::findDuplicates(lbList, lbFiles, false, {}, &stop);
+    else
+        zv::reSort(lbList, lbFiles, step == 2, &stop);
+    QVERIFY(lbFiles.count() < std::size_t(lines)); // returned early
+    // Without the stop everything is listed.
+    lbFiles.clear();
+    const std::atomic<bool> go = false;
+    if (step == 0)
+        zv::findDuplicates(lbList, lbFiles, false, {}, &go);
+    else
+        zv::reSort(lbList, lbFiles, step == 2, &go);
+    QCOMPARE(lbFiles.count(), std::size_t(lines));
 }
 
 QTEST_GUILESS_MAIN(TestFinderLists)
