@@ -59,3 +59,10 @@ else
     echo "gdu is not installed: no gdu row"
 fi
 echo "the tools walk what their windows walk: hidden directories are not entered, so they read fewer entries than the bare walk and gdu"
+
+# The finder in its real window: how late a timer on the GUI thread fires during the
+# scan and the second after it, and the memory its lines take.
+stall=$build/benchmarks/zv_stallbench
+for mode in dup hog; do
+    QT_QPA_PLATFORM=offscreen "$stall" "$tree" "$mode" 2>/dev/null
+done

@@ -80,17 +80,27 @@ std::vector<std::size_t> deleteLineFiles(const LineList &lines,
     MessageService &messages,
     DeletionTotals &totals)
 {
-    if (how.confirm && !messages.confirm(how.question, deletionDetails(lines, rows, files)))
-        return {};
+    if (how.confirm) {
+        QString details = deletionDetails(lines, rows, files);
+        if (!how.note.isEmpty())
+            details += QStringLiteral("\n\n") + how.note;
+        if (!messages.confirm(how.question, details))
+            return {};
+    }
     // From the last line up, as the files were always visited; the lines stay until the
     // caller removes the ones returned.
     std::vector<std::size_t> gone;
     for (auto i = rows.rbegin(); i != rows.rend(); ++i) {
+        if (how.mayGo && !how.mayGo(*i))
+            continue;
         const DeleteOutcome outcome = how.mode == DeleteMode::MoveToTrash
             ? trashLineFile(lines, *i, files, messages, totals)
             : deleteLineFile(lines, *i, files, messages, totals);
-        if (outcome == DeleteOutcome::Deleted)
+        if (outcome == DeleteOutcome::Deleted) {
             gone.push_back(*i);
+            if (how.went)
+                how.went(*i);
+        }
     }
     std::reverse(gone.begin(), gone.end());
     return gone;

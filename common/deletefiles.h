@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace zv
@@ -65,6 +66,11 @@ struct LineDeletion {
     DeleteMode mode = DeleteMode::Delete;
     QString question; // asked once, before any file is touched
     bool confirm = true; // whether to ask it ("Confirm deletions?" ticked)
+    QString note {}; // said under the files the question names, when set
+    // Asked right before each file goes, when set: false keeps the file.
+    std::function<bool(std::size_t row)> mayGo {};
+    // Told of each file that went, when set.
+    std::function<void(std::size_t row)> went {};
 };
 
 // Asks the question when told to, then deletes or trashes the files of `rows`

@@ -218,6 +218,23 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
     return push(item);
 }
 
+bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView utf8Text)
+{
+    other.ensureSorted();
+    if (index >= other.m_items.size() || utf8Text.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    Item item = other.m_items[index];
+    const QByteArrayView name = other.m_store->view(item.textOffset + item.textLength, item.nameLength);
+    const QByteArrayView id = item.dirId == noDir
+        ? QByteArrayView()
+        : other.m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof(FileIdentity));
+    item.textOffset = m_store->append(utf8Text, name, id);
+    item.textLength = std::uint32_t(utf8Text.size());
+    if (item.dirId != noDir && other.m_store != m_store)
+        item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId));
+    return push(item);
+}
+
 QByteArrayView LineList::utf8(std::size_t index) const
 {
     ensureSorted();

@@ -63,6 +63,8 @@ public:
     // Copies line `index` of `other`, keeping only its text from `skip` bytes on. When
     // `other` shares this list's text block only the record is copied.
     bool addFrom(const LineList &other, std::size_t index, std::size_t skip = 0);
+    // Copies line `index` of `other` with its entry, shown as `utf8Text` instead.
+    bool addFrom(const LineList &other, std::size_t index, QByteArrayView utf8Text);
 
     std::size_t count() const { return m_items.size(); }
     bool isEmpty() const { return m_items.empty(); }

@@ -28,7 +28,8 @@ void runWhileEventsRun(const std::function<void()> &job, const std::function<voi
         done.store(true, std::memory_order_release);
         // Wakes the loop at once; the timer below also looks, should a nested loop have
         // taken the wake-up before this loop ran.
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void changedFileStaysWithItsReason_data();
     void changedFileStaysWithItsReason();
     void deleteModeDeletesForGood();
+    void filesTheCallerKeepsStay();
     void trashFailureReasons_data();
     void trashFailureReasons();
     void closingSummary_data();
@@ -183,6 +184,27 @@ void TestDeleteFiles::deleteModeDeletesForGood()
     QCOMPARE(f.totals.savedBytes, 1000);
     QCOMPARE(f.totals.trashedCount, 0);
     QCOMPARE(f.totals.trashedBytes, 0);
+}
+
+void TestDeleteFiles::filesTheCallerKeepsStay()
+{
+    Fixture f;
+    f.messages.queue(MsgAnswer::Yes);
+    std::vector<std::size_t> told;
+    LineDeletion how {DeleteMode::Delete, u"Really?"_s, true};
+    how.note = u"The first copy is kept."_s;
+    how.mayGo = [](std::size_t row) { return row != 2; };
+    how.went = [&told](std::size_t row) { told.push_back(row); };
+
+    const std::vector<std::size_t> gone = zv::deleteLineFiles(f.lines, {0, 1, 2}, how, *f.files, f.messages, f.totals);
+
+    QCOMPARE(gone, std::vector<std::size_t> {0});
+    QCOMPARE(told, std::vector<std::size_t> {0});
+    QVERIFY(!f.tree.exists("drive/DIR/A.TXT"));
+    QVERIFY(f.tree.exists("drive/DIR/B.TXT"));
+    QCOMPARE(f.messages.asked().front().informative,
+        u"C:\\DIR\\A.TXT\nC:\\DIR\\B.TXT\n2 files, 3500 bytes\n\nThe first copy is kept."_s);
+    QCOMPARE(f.totals.deletedCount, 1);
 }
 
 void TestDeleteFiles::trashFailureReasons_data()
