@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 namespace zv
 {
@@ -385,6 +386,97 @@ bool sortFrom(SortRef *begin, SortRef *end, std::size_t depth, const std::atomic
     return true;
 }
 
+// Sorts a big range on several threads: the range is split by the first eight folded
+// bytes into parts that each hold every line of the keys they cover, so the parts are
+// in order once each is sorted, and the parts are sorted at once.
+bool sortInParts(SortRef *begin, SortRef *end, const std::atomic<bool> *stop)
+{
+    const std::size_t n = std::size_t(end - begin);
+    const unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads < 2 || n < 200000)
+        return sortFrom(begin, end, 0, stop);
+    for (SortRef *r = begin; r != end; ++r)
+        r->key = keyAt(*r, 0);
+    // Splitters from an even sample of the keys; equal keys fall on one side of each.
+    std::vector<std::uint64_t> sample;
+    const std::size_t step = n / 1024;
+    for (std::size_t i = 0; i < n; i += step)
+        sample.push_back(begin[i].key);
+    std::sort(sample.begin(), sample.end());
+    // A few parts a thread, so that uneven parts even out; a key too common for two
+    // parts makes one part of its own.
+    const std::size_t parts = std::size_t(threads) * 4;
+    std::vector<std::uint64_t> splitters;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::uint64_t splitter = sample[sample.size() * k / parts];
+        if (splitters.empty() || splitter > splitters.back())
+            splitters.push_back(splitter);
+    }
+    // Each line's part: the number of splitters not above its key. The lines are then put
+    // in part order in place, each one moved straight to the next free place of its part.
+    std::vector<std::uint8_t> partOf(n);
+    std::vector<std::size_t> sizes(splitters.size() + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto part = std::upper_bound(splitters.begin(), splitters.end(), begin[i].key) - splitters.begin();
+        partOf[i] = std::uint8_t(part);
+        ++sizes[std::size_t(part)];
+    }
+    if (stop && stop->load(std::memory_order_relaxed))
+        return false;
+    std::vector<std::size_t> next(sizes.size()), last(sizes.size());
+    std::vector<SortRef *> bounds {begin};
+    for (std::size_t k = 0, at = 0; k < sizes.size(); ++k) {
+        next[k] = at;
+        at += sizes[k];
+        last[k] = at;
+        bounds.push_back(begin + at);
+    }
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        while (next[k] < last[k]) {
+            std::size_t i = next[k];
+            std::size_t part = partOf[i];
+            if (part == k) {
+                ++next[k];
+                continue;
+            }
+            // Carry the line to its part, taking the one found there along, until a line
+            // of part k comes back to place i.
+            SortRef carried = begin[i];
+            while (part != k) {
+                const std::size_t to = next[part]++;
+                const std::size_t displaced = partOf[to];
+                std::swap(carried, begin[to]);
+                partOf[to] = std::uint8_t(part);
+                part = displaced;
+            }
+            begin[i] = carried;
+            partOf[i] = std::uint8_t(k);
+            ++next[k];
+        }
+    }
+    // The biggest parts first, handed out as threads come free.
+    std::vector<std::pair<SortRef *, SortRef *>> work;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+        work.emplace_back(bounds[k], bounds[k + 1]);
+    std::sort(
+        work.begin(), work.end(), [](const auto &a, const auto &b) { return a.second - a.first > b.second - b.first; });
+    std::atomic<std::size_t> taken = 0;
+    std::atomic<bool> stopped = false;
+    const auto sortParts = [&] {
+        for (std::size_t k; (k = taken.fetch_add(1)) < work.size();) {
+            if (!sortFrom(work[k].first, work[k].second, 0, stop))
+                stopped = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(sortParts);
+    sortParts();
+    for (std::thread &t : helpers)
+        t.join();
+    return !stopped;
+}
+
 } // namespace
 
 bool LineList::sortUnless(const std::atomic<bool> *stop) const
@@ -400,7 +492,7 @@ bool LineList::sortUnless(const std::atomic<bool> *stop) const
         const QByteArrayView text = store.view(m_items[i].textOffset, m_items[i].textLength);
         refs.push_back({0, text.data(), std::uint32_t(text.size()), std::uint32_t(i - m_sortedCount)});
     }
-    if (!sortFrom(refs.data(), refs.data() + refs.size(), 0, stop))
+    if (!sortInParts(refs.data(), refs.data() + refs.size(), stop))
         return false; // nothing moved yet
     const auto head = std::ptrdiff_t(m_sortedCount);
     // Put the new lines in their order without a second copy of them: place k takes the

@@ -87,14 +87,15 @@ void TestLineList::sortedMatchesPlainOrderAcrossBatches()
 {
     // Lines arrive in batches with reads between them, so sorted tails are merged
     // into an ordered head again and again. Many share long beginnings that differ
-    // only in case, as lines of one directory or one size do.
+    // only in case, as lines of one directory or one size do. The last batch is big
+    // enough to be sorted in parts on several threads.
     QRandomGenerator random(7);
     const QByteArray alphabet("aAbB _1\t");
     const QByteArrayList beginnings {"", "     12345\tsame dir/", "     12345\tSAME DIR/", "     12345\tSame"};
     LineList list(LineList::Order::Sorted);
     std::vector<QByteArray> expected;
-    for (int batch = 0; batch < 20; ++batch) {
-        for (int i = 0; i < 200; ++i) {
+    for (int batch = 0; batch < 21; ++batch) {
+        for (int i = 0; i < (batch < 20 ? 200 : 250000); ++i) {
             QByteArray line = beginnings[random.bounded(int(beginnings.size()))];
             for (int n = random.bounded(14); n > 0; --n)
                 line += alphabet[random.bounded(int(alphabet.size()))];
