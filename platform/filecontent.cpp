@@ -46,6 +46,13 @@ public:
     Descriptor &operator=(const Descriptor &) = delete;
 
     int get() const { return m_fd; }
+    // Gives the descriptor to the caller, who closes it.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void reset(int fd = -1, bool owned = true)
     {
         if (m_fd >= 0 && m_owned)
@@ -148,9 +155,7 @@ int openEachDirectory(int rootFd, std::uint64_t rootDevice, char *relative, std:
         err = EINVAL; // no directory named: the caller uses the root itself
         return -1;
     }
-    const int fd = dir.get();
-    dir.reset(-1, false); // the caller takes it
-    return fd;
+    return dir.release();
 }
 
 } // namespace
