@@ -41,31 +41,42 @@ double Stopwatch::cpuSeconds() const
     return processSeconds() - m_cpuAtStart;
 }
 
+bool runFinderWalk(zv::FileServices &files,
+    zv::EventPump &pump,
+    const zv::WalkSettings &settings,
+    zv::LineList &collection,
+    const std::function<void(const zv::DirPlace &)> &progress)
+{
+    zv::ScriptedMessageService messages;
+    const zv::SearchPathList searchPath = zv::readSearchPath(files);
+    collection.setCapacity(zv::FinderWalk::defaultCapacity);
+    bool abortScan = false;
+    zv::FinderWalk walk(files, messages, pump, searchPath, collection, abortScan);
+    walk.setSettings(settings);
+    if (progress)
+        walk.setProgress({progress, [] {}});
+    if (!files.changeDir(rootOfC))
+        return false;
+    walk.walk(0);
+    return true;
+}
+
 FinderCounts runFinderScan(zv::FileServices &files,
     zv::EventPump &pump,
     bool duplicates,
     const std::function<void(const zv::DirPlace &)> &progress,
     FinderStages *stages)
 {
-    zv::ScriptedMessageService messages;
-    const zv::SearchPathList searchPath = zv::readSearchPath(files);
     zv::LineList collection(zv::LineList::Order::Sorted);
     zv::LineList results(zv::LineList::Order::Insertion, collection);
-    collection.setCapacity(zv::FinderWalk::defaultCapacity);
-    bool abortScan = false;
-    zv::FinderWalk walk(files, messages, pump, searchPath, collection, abortScan);
     zv::WalkSettings settings;
     settings.layout = duplicates ? zv::LineLayout::Duplicates : zv::LineLayout::Hogs;
     settings.regional = zv::RegionalSettings::missing();
-    walk.setSettings(settings);
-    if (progress)
-        walk.setProgress({progress, [] {}});
 
     FinderStages times;
     Stopwatch clock;
-    if (!files.changeDir(rootOfC))
+    if (!runFinderWalk(files, pump, settings, collection, progress))
         return {};
-    walk.walk(0);
     times.walk = clock.stage();
     clock.restart();
     collection.ensureSorted();

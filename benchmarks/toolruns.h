@@ -4,7 +4,9 @@
 // root and does the work the window does after the walk. One definition here, so every
 // benchmark times the same work.
 
+#include "common/linelist.h"
 #include "common/services.h"
+#include "finder/finderwalk.h"
 #include "platform/clipboardservice.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
@@ -69,6 +71,14 @@ struct FinderCounts {
     std::size_t collected = 0; // lines the walk collected
     std::size_t listed = 0; // lines in the result list
 };
+
+// The finder's walk of drive C: from its root at threshold 0 with these settings, its
+// lines into `collection` (a sorted list, as the window's); false when C: cannot be opened.
+bool runFinderWalk(zv::FileServices &files,
+    zv::EventPump &pump,
+    const zv::WalkSettings &settings,
+    zv::LineList &collection,
+    const std::function<void(const zv::DirPlace &)> &progress = {});
 
 // The finder at threshold 0, duplicates by name or file hogs by size.
 FinderCounts runFinderScan(zv::FileServices &files,

@@ -47,6 +47,14 @@ inline bool isSameDirectory(const FileIdentity &listed, const FileIdentity &now)
         && (listed.btimeNs == 0 || now.btimeNs == 0 || listed.btimeNs == now.btimeNs);
 }
 
+// Whether a file seen now is the one that was listed: the same device, inode, size and
+// modification time, and the same birth time where both sides know one.
+inline bool isSameFile(const FileIdentity &listed, const FileIdentity &now)
+{
+    return listed.device == now.device && listed.inode == now.inode && listed.size == now.size
+        && listed.mtimeNs == now.mtimeNs && (listed.btimeNs == 0 || now.btimeNs == 0 || listed.btimeNs == now.btimeNs);
+}
+
 // A place on a drive of the drive table: the letter and the exact name bytes of each
 // directory below its root. Names may hold any byte but '/' and NUL, so a backslash
 // inside a name stays part of that name.

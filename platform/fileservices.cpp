@@ -7,6 +7,7 @@
 
 #include "platform/fileservices.h"
 
+#include "platform/filecontent.h"
 #include "platform/trash.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -108,12 +108,7 @@ unsigned defaultWalkThreads()
     const int asked = qEnvironmentVariableIntValue("ZORVANE_WALK_THREADS", &ok);
     if (ok && asked >= 1)
         return unsigned(std::min(asked, 16));
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    int count = 1;
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-        count = CPU_COUNT(&cpus);
-    return unsigned(std::clamp(count, 1, 16));
+    return std::min(usableProcessors(), 16u);
 }
 
 QByteArray trimmedRoot(QByteArray root)
@@ -1606,6 +1601,15 @@ std::optional<FileIdentity> FileServices::identityOfHost(const QByteArray &hostP
         return std::nullopt;
     }
     return identityOf(st);
+}
+
+ContentReader FileServices::contentReader() const
+{
+    std::vector<QByteArray> roots;
+    roots.reserve(m_drives.size());
+    for (const Drive &d : m_drives)
+        roots.emplace_back(d.root.constData(), d.root.size()); // a copy of its own for other threads
+    return ContentReader(std::move(roots));
 }
 
 std::optional<DiskSpace> FileServices::diskFreeSpace(int driveNumber)

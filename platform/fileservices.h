@@ -24,6 +24,7 @@
 namespace zv
 {
 
+class ContentReader;
 class DirHandle;
 class DirListing;
 class FindState;
@@ -229,6 +230,11 @@ public:
     QByteArray hostPathOf(const DosPath &path) const;
 
     int lastError() const { return m_lastError; }
+
+    // A reader of the listed files' contents for other threads (platform/filecontent.h):
+    // it reaches files from the roots of this drive table, and shares nothing else with
+    // these services, which stay on their own thread.
+    ContentReader contentReader() const;
 
     // The most directory descriptors kept open at once (at least one); past it, handles
     // not in use give theirs back and reopen them when next needed. The default fits a

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build make pkg-config clang-format
+    g++ cmake ninja-build make pkg-config clang-format libxxhash-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     util-linux
     cups printer-driver-cups-pdf poppler-utils

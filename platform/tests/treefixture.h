@@ -120,6 +120,18 @@ public:
         return written;
     }
 
+    // A file holding exactly `data` (written, not a hole), stamped now.
+    bool writeFile(const QByteArray &relative, const QByteArray &data)
+    {
+        if (!makeParent(relative))
+            return false;
+        const int fd = ::open(path(relative).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, data.constData(), std::size_t(data.size())) == ssize_t(data.size());
+        return ::close(fd) == 0 && written;
+    }
+
     // The disk space an entry's blocks take, in bytes; -1 when it does not exist.
     qint64 allocated(const QByteArray &relative) const
     {
