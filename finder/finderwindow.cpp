@@ -11,6 +11,7 @@
 #include "finder/finderactions.h"
 #include "finder/finderlists.h"
 #include "finder/finderwalk.h"
+#include "platform/filecontent.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,6 +130,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_scanButton = button("scanButton", tr("&Scan"), QString());
     m_exactButton
         = button("exactButton", tr("&Exact"), tr("Duplicates on exact match (including date/time and file size)"));
+    m_contentsButton
+        = button("contentsButton", tr("Co&ntents"), tr("Duplicates with identical contents, whatever their names"));
     m_closeButton = button("closeButton", tr("&Close"), tr("Close window"));
     m_abortButton = button("abortButton", tr("&Abort"), tr("Abort scan"));
     m_deleteButton = button("deleteButton", tr("&Delete"), tr("Delete selected file"));
@@ -173,6 +176,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
 
     connect(m_scanButton, &QPushButton::clicked, this, &FinderWindow::scanByName);
     connect(m_exactButton, &QPushButton::clicked, this, &FinderWindow::scanExactly);
+    connect(m_contentsButton, &QPushButton::clicked, this, &FinderWindow::scanByContents);
     connect(m_closeButton, &QPushButton::clicked, this, &FinderWindow::reject);
     connect(m_deleteButton, &QPushButton::clicked, this, &FinderWindow::deleteSelectedFiles);
     connect(m_printButton, &QPushButton::clicked, this, &FinderWindow::printList);
@@ -197,8 +201,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         .resultList = m_resultList,
         .walkStatus = m_selectionStatus,
         .busyIndicator = m_busyIndicator,
-        .inputs
-        = {m_scanButton, m_exactButton, m_closeButton, m_drivePanel, m_thresholdBox, m_patternBox, m_sortByAgeBox},
+        .inputs = {m_scanButton, m_exactButton, m_contentsButton, m_closeButton, m_drivePanel, m_thresholdBox,
+            m_patternBox, m_sortByAgeBox},
         .listCommands = {m_deleteButton, m_confirmDeletionsBox, m_printButton, m_clipboardButton},
         .listMenu = m_listMenu,
     });
@@ -229,6 +233,7 @@ void FinderWindow::aboutToShow()
     m_quietSelection = true;
     m_resultList->clear();
     m_collection->clear();
+    m_contentGuard.clear();
     m_quietSelection = false;
     m_scanStatus->clear();
     m_selectionStatus->clear();
@@ -246,6 +251,7 @@ void FinderWindow::aboutToShow()
         m_dupMode ? tr("&Look for duplicates larger than:") : tr("&Look for file hogs larger than:"));
     m_scanButton->setToolTip(m_dupMode ? tr("Duplicates on file name only") : tr("Start scanning for file hogs"));
     m_exactButton->setVisible(m_dupMode);
+    m_contentsButton->setVisible(m_dupMode);
     m_sortByAgeBox->setVisible(!m_dupMode);
     placeButtons();
     m_diskUsage = m_services.settings.diskUsage;
@@ -264,6 +270,9 @@ void FinderWindow::placeButtons()
     m_exactButton->move(left, buttonTop);
     if (m_dupMode)
         left += m_exactButton->width() + buttonGap;
+    m_contentsButton->move(left, buttonTop);
+    if (m_dupMode)
+        left += m_contentsButton->width() + buttonGap;
     m_closeButton->move(left, buttonTop);
     left += m_closeButton->width() + buttonGap;
     m_abortButton->move(left, buttonTop);
@@ -297,9 +306,15 @@ void FinderWindow::scanExactly()
     scan(true);
 }
 
-void FinderWindow::scan(bool exactMatch)
+void FinderWindow::scanByContents()
+{
+    scan(false, true);
+}
+
+void FinderWindow::scan(bool exactMatch, bool byContents)
 {
     m_exactMatch = exactMatch;
+    m_byContents = byContents;
     scanController().scan();
 }
 
@@ -310,6 +325,7 @@ void FinderWindow::prepareScan()
     m_quietSelection = true;
     m_resultList->clear();
     m_collection->clear();
+    m_contentGuard.clear();
     m_quietSelection = false;
     m_threshold = m_thresholdBox->value();
 
@@ -332,32 +348,46 @@ void FinderWindow::prepareScan()
 void FinderWindow::fillResultList()
 {
     // Also after an abort: what was collected is grouped or ordered all the same. The
-    // sort and the grouping run off the GUI thread into a list of their own that shares
-    // the text block, so the window answers meanwhile; neither the collection nor the
-    // result list is touched on the GUI thread until that work is over.
+    // sort, the grouping and the reading of contents run off the GUI thread into lists
+    // of their own that share the text block, so the window answers meanwhile; neither
+    // the collection nor the result list is touched on the GUI thread until that work
+    // is over.
     LineList filled(LineList::Order::Insertion, m_collection->lines());
     const LineList &collection = m_collection->lines();
     const bool exactMatch = m_exactMatch, byAge = m_sortByAgeBox->isChecked(), duplicates = m_dupMode;
+    const bool byContents = duplicates && m_byContents;
+    const bool confirmExact = duplicates && exactMatch && !byContents && m_services.settings.confirmExactByContent;
     std::atomic<std::size_t> listed = 0;
     DuplicateCount count([this](const QString &text) { m_scanStatus->setText(text); });
+    const ContentReader reader = m_services.files.contentReader();
+    ContentProgress progress;
+    std::vector<ContentGroup> groups;
     m_fillStop = false;
     m_filling = true;
     const auto fill = [&] {
         if (!collection.sortUnless(&m_fillStop))
             return;
-        if (duplicates) {
+        if (byContents) {
+            groups = findIdenticalContents(reader, contentCandidates(collection, false), m_fillStop, progress);
+        } else if (duplicates) {
             findDuplicates(
                 collection, filled, exactMatch,
                 [&listed](std::size_t n) { listed.store(n, std::memory_order_relaxed); }, &m_fillStop);
+            if (confirmExact && !m_fillStop)
+                groups = findIdenticalContents(reader, contentCandidates(filled, true), m_fillStop, progress);
         } else {
             reSort(collection, filled, byAge, &m_fillStop);
         }
     };
+    const auto showProgress = [&] {
+        const std::int64_t toRead = progress.bytesToRead.load(std::memory_order_relaxed);
+        if ((byContents || confirmExact) && toRead > 0)
+            m_scanStatus->setText(contentProgressText(progress.bytesRead.load(std::memory_order_relaxed), toRead));
+        else if (duplicates)
+            count.listed(listed.load(std::memory_order_relaxed));
+    };
     try {
-        runWhileEventsRun(fill, [&] {
-            if (duplicates)
-                count.listed(listed.load(std::memory_order_relaxed));
-        });
+        runWhileEventsRun(fill, showProgress);
     } catch (...) {
         m_filling = false;
         throw;
@@ -367,7 +397,13 @@ void FinderWindow::fillResultList()
         m_abortLineWaits = false;
         m_resultList->addText(QString::fromLatin1(abortLineText));
     }
-    m_resultList->lines().takeAll(filled);
+    if (byContents || confirmExact) {
+        const LineList &from = byContents ? collection : filled;
+        listContentGroups(from, groups, m_resultList->lines(), confirmExact);
+        m_contentGuard.setGroups(from, groups);
+    } else {
+        m_resultList->lines().takeAll(filled);
+    }
     if (duplicates) {
         count.listed(resultCount(m_resultList->lines()));
         count.finish();
@@ -447,12 +483,40 @@ void FinderWindow::moveSelectedFilesToTrash()
 
 void FinderWindow::deleteSelection(DeleteMode mode)
 {
-    const std::vector<std::size_t> selected = m_resultList->selectedRows();
-    const LineDeletion how {mode, deleteQuestion(selected.size(), mode), m_confirmDeletionsBox->isChecked()};
+    std::vector<std::size_t> selected = m_resultList->selectedRows();
+    LineDeletion how {mode, deleteQuestion(selected.size(), mode), m_confirmDeletionsBox->isChecked()};
+    // Files listed as identical copies: one of each group always stays, and each file
+    // goes only while another copy still stands unchanged.
+    const LineList &lines = m_resultList->lines();
+    const ContentReader reader = m_services.files.contentReader();
+    std::vector<std::size_t> keptAsLast;
+    if (!m_contentGuard.isEmpty()) {
+        std::size_t spared = 0;
+        selected = m_contentGuard.keepOneOfEach(lines, selected, spared);
+        if (selected.empty() && spared > 0) {
+            m_messages.ask(MsgKind::Information, MsgButtons::Ok, keptCopiesNote(spared));
+            return;
+        }
+        how.question = deleteQuestion(selected.size(), mode);
+        how.note = keptCopiesNote(spared);
+        how.mayGo = [&](std::size_t row) {
+            if (m_contentGuard.anotherCopyStands(lines, row, reader))
+                return true;
+            keptAsLast.push_back(row);
+            return false;
+        };
+        how.went = [&](std::size_t row) { m_contentGuard.forget(lines, row); };
+    }
     // The selection count stays as the user's last choice left it.
     m_quietSelection = true;
-    m_resultList->deleteLines(
-        deleteLineFiles(m_resultList->lines(), selected, how, m_services.files, m_messages, m_deleted));
+    const std::vector<std::size_t> gone
+        = deleteLineFiles(lines, selected, how, m_services.files, m_messages, m_deleted);
+    if (!keptAsLast.empty()) {
+        std::sort(keptAsLast.begin(), keptAsLast.end());
+        m_messages.ask(MsgKind::Information, MsgButtons::Ok, lastCopiesKeptText(keptAsLast.size()),
+            deletionDetails(lines, keptAsLast, m_services.files));
+    }
+    m_resultList->deleteLines(gone);
     m_quietSelection = false;
 }
 

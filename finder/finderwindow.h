@@ -5,6 +5,7 @@
 
 #include "common/deletefiles.h"
 #include "common/toolwindow.h"
+#include "finder/contentlists.h"
 
 #include <QSpinBox>
 #include <atomic>
@@ -71,7 +72,8 @@ protected:
 private:
     void scanByName();
     void scanExactly();
-    void scan(bool exactMatch);
+    void scanByContents();
+    void scan(bool exactMatch, bool byContents = false);
     void prepareScan();
     void fillResultList();
     void addAbortLine();
@@ -102,6 +104,7 @@ private:
     DriveSource *m_driveSource;
     QPushButton *m_scanButton;
     QPushButton *m_exactButton;
+    QPushButton *m_contentsButton;
     QPushButton *m_closeButton;
     QPushButton *m_abortButton;
     QPushButton *m_deleteButton;
@@ -117,6 +120,9 @@ private:
 
     bool m_dupMode = false;
     bool m_exactMatch = false; // of the scan running
+    bool m_byContents = false; // of the scan running: duplicates by their contents
+    // The groups of identical files listed, which every deletion checks first.
+    ContentGuard m_contentGuard;
     qint64 m_threshold = 0; // kilobytes, of the scan running
     bool m_diskUsage = false; // whether the list's sizes are disk usage
     QString m_wildCard = QStringLiteral("*.*");

@@ -44,6 +44,7 @@ struct Widgets {
         , drivePanel(child<zv::DrivePanel>(w, "drivePanel"))
         , scanButton(child<QPushButton>(w, "scanButton"))
         , exactButton(child<QPushButton>(w, "exactButton"))
+        , contentsButton(child<QPushButton>(w, "contentsButton"))
         , closeButton(child<QPushButton>(w, "closeButton"))
         , abortButton(child<QPushButton>(w, "abortButton"))
         , deleteButton(child<QPushButton>(w, "deleteButton"))
@@ -66,6 +67,7 @@ struct Widgets {
     zv::DrivePanel *drivePanel;
     QPushButton *scanButton;
     QPushButton *exactButton;
+    QPushButton *contentsButton;
     QPushButton *closeButton;
     QPushButton *abortButton;
     QPushButton *deleteButton;
@@ -104,6 +106,41 @@ struct Machine : zv::test::ToolMachine {
     zv::FinderWindow form;
     Widgets ui;
 };
+
+// Bytes that differ from place to place, so that a copy is told from a near copy.
+QByteArray patterned(int size, int seed)
+{
+    QByteArray data(size, 0);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 31 + seed * 7) % 251);
+    return data;
+}
+
+// One photo under three names, a near copy of it (its last byte differs) and a file
+// of its size with other bytes; a document, a second name of it and a copy of it.
+void makeContentTree(const Tree &tree)
+{
+    const QByteArray photo = patterned(5000, 1);
+    for (const char *name : {"photos/beach.jpg", "backup/IMG_0001.JPG", "other/copy.jpg"})
+        QVERIFY(const_cast<Tree &>(tree).writeFile(name, photo));
+    QByteArray near = photo;
+    near[near.size() - 1] = char(near.back() ^ 1);
+    QVERIFY(const_cast<Tree &>(tree).writeFile("docs/near.jpg", near));
+    QVERIFY(const_cast<Tree &>(tree).writeFile("other/stranger.bin", patterned(5000, 2)));
+    const QByteArray doc = patterned(3000, 3);
+    QVERIFY(const_cast<Tree &>(tree).writeFile("docs/report.doc", doc));
+    QVERIFY(const_cast<Tree &>(tree).writeFile("backup/report-old.doc", doc));
+    QVERIFY(const_cast<Tree &>(tree).makeHardLink("docs/report-link.doc", "docs/report.doc"));
+}
+
+// A line as its name and its last field: enough to tell which file it stands for.
+QStringList namesAndPlaces(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        out << line.section(u'\t', 0, 0).trimmed() + u' ' + line.section(u'\t', -1);
+    return out;
+}
 
 const QDateTime stampA(QDate(1996, 3, 15), QTime(10, 42, 6));
 const QDateTime stampB(QDate(2001, 5, 5), QTime(8, 0, 0));
@@ -171,6 +208,12 @@ private Q_SLOTS:
     void clipboardHoldsEveryLine();
     void sizeSettingsReachTheWalk_data();
     void sizeSettingsReachTheWalk();
+    void contentsModeListsIdenticalFiles();
+    void choosingEveryCopyKeepsTheFirst();
+    void lastCopyStaysWhenTheOthersChanged_data();
+    void lastCopyStaysWhenTheOthersChanged();
+    void exactDuplicatesConfirmedByContent_data();
+    void exactDuplicatesConfirmedByContent();
 };
 
 void TestFinderWindow::initTestCase()
@@ -186,15 +229,15 @@ void TestFinderWindow::dressingPerMode_data()
     QTest::addColumn<QString>("scanHint");
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QString>("listName");
-    QTest::addColumn<QList<int>>("buttonLefts"); // scan, close, abort, delete, print, clip
+    QTest::addColumn<QList<int>>("buttonLefts"); // scan, contents, close, abort, delete, print, clip
     QTest::newRow("duplicates") << true << u"Find and delete duplicate files"_s
                                 << u"&Look for duplicates larger than:"_s << u"Duplicates on file name only"_s
                                 << QStringList {u"Name"_s, u"Size"_s, u"Date/time"_s, u"Directory"_s}
-                                << u"Duplicate files"_s << QList<int> {3, 173, 258, 258, 343, 428};
+                                << u"Duplicate files"_s << QList<int> {3, 173, 258, 343, 343, 428, 513};
     QTest::newRow("file hogs") << false << u"Find and delete file hogs"_s << u"&Look for file hogs larger than:"_s
                                << u"Start scanning for file hogs"_s
                                << QStringList {u"Size"_s, u"Date/time"_s, u"Name"_s} << u"File hogs"_s
-                               << QList<int> {3, 88, 173, 173, 258, 343};
+                               << QList<int> {3, 88, 88, 173, 173, 258, 343};
 }
 
 void TestFinderWindow::dressingPerMode()
@@ -230,8 +273,9 @@ void TestFinderWindow::dressingPerMode()
     QCOMPARE(header->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
         dupMode ? u"Size in KiloBytes"_s : u"Date/time when file was modified/created"_s);
     QCOMPARE(ui.resultList->accessibleName(), listName);
-    const QList<QPushButton *> row {
-        ui.scanButton, ui.closeButton, ui.abortButton, ui.deleteButton, ui.printButton, ui.clipboardButton};
+    QCOMPARE(ui.contentsButton->isVisible(), dupMode);
+    const QList<QPushButton *> row {ui.scanButton, ui.contentsButton, ui.closeButton, ui.abortButton, ui.deleteButton,
+        ui.printButton, ui.clipboardButton};
     QList<int> lefts;
     for (QPushButton *b : row)
         lefts << b->x();
@@ -908,6 +952,118 @@ void TestFinderWindow::sizeSettingsReachTheWalk()
     QCOMPARE(captions, columns);
     ui.printButton->click();
     QCOMPARE(m.printed.jobs().back().value(0), title);
+}
+
+void TestFinderWindow::contentsModeListsIdenticalFiles()
+{
+    Tree tree;
+    makeContentTree(tree);
+    Machine m(tree);
+    m.show(true);
+    QVERIFY(m.ui.contentsButton->isVisible());
+    QCOMPARE(m.ui.contentsButton->text(), u"Co&ntents"_s);
+    QCOMPARE(m.ui.contentsButton->toolTip(), u"Duplicates with identical contents, whatever their names"_s);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.contentsButton->click();
+
+    // The biggest group first; the near copy and the stranger are nobody's duplicates;
+    // two names of one file are one line that says so.
+    QCOMPARE(namesAndPlaces(m.lines()),
+        (QStringList {u"beach.jpg c:\\photos\\"_s, u"copy.jpg c:\\other\\"_s, u"img_0001.jpg c:\\backup\\"_s,
+            u"report-link.doc c:\\docs\\ (2 links)"_s, u"report-old.doc c:\\backup\\"_s}));
+    QCOMPARE(m.ui.scanStatus->text(), u"Scanned : 5"_s);
+    QVERIFY(m.messages.asked().empty());
+}
+
+void TestFinderWindow::choosingEveryCopyKeepsTheFirst()
+{
+    Tree tree;
+    makeContentTree(tree);
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.contentsButton->click();
+    m.selectLines({0, 1, 2});
+    m.messages.queue(MsgAnswer::Yes);
+    m.ui.deleteButton->click();
+
+    QCOMPARE(m.messages.asked().size(), std::size_t(1));
+    QVERIFY(m.messages.texts().front().endsWith(u"Really delete 2 files?"_s));
+    QVERIFY(m.messages.asked().front().informative.endsWith(
+        u"\n\nEvery copy of one file was chosen: its first copy is kept."_s));
+    QVERIFY(tree.exists("photos/beach.jpg"));
+    QVERIFY(!tree.exists("other/copy.jpg"));
+    QVERIFY(!tree.exists("backup/IMG_0001.JPG"));
+    QCOMPARE(namesAndPlaces(m.lines()).first(), u"beach.jpg c:\\photos\\"_s);
+    QCOMPARE(m.form.deletionTotals().deletedCount, 2);
+
+    // The one left is the last copy now: choosing it alone deletes nothing.
+    m.ui.resultList->clearSelection();
+    m.selectLines({0});
+    m.ui.deleteButton->click();
+    QCOMPARE(m.messages.texts().back(), u"Every copy of one file was chosen: its first copy is kept."_s);
+    QVERIFY(tree.exists("photos/beach.jpg"));
+}
+
+void TestFinderWindow::lastCopyStaysWhenTheOthersChanged_data()
+{
+    QTest::addColumn<bool>("removed"); // the other copies were removed, or else rewritten
+    QTest::newRow("the other copies were deleted meanwhile") << true;
+    QTest::newRow("the other copies were changed meanwhile") << false;
+}
+
+void TestFinderWindow::lastCopyStaysWhenTheOthersChanged()
+{
+    QFETCH(bool, removed);
+    Tree tree;
+    makeContentTree(tree);
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.contentsButton->click();
+    for (const char *other : {"other/copy.jpg", "backup/IMG_0001.JPG"}) {
+        if (removed)
+            QVERIFY(tree.remove(other));
+        else
+            QVERIFY(const_cast<Tree &>(tree).writeFile(other, patterned(5000, 9)));
+    }
+    m.ui.confirmDeletionsBox->setChecked(false);
+    m.selectLines({0});
+    m.ui.deleteButton->click();
+
+    QVERIFY(tree.exists("photos/beach.jpg"));
+    QCOMPARE(m.messages.texts(), QStringList {u"1 file was kept: no other copy of it is left as it was listed."_s});
+    QCOMPARE(m.messages.asked().front().kind, MsgKind::Information);
+    QVERIFY(m.messages.asked().front().informative.startsWith(u"C:\\PHOTOS\\BEACH.JPG"_s, Qt::CaseInsensitive));
+    QCOMPARE(namesAndPlaces(m.lines()).first(), u"beach.jpg c:\\photos\\"_s);
+    QCOMPARE(m.form.deletionTotals().deletedCount, 0);
+}
+
+void TestFinderWindow::exactDuplicatesConfirmedByContent_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("by name, size and stamp")
+        << false << QStringList {u"same.txt c:\\a\\"_s, u"same.txt c:\\b\\"_s, u"same.txt c:\\c\\"_s};
+    QTest::newRow("confirmed by content: the odd one drops out")
+        << true << QStringList {u"same.txt c:\\a\\"_s, u"same.txt c:\\c\\"_s};
+}
+
+void TestFinderWindow::exactDuplicatesConfirmedByContent()
+{
+    QFETCH(bool, confirm);
+    QFETCH(QStringList, listed);
+    Tree tree;
+    for (const auto &[name, seed] : {std::pair {"a/same.txt", 1}, {"b/same.txt", 2}, {"c/same.txt", 1}}) {
+        QVERIFY(const_cast<Tree &>(tree).writeFile(name, patterned(2000, seed)));
+        tree.setStamp(name, stampA);
+    }
+    Machine m(tree);
+    m.settings.confirmExactByContent = confirm;
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.exactButton->click();
+    QCOMPARE(namesAndPlaces(m.lines()), listed);
 }
 
 QTEST_MAIN(TestFinderWindow)
