@@ -44,7 +44,8 @@ void listContentGroups(const LineList &from, const std::vector<ContentGroup> &gr
                 to.addFrom(from, group.lines[i]);
                 continue;
             }
-            const QByteArray text = from.utf8(group.lines[i]).toByteArray() + " (" + QByteArray::number(links) + " links)";
+            const QByteArray text
+                = from.utf8(group.lines[i]).toByteArray() + " (" + QByteArray::number(links) + " links)";
             to.addFrom(from, group.lines[i], text);
         }
     }
@@ -115,7 +116,8 @@ std::vector<std::size_t> ContentGuard::keepOneOfEach(
     std::vector<std::size_t> spared;
     for (const auto &[group, count] : chosen) {
         const auto &members = m_groups[group].members;
-        const auto standing = std::size_t(std::count_if(members.begin(), members.end(), [](const Member &m) { return !m.gone; }));
+        const auto standing
+            = std::size_t(std::count_if(members.begin(), members.end(), [](const Member &m) { return !m.gone; }));
         if (count.first >= standing) {
             spared.push_back(count.second);
             ++kept;

@@ -316,6 +316,9 @@ void FinderWindow::scan(bool exactMatch, bool byContents)
     m_exactMatch = exactMatch;
     m_byContents = byContents;
     scanController().scan();
+    // The keys act on what was found, whichever button started the scan.
+    if (resultCount(m_resultList->lines()) > 0)
+        m_resultList->setFocus();
 }
 
 void FinderWindow::prepareScan()

@@ -350,6 +350,36 @@ trash_setting_run()
         fail "no info file naming $c/d/doomed in $trash/info"
 }
 
+# Duplicates by contents: two copies of a photo under other names and a near copy of it;
+# choosing both copies deletes one and keeps the first, and the near copy is never listed.
+case_finder_contents()
+{
+    local c=$case_dir/c dups='Find and delete duplicate files' text
+    mkdir -p "$c/photos" "$c/backup" "$c/other"
+    head -c 307200 /dev/urandom >"$c/photos/beach.jpg"
+    cp "$c/photos/beach.jpg" "$c/backup/IMG_0001.JPG"
+    cp "$c/photos/beach.jpg" "$c/other/near.jpg"
+    printf 'x' | dd of="$c/other/near.jpg" bs=1 seek=307199 conv=notrunc status=none
+    start_app "C=$c"
+    open_tool alt+d "$dups" || return
+    press "$dups" alt+n || return
+    text=$(list_text "$dups" "alt+l space") || fail "the list could not be copied" || return
+    [ "$(wc -l <<<"$text")" -eq 2 ] || fail "the list holds other than the two copies: $(tr '\n' '|' <<<"$text")" || return
+    expect_text "the list" "$text" '^beach\.jpg.*c:\\photos\\' || return
+    expect_text "the list" "$text" '^img_0001\.jpg.*c:\\backup\\' || return
+    # Copying left the focus on Clipboard; the list comes next.
+    press "$dups" Tab ctrl+a alt+d || return
+    expect_box Confirm "the question" 'Really delete 1 files\?' || return
+    answer Confirm y || return
+    still_open "$dups" "the question was answered" || return
+    press "$dups" alt+c || return
+    expect_box Zorvane "the close summary" '^1 files deleted  for a savings of 307200 bytes$' || return
+    answer Zorvane Return || return
+    still_open "$launcher" "the close summary was answered" || return
+    [ "$(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")" = "beach.jpg /  / near.jpg" ] ||
+        fail "on disk afterwards: $(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")"
+}
+
 # Close on the launcher ends the program with exit code 0.
 case_launcher_close()
 {
@@ -369,6 +399,7 @@ cases=(
     drives_label_mnemonic
     launcher_close
     finder_trash_setting
+    finder_contents
 )
 [ $# -eq 0 ] || cases=("$@")
 
