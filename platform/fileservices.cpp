@@ -11,6 +11,7 @@
 #include "platform/trash.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -501,6 +502,69 @@ bool matchesPattern(const QByteArray &pattern, const QByteArray &name)
         && wildMatch(pattern.constData(), std::size_t(pattern.size() - 2), name.constData(), std::size_t(name.size()));
 }
 
+namespace
+{
+
+// The civil date of a count of days since 1970-01-01 (proleptic Gregorian calendar).
+void civilFromDays(std::int64_t days, int &year, int &month, int &day)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// Local time of a stamp the way localtime_r gives it, with the zone looked up once per
+// day of stamps: the offset from UTC changes a few times a year at most, so a day whose
+// first and last second have the same offset has it throughout. Days of a change ask
+// the C library for every stamp.
+bool localTime(std::time_t t, struct tm &out)
+{
+    struct DayOffset {
+        std::int64_t day = std::numeric_limits<std::int64_t>::min();
+        long offset = 0;
+        bool uniform = false;
+    };
+    thread_local std::array<DayOffset, 4096> days;
+    const std::int64_t day = (std::int64_t(t) >= 0 ? std::int64_t(t) : std::int64_t(t) - 86399) / 86400;
+    DayOffset &known = days[std::size_t(day) & (days.size() - 1)];
+    if (known.day != day) {
+        struct tm first, last;
+        const std::time_t start = std::time_t(day * 86400), end = start + 86399;
+        known.day = day;
+        known.uniform = ::localtime_r(&start, &first) && ::localtime_r(&end, &last) && first.tm_gmtoff == last.tm_gmtoff
+            && first.tm_isdst == last.tm_isdst;
+        known.offset = known.uniform ? first.tm_gmtoff : 0;
+        // A zone that counts leap seconds is not plain arithmetic: the library answers.
+        const std::int64_t local = std::int64_t(start) + known.offset;
+        const std::int64_t second = local - (local >= 0 ? local : local - 86399) / 86400 * 86400;
+        known.uniform = known.uniform && first.tm_hour == int(second / 3600) && first.tm_min == int(second / 60 % 60)
+            && first.tm_sec == int(second % 60);
+    }
+    if (!known.uniform)
+        return ::localtime_r(&t, &out) != nullptr;
+    const std::int64_t local = std::int64_t(t) + known.offset;
+    const std::int64_t localDay = (local >= 0 ? local : local - 86399) / 86400;
+    const std::int64_t second = local - localDay * 86400;
+    int year, month, dayOfMonth;
+    civilFromDays(localDay, year, month, dayOfMonth);
+    out = {};
+    out.tm_year = year - 1900;
+    out.tm_mon = month - 1;
+    out.tm_mday = dayOfMonth;
+    out.tm_hour = int(second / 3600);
+    out.tm_min = int(second / 60 % 60);
+    out.tm_sec = int(second % 60);
+    return true;
+}
+
+} // namespace
+
 std::uint32_t packDosTime(std::int64_t seconds)
 {
     // 1980-01-01 and 2108-01-01 in UTC, with two days of room for any local offset.
@@ -510,7 +574,7 @@ std::uint32_t packDosTime(std::int64_t seconds)
         return 0;
     const std::time_t t = std::time_t(seconds);
     struct tm tm;
-    if (!::localtime_r(&t, &tm))
+    if (!localTime(t, tm))
         return 0;
     const int year = tm.tm_year + 1900;
     if (year < 1980 || year > 2107)

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <cerrno>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +70,8 @@ class TestFileServices : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void stampsMatchTheLibrarysLocalTime_data();
+    void stampsMatchTheLibrarysLocalTime();
     void masks_data();
     void masks();
     void attributes_data();
@@ -950,6 +953,54 @@ void TestFileServices::givenBackDirectoryMovedOrReplaced()
         for (int level = changed; level <= depth; ++level, moved += "/d")
             QVERIFY2(tree.exists(moved + "/f.txt"), moved.constData());
     }
+}
+
+void TestFileServices::stampsMatchTheLibrarysLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC0");
+    QTest::newRow("daylight saving, northern") << QByteArray("Europe/Berlin");
+    QTest::newRow("daylight saving, southern, half hours") << QByteArray("Australia/Adelaide");
+    QTest::newRow("half-hour shift") << QByteArray("Australia/Lord_Howe");
+    QTest::newRow("zone rules as a string") << QByteArray("EST5EDT,M3.2.0,M11.1.0");
+    QTest::newRow("leap seconds counted") << QByteArray("right/Europe/London");
+}
+
+void TestFileServices::stampsMatchTheLibrarysLocalTime()
+{
+    // The packed stamp of every 7 minutes and 13 seconds over the 1980 and 2024 changes
+    // of clocks, and a stride over the whole range, against the C library's local time.
+    QFETCH(QByteArray, zone);
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", zone);
+    ::tzset();
+    QString failure;
+    // A thread of its own: the stamps' day table belongs to a thread and this zone.
+    std::thread([&failure] {
+        const auto expected = [](std::int64_t seconds) -> std::uint32_t {
+            const std::time_t t = std::time_t(seconds);
+            struct tm tm;
+            if (!::localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980 || tm.tm_year + 1900 > 2107)
+                return 0;
+            return (std::uint32_t(tm.tm_year + 1900 - 1980) << 25) | (std::uint32_t(tm.tm_mon + 1) << 21)
+                | (std::uint32_t(tm.tm_mday) << 16) | (std::uint32_t(tm.tm_hour) << 11)
+                | (std::uint32_t(tm.tm_min) << 5) | std::uint32_t(std::min(tm.tm_sec, 59) / 2);
+        };
+        const auto check = [&](std::int64_t from, std::int64_t to, std::int64_t step) {
+            for (std::int64_t t = from; t < to && failure.isEmpty(); t += step) {
+                if (zv::packDosTime(t) != expected(t))
+                    failure = u"at %1: %2 instead of %3"_s.arg(t).arg(zv::packDosTime(t)).arg(expected(t));
+            }
+        };
+        check(315532800 - 3 * 86400, 315532800 + 400 * 86400, 433); // 1980
+        check(1704067200, 1704067200 + 366 * 86400, 433); // 2024
+        check(315532800 - 3 * 86400, 4354819200 + 3 * 86400, 86400 * 3 + 3607); // all of the range
+    }).join();
+    qputenv("TZ", saved);
+    if (saved.isEmpty())
+        qunsetenv("TZ");
+    ::tzset();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(TestFileServices)
