@@ -278,6 +278,8 @@ public:
     std::vector<ContentGroup> run()
     {
         groupBySize();
+        if (m_stop())
+            return {};
         plan(remainingAfterSizes());
         hashPrefixes();
         if (m_stop())

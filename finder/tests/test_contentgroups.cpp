@@ -213,8 +213,8 @@ void TestContentGroups::findsFilesOfIdenticalContents_data()
             QTest::newRow(title.constData()) << threads << tree << groups;
         };
         row("planted groups, the biggest first",
-            {"one/a1=A*10000", "two/a2=A*10000", "b1=B*5000", "one/b2=B*5000", "two/deep/b3=B*5000",
-                "c1=C*10000", "d1=D*3"},
+            {"one/a1=A*10000", "two/a2=A*10000", "b1=B*5000", "one/b2=B*5000", "two/deep/b3=B*5000", "c1=C*10000",
+                "d1=D*3"},
             {"one/a1 two/a2", "b1 one/b2 two/deep/b3"});
         row("differing only in the last byte, before and after 4 KiB",
             {"x1=x*9999+1", "x2=x*9999+2", "y1=y*99+1", "y2=y*99+2"}, {});
@@ -223,10 +223,10 @@ void TestContentGroups::findsFilesOfIdenticalContents_data()
             {"f1=f*4096+one", "f2=f*4096+two", "g1=g*4096+same", "g2=g*4096+same"}, {"g1 g2"});
         row("empty files are no duplicates", {"e1=", "e2="}, {});
         row("two names of one file are one file", {"h1=H*5000", "h2@h1"}, {});
-        row("two names of one file and a copy: a group of two files",
-            {"h1=H*5000", "h2@h1", "h3=H*5000"}, {"h1=h2 h3"});
-        row("links and a FIFO are never read",
-            {"t1=T*700", "t2=T*700", "l1->t1", "l2->t2", "pipe|", "sub/pipe2|"}, {"t1 t2"});
+        row("two names of one file and a copy: a group of two files", {"h1=H*5000", "h2@h1", "h3=H*5000"},
+            {"h1=h2 h3"});
+        row("links and a FIFO are never read", {"t1=T*700", "t2=T*700", "l1->t1", "l2->t2", "pipe|", "sub/pipe2|"},
+            {"t1 t2"});
         // 3 x 200 bytes against 2 x 300: the first line decides, not the size.
         row("equal weights go by the first line", {"m1=M*200", "m2=M*200", "m3=M*200", "n1=N*300", "n2=N*300"},
             {"m1 m2 m3", "n1 n2"});
@@ -269,8 +269,8 @@ void TestContentGroups::groupsOnlyWithinASet()
     const Listing listing(t);
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
-    const auto found = zv::findIdenticalContents(listing.files.contentReader(),
-        listing.sets({{"a1", "a2"}, {"b1", "b2"}, {"c1"}}), abort, progress, 4);
+    const auto found = zv::findIdenticalContents(
+        listing.files.contentReader(), listing.sets({{"a1", "a2"}, {"b1", "b2"}, {"c1"}}), abort, progress, 4);
     QCOMPARE(listing.texts(found), QByteArrayList({"a1 a2", "b1 b2"}));
 }
 
@@ -281,8 +281,8 @@ void TestContentGroups::leavesOutFilesChangedAfterTheWalk_data()
     QTest::addColumn<QByteArrayList>("groups");
     for (const char *file : {"f1", "f2"}) {
         const auto row = [file](const char *name, const char *change, const QByteArrayList &groups) {
-            QTest::newRow((name + QByteArray(" (") + file + ')').constData()) << QByteArray(file) << QByteArray(change)
-                                                                             << groups;
+            QTest::newRow((name + QByteArray(" (") + file + ')').constData())
+                << QByteArray(file) << QByteArray(change) << groups;
         };
         const QByteArrayList others = QByteArray(file) == "f1" ? QByteArrayList {"f2 f3"} : QByteArrayList {"f1 f3"};
         row("rewritten with the same bytes", "rewritten", others);
@@ -351,12 +351,15 @@ void TestContentGroups::stillIdenticalBeforeADeletion_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<bool>("identical");
-    QTest::newRow("unchanged") << "a2"_ba << ""_ba << true;
-    QTest::newRow("unchanged, a small file hashed in one piece") << "s2"_ba << ""_ba << true;
-    QTest::newRow("vanished") << "a2"_ba << "removed"_ba << false;
-    QTest::newRow("rewritten with the same bytes") << "a2"_ba << "rewritten"_ba << false;
-    QTest::newRow("replaced by a link to a copy") << "a2"_ba << "link"_ba << false;
-    QTest::newRow("another file of the same size") << "other"_ba << ""_ba << false;
+    const auto row = [](const char *name, const char *file, const char *change, bool identical) {
+        QTest::newRow(name) << QByteArray(file) << QByteArray(change) << identical;
+    };
+    row("unchanged", "a2", "none", true);
+    row("unchanged, a small file hashed in one piece", "s2", "none", true);
+    row("vanished", "a2", "removed", false);
+    row("rewritten with the same bytes", "a2", "rewritten", false);
+    row("replaced by a link to a copy", "a2", "link", false);
+    row("another file of the same size", "other", "none", false);
 }
 
 void TestContentGroups::stillIdenticalBeforeADeletion()
@@ -370,8 +373,8 @@ void TestContentGroups::stillIdenticalBeforeADeletion()
     const zv::ContentReader reader = listing.files.contentReader();
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
-    const auto found = zv::findIdenticalContents(reader, listing.sets({{"a1", "a2", "s1", "s2", "other"}}), abort,
-        progress, 2);
+    const auto found
+        = zv::findIdenticalContents(reader, listing.sets({{"a1", "a2", "s1", "s2", "other"}}), abort, progress, 2);
     QCOMPARE(listing.texts(found), QByteArrayList({"a1 a2", "s1 s2"}));
     const ContentGroup &group = file == "s2" ? found[1] : found[0];
     std::size_t line = 0;
@@ -388,8 +391,8 @@ void TestContentGroups::stillIdenticalBeforeADeletion()
         QVERIFY(t.remove(file));
         QVERIFY(t.makeLink(file, "copy"));
     }
-    QCOMPARE(zv::stillIdentical(reader, listing.lines.hostPath(line), listing.lines.identity(line), group.hash),
-        identical);
+    QCOMPARE(
+        zv::stillIdentical(reader, listing.lines.hostPath(line), listing.lines.identity(line), group.hash), identical);
 }
 
 QTEST_GUILESS_MAIN(TestContentGroups)
