@@ -43,11 +43,10 @@ constexpr unsigned mostThreads = 16;
 
 constexpr std::size_t chunkBytes = ContentReader::chunkBytes;
 
-// One distinct file (inode) of a set whose size another file of the set shares.
+// One distinct file (inode) of a set whose size another file of the set shares; its
+// device and inode are its first name's.
 struct FileRecord {
     std::int64_t size = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
     std::uint32_t set = 0;
     std::uint32_t first = 0; // its first name's index in its set
     std::uint32_t extraBegin = 0; // its further names' indexes, in `extraNames`
@@ -150,9 +149,10 @@ ReadResult hashWhole(ContentFile &file,
     return ReadResult::Done;
 }
 
-// Hands a stage's tasks to the workers. The big reads wait for room on their devices
-// and go the biggest first; the others go in their given order whenever no big read can
-// start. Without big reads, taking a task is one atomic step.
+// Hands a stage's tasks to the workers. The big reads queue by device, each device's
+// the biggest first, and start while their device has room; the others go in their
+// given order whenever no big read can start. Without big reads, taking a task is one
+// atomic step.
 class TaskQueue
 {
 public:
@@ -161,13 +161,19 @@ public:
         : m_tasks(tasks)
         , m_stop(stop)
     {
+        std::size_t big = 0;
         for (std::uint32_t i = 0; i < tasks.size(); ++i) {
-            if (tasks[i].big)
-                m_big.push_back(i);
-            else
+            if (tasks[i].big) {
+                deviceQueue(tasks[i].devices[0]).tasks.push_back(i);
+                // A comparison reads on a second device too; every device has its queue
+                // from here on, so none is added while workers take tasks.
+                deviceQueue(tasks[i].devices[1]);
+                ++big;
+            } else {
                 m_small.push_back(i);
+            }
         }
-        m_bigLeft.store(m_big.size(), std::memory_order_relaxed);
+        m_bigLeft.store(big, std::memory_order_relaxed);
     }
 
     // The next task for a worker; waits while only big reads on busy devices are left.
@@ -190,7 +196,7 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             if (takeBig(index))
                 return true;
-            if (m_big.empty())
+            if (m_bigLeft.load(std::memory_order_relaxed) == 0)
                 return false;
             // Woken when a big read ends; the timeout lets an abort through.
             m_room.wait_for(lock, std::chrono::milliseconds(10));
@@ -210,38 +216,50 @@ public:
     }
 
 private:
-    unsigned &busy(std::uint64_t device)
+    struct DeviceQueue {
+        std::uint64_t device = 0;
+        unsigned readers = 0; // big reads running there
+        std::vector<std::uint32_t> tasks; // its big reads, in order
+        std::size_t next = 0; // the first not yet taken
+    };
+
+    DeviceQueue &deviceQueue(std::uint64_t device)
     {
-        for (auto &d : m_busy) {
-            if (d.first == device)
-                return d.second;
+        for (DeviceQueue &q : m_devices) {
+            if (q.device == device)
+                return q;
         }
-        m_busy.emplace_back(device, 0u);
-        return m_busy.back().second;
+        m_devices.push_back(DeviceQueue {device, 0, {}, 0});
+        return m_devices.back();
     }
 
-    // With the mutex held: the first big read whose devices (one, or two for a
-    // comparison across devices) have room for one more reader.
+    // With the mutex held: of the devices with room, the one whose next big read comes
+    // first in the stage's order (a comparison across two devices needs room on both).
     bool takeBig(std::uint32_t &index)
     {
-        for (auto it = m_big.begin(); it != m_big.end(); ++it) {
-            const Task &task = m_tasks[*it];
-            if (busy(task.devices[0]) >= readersPerDevice || busy(task.devices[1]) >= readersPerDevice)
+        DeviceQueue *best = nullptr;
+        for (DeviceQueue &q : m_devices) {
+            if (q.next == q.tasks.size() || q.readers >= readersPerDevice)
                 continue;
-            occupy(task, true);
-            index = *it;
-            m_big.erase(it);
-            m_bigLeft.store(m_big.size(), std::memory_order_release);
-            return true;
+            const Task &task = m_tasks[q.tasks[q.next]];
+            if (task.devices[1] != q.device && deviceQueue(task.devices[1]).readers >= readersPerDevice)
+                continue;
+            if (!best || q.tasks[q.next] < best->tasks[best->next])
+                best = &q;
         }
-        return false;
+        if (!best)
+            return false;
+        index = best->tasks[best->next++];
+        occupy(m_tasks[index], true);
+        m_bigLeft.fetch_sub(1, std::memory_order_release);
+        return true;
     }
 
     // One reader more (or, with `add` false, one fewer) on each device of the task.
     void occupy(const Task &task, bool add)
     {
         for (const std::uint64_t device : {task.devices[0], task.devices[1]}) {
-            unsigned &readers = busy(device);
+            unsigned &readers = deviceQueue(device).readers;
             readers = add ? readers + 1 : readers - 1;
             if (task.devices[1] == task.devices[0])
                 break;
@@ -254,9 +272,8 @@ private:
     std::atomic<std::size_t> m_nextSmall {0};
     std::mutex m_mutex;
     std::condition_variable m_room;
-    std::vector<std::uint32_t> m_big; // those not yet taken, in order
-    std::atomic<std::size_t> m_bigLeft {0};
-    std::vector<std::pair<std::uint64_t, unsigned>> m_busy; // readers of big files on each device
+    std::vector<DeviceQueue> m_devices; // every device a big read touches
+    std::atomic<std::size_t> m_bigLeft {0}; // big reads not yet taken
 };
 
 class ContentGrouping
@@ -278,6 +295,8 @@ public:
     std::vector<ContentGroup> run()
     {
         groupBySize();
+        if (m_stop())
+            return {};
         plan(remainingAfterSizes());
         hashPrefixes();
         if (m_stop())
@@ -352,8 +371,6 @@ private:
                 for (std::size_t k = run; k < runEnd;) {
                     FileRecord f;
                     f.size = keys[k].size;
-                    f.device = keys[k].device;
-                    f.inode = keys[k].inode;
                     f.set = keys[k].set;
                     f.first = keys[k].index; // the names of a file are in input order
                     f.extraBegin = std::uint32_t(m_extraNames.size());
@@ -553,8 +570,8 @@ private:
         t.file = file;
         t.other = other;
         t.big = big;
-        t.devices[0] = m_files[file].device;
-        t.devices[1] = m_files[other].device;
+        t.devices[0] = candidate(m_files[file]).identity.device;
+        t.devices[1] = candidate(m_files[other]).identity.device;
         return t;
     }
 
@@ -563,16 +580,18 @@ private:
     void orderTasks(std::vector<Task> &tasks) const
     {
         std::sort(tasks.begin(), tasks.end(), [this](const Task &a, const Task &b) {
-            const FileRecord &fa = m_files[a.file];
-            const FileRecord &fb = m_files[b.file];
             if (a.big != b.big)
                 return a.big;
-            if (a.big && fa.size != fb.size)
-                return fa.size > fb.size;
-            if (fa.device != fb.device)
-                return fa.device < fb.device;
-            if (fa.inode != fb.inode)
-                return fa.inode < fb.inode;
+            const std::int64_t sizeA = m_files[a.file].size;
+            const std::int64_t sizeB = m_files[b.file].size;
+            if (a.big && sizeA != sizeB)
+                return sizeA > sizeB;
+            const FileIdentity &ia = candidate(m_files[a.file]).identity;
+            const FileIdentity &ib = candidate(m_files[b.file]).identity;
+            if (ia.device != ib.device)
+                return ia.device < ib.device;
+            if (ia.inode != ib.inode)
+                return ia.inode < ib.inode;
             return a.file < b.file;
         });
     }

@@ -351,18 +351,15 @@ void TestContentGroups::stillIdenticalBeforeADeletion_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<bool>("identical");
-    QTest::newRow("unchanged") << "a2"_ba
-                               << ""_ba << true;
-    QTest::newRow("unchanged, a small file hashed in one piece") << "s2"_ba
-                                                                 << ""_ba << true;
-    QTest::newRow("vanished") << "a2"_ba
-                              << "removed"_ba << false;
-    QTest::newRow("rewritten with the same bytes") << "a2"_ba
-                                                   << "rewritten"_ba << false;
-    QTest::newRow("replaced by a link to a copy") << "a2"_ba
-                                                  << "link"_ba << false;
-    QTest::newRow("another file of the same size") << "other"_ba
-                                                   << ""_ba << false;
+    const auto row = [](const char *name, const char *file, const char *change, bool identical) {
+        QTest::newRow(name) << QByteArray(file) << QByteArray(change) << identical;
+    };
+    row("unchanged", "a2", "none", true);
+    row("unchanged, a small file hashed in one piece", "s2", "none", true);
+    row("vanished", "a2", "removed", false);
+    row("rewritten with the same bytes", "a2", "rewritten", false);
+    row("replaced by a link to a copy", "a2", "link", false);
+    row("another file of the same size", "other", "none", false);
 }
 
 void TestContentGroups::stillIdenticalBeforeADeletion()

@@ -272,9 +272,8 @@ void TestFileContent::opensOnlyTheListedRegularFile()
     zv::ContentReader reader = fs.contentReader();
     reader.setOneDirectoryAtATime(oneAtATime);
     ContentFile file = reader.open(path, *listed);
-    QVERIFY2(file.status() == status,
-        qPrintable(
-            QString::number(int(file.status())) + u" errno "_s + QString::fromLocal8Bit(std::strerror(file.error()))));
+    const QByteArray found = "status " + QByteArray::number(int(file.status())) + ", " + std::strerror(file.error());
+    QVERIFY2(file.status() == status, found.constData());
     QCOMPARE(file.isOpen(), status == Status::Open);
     if (status == Status::Open) {
         QCOMPARE(contentsOf(file), data);
