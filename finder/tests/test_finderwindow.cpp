@@ -212,6 +212,7 @@ private Q_SLOTS:
     void choosingEveryCopyKeepsTheFirst();
     void lastCopyStaysWhenTheOthersChanged_data();
     void lastCopyStaysWhenTheOthersChanged();
+    void abortWhileContentsAreRead();
     void exactDuplicatesConfirmedByContent_data();
     void exactDuplicatesConfirmedByContent();
 };
@@ -1037,6 +1038,34 @@ void TestFinderWindow::lastCopyStaysWhenTheOthersChanged()
     QVERIFY(m.messages.asked().front().informative.startsWith(u"C:\\PHOTOS\\BEACH.JPG"_s, Qt::CaseInsensitive));
     QCOMPARE(namesAndPlaces(m.lines()).first(), u"beach.jpg c:\\photos\\"_s);
     QCOMPARE(m.form.deletionTotals().deletedCount, 0);
+}
+
+void TestFinderWindow::abortWhileContentsAreRead()
+{
+    // Two files of 1 GiB of holes: identical, and long enough to read that Abort comes
+    // in the middle.
+    Tree tree;
+    tree.file("a/big.img", qint64(1) << 30);
+    tree.file("b/big.img", qint64(1) << 30);
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    bool sawProgress = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, &m.form, [&] {
+        if (m.ui.scanStatus->text().startsWith(u"Read : "_s) && m.ui.abortButton->isVisible()) {
+            sawProgress = true;
+            m.ui.abortButton->click();
+        }
+    });
+    press.start(5);
+    m.ui.contentsButton->click();
+    press.stop();
+
+    QVERIFY(sawProgress);
+    QCOMPARE(m.lines(), QStringList {QString::fromLatin1(zv::abortLineText)});
+    QCOMPARE(m.ui.scanStatus->text(), u"Scanned : 0"_s);
+    QVERIFY(m.form.abortFlagSet());
 }
 
 void TestFinderWindow::exactDuplicatesConfirmedByContent_data()
