@@ -1,6 +1,7 @@
 #include "common/offthread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
@@ -16,7 +17,6 @@ void runWhileEventsRun(const std::function<void()> &job, const std::function<voi
         job();
         return;
     }
-    QEventLoop loop;
     std::atomic<bool> done = false;
     std::exception_ptr failure;
     std::thread worker([&] {
@@ -26,26 +26,27 @@ void runWhileEventsRun(const std::function<void()> &job, const std::function<voi
             failure = std::current_exception();
         }
         done.store(true, std::memory_order_release);
-        // Wakes the loop at once; the timer below also looks, should a nested loop have
-        // taken the wake-up before this loop ran.
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    // The loop looks for the end every few milliseconds: the job's thread hands nothing
+    // to the event queue, so the two threads share no more than the flag.
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done.load(std::memory_order_acquire)) {
             loop.quit();
             return;
         }
-        if (tick)
+        if (tick && sinceTick.elapsed() >= tickMs) {
+            sinceTick.start();
             tick();
+        }
     });
-    timer.start(tickMs);
+    poll.start(5);
     if (!done.load(std::memory_order_acquire))
         loop.exec();
     worker.join();
-    // The queued wake-up may still wait in the queue; it goes with the loop it names.
-    QCoreApplication::removePostedEvents(&loop);
     if (failure)
         std::rethrow_exception(failure);
 }
