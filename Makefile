@@ -71,6 +71,7 @@ bench: build
 	benchmarks/run-dirhog.sh $(BUILD)
 	benchmarks/run-mods.sh $(BUILD)
 	benchmarks/run-depth.sh $(BUILD)
+	benchmarks/run-content.sh $(BUILD)
 
 clean:
 	rm -rf build
