@@ -16,7 +16,7 @@ build=${1:-build/release}
 content_files=${2:-100000}
 runs=${3:-3}
 limit=${ZV_CONTENT_TIMEOUT:-600}
-bench=$build/benchmarks/zv_contentbench
+bench=$(cd "$build" && pwd)/benchmarks/zv_contentbench
 compare=$(cd "$(dirname "$0")" && pwd)/compare-groups
 
 [ -x "$bench" ] || { echo "run-content: $bench not found: build it first (make build)" >&2; exit 1; }
