@@ -143,15 +143,16 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
     lbFiles.reserve(lbFiles.count() + n);
 
     if (!byAge) {
-        // A line of the walk keeps its file's size, the number its size text shows;
-        // reading it spares reading the texts twice.
-        const auto kilobytesOf = [&lbList](std::size_t i) {
-            return lbList.hasEntry(i) ? lbList.identity(i).size / 1024 : sizeField(lbList.utf8(i), 0);
-        };
+        const auto kilobytesOf = [&lbList](std::size_t i) { return sizeField(lbList.utf8(i), 0); };
         std::vector<bool> isWide(n);
+        constexpr std::size_t ahead = 16;
         for (std::size_t i = n; i-- > 0;) {
             if (stopped())
                 return;
+            // The sizes lie with the texts, in the order the lines were found: asking a
+            // few lines ahead hides the wait for memory.
+            if (i >= ahead)
+                __builtin_prefetch(lbList.utf8(i - ahead).data());
             const std::int64_t kilobytes = kilobytesOf(i);
             if (kilobytes >= firstUnpaddedSize) {
                 wide.push_back({kilobytes, i, 0});
