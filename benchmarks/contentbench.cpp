@@ -7,6 +7,7 @@
 //   zv_contentbench TREE [--groups FILE] [--threads N]
 
 #include "finder/contentgroups.h"
+#include "finder/contentlists.h"
 #include "platform/eventpump.h"
 #include "platform/filecontent.h"
 #include "platform/fileservices.h"
@@ -62,16 +63,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open %s\n", tree.constData());
         return 1;
     }
-    std::vector<zv::ContentCandidate> candidates;
-    candidates.reserve(collection.count());
-    for (std::size_t i = 0; i < collection.count(); ++i) {
-        if (collection.hasEntry(i))
-            candidates.push_back({i, collection.hostPath(i), collection.identity(i)});
-    }
+    // The candidates as the finder's window makes them.
+    std::vector<std::vector<zv::ContentCandidate>> sets = zv::contentCandidates(collection, false);
     const double walked = clock.seconds();
 
-    std::vector<std::vector<zv::ContentCandidate>> sets;
-    sets.push_back(std::move(candidates));
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
     const std::vector<zv::ContentGroup> groups

@@ -11,19 +11,38 @@ namespace zv
 std::vector<std::vector<ContentCandidate>> contentCandidates(const LineList &lines, bool perExactKey)
 {
     std::vector<std::vector<ContentCandidate>> sets;
-    QByteArrayView key;
-    for (std::size_t i = 0; i < lines.count(); ++i) {
-        if (!lines.hasEntry(i))
-            continue;
-        if (perExactKey) {
+    if (perExactKey) {
+        QByteArrayView key;
+        for (std::size_t i = 0; i < lines.count(); ++i) {
+            if (!lines.hasEntry(i))
+                continue;
             const QByteArrayView lineKey = exactKey(lines.utf8(i));
             if (sets.empty() || lineKey != key)
                 sets.emplace_back();
             key = lineKey;
-        } else if (sets.empty()) {
-            sets.emplace_back();
+            sets.back().push_back({i, lines.hostPath(i), lines.identity(i)});
         }
-        sets.back().push_back({i, lines.hostPath(i), lines.identity(i)});
+        return sets;
+    }
+    // A file whose size no other file has can have no duplicate: only files of a shared
+    // size become candidates, so a big disk's unique files cost no path each.
+    std::vector<std::int64_t> sizes;
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        if (lines.hasEntry(i))
+            sizes.push_back(lines.identity(i).size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const auto shared = [&sizes](std::int64_t size) {
+        const auto [first, last] = std::equal_range(sizes.begin(), sizes.end(), size);
+        return last - first > 1;
+    };
+    sets.emplace_back();
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        if (!lines.hasEntry(i))
+            continue;
+        const FileIdentity identity = lines.identity(i);
+        if (identity.size > 0 && shared(identity.size))
+            sets.back().push_back({i, lines.hostPath(i), identity});
     }
     return sets;
 }
