@@ -60,6 +60,9 @@ fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-run-content.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+# An interrupt ends the whole benchmark, not just the run of the tool it stopped.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # rmlint and the others run here, so nothing a tool might write lands in a tree or in
 # the caller's folder.
 mkdir "$tmp/cwd"
@@ -100,8 +103,10 @@ run_once() {
     # standard output.
     if [ "$tool" = zv ] || [ "$tool" = rmlint ]; then out=$tmp/$tool.out; fi
     rm -f "$tmp/$tool.groups"
+    # --foreground: the tool stays in the script's process group, so an interrupt or a
+    # timeout around the whole script reaches it too (the tools start no children).
     (cd "$tmp/cwd" && /usr/bin/time -f '%e %M' -o "$tmp/time" \
-        timeout -k 10 "$limit" "${cmd[@]}" >"$out" 2>"$tmp/$tool.err") || status=$?
+        timeout --foreground -k 10 "$limit" "${cmd[@]}" >"$out" 2>"$tmp/$tool.err") || status=$?
     if ((status == 124 || status == 137)); then
         echo timeout
     elif ((status)); then
