@@ -110,10 +110,14 @@ public:
     Worker &operator=(const Worker &) = delete;
 
     char *buffer(int which) { return m_buffers.get() + (which ? chunkBytes : 0); }
+    // The directories of the last files read into each buffer: the files of a stage go
+    // in directory order, so most are found in the directory of the one before.
+    ContentDirectory *directory(int which) { return &m_directories[which ? 1 : 0]; }
     XXH3_state_t *state() { return m_state; }
 
 private:
     std::unique_ptr<char[]> m_buffers;
+    ContentDirectory m_directories[2];
     XXH3_state_t *m_state;
 };
 
@@ -157,9 +161,10 @@ class TaskQueue
 {
 public:
     // `tasks` holds the big reads first, in the order they should go, then the others.
-    TaskQueue(const std::vector<Task> &tasks, const Stop &stop)
+    TaskQueue(const std::vector<Task> &tasks, const Stop &stop, unsigned workers)
         : m_tasks(tasks)
         , m_stop(stop)
+        , m_workers(std::max(workers, 1u))
     {
         std::size_t big = 0;
         for (std::uint32_t i = 0; i < tasks.size(); ++i) {
@@ -176,9 +181,16 @@ public:
         m_bigLeft.store(big, std::memory_order_relaxed);
     }
 
+    // The small tasks a worker took at once and has not started yet: a few neighbours in
+    // the stage's order, so one worker reads the files of one directory one after another.
+    struct Claim {
+        std::size_t next = 0;
+        std::size_t end = 0;
+    };
+
     // The next task for a worker; waits while only big reads on busy devices are left.
     // False once nothing is left, or the work stops.
-    bool take(std::uint32_t &index)
+    bool take(std::uint32_t &index, Claim &claim)
     {
         for (;;) {
             if (m_stop())
@@ -188,8 +200,19 @@ public:
                 if (takeBig(index))
                     return true;
             }
-            const std::size_t next = m_nextSmall.fetch_add(1, std::memory_order_relaxed);
+            if (claim.next < claim.end) {
+                index = m_small[claim.next++];
+                return true;
+            }
+            // Runs of neighbours while many are left, single tasks towards the end so the
+            // workers finish together.
+            const std::size_t seen = m_nextSmall.load(std::memory_order_relaxed);
+            const std::size_t left = seen < m_small.size() ? m_small.size() - seen : 0;
+            const std::size_t run = std::clamp<std::size_t>(left / (4 * std::size_t(m_workers)), 1, smallRun);
+            const std::size_t next = m_nextSmall.fetch_add(run, std::memory_order_relaxed);
             if (next < m_small.size()) {
+                claim.next = next + 1;
+                claim.end = std::min(next + run, m_small.size());
                 index = m_small[next];
                 return true;
             }
@@ -266,8 +289,11 @@ private:
         }
     }
 
+    static constexpr std::size_t smallRun = 16;
+
     const std::vector<Task> &m_tasks;
     const Stop &m_stop;
+    const unsigned m_workers;
     std::vector<std::uint32_t> m_small;
     std::atomic<std::size_t> m_nextSmall {0};
     std::mutex m_mutex;
@@ -406,7 +432,7 @@ private:
             FileRecord &f = m_files[task.file];
             const std::int64_t want = std::min(f.size, prefixBytes);
             const ContentCandidate &c = candidate(f);
-            ContentFile file = m_reader.open(c.hostPath, c.identity, ContentUse::Prefix);
+            ContentFile file = m_reader.open(c.hostPath, c.identity, ContentUse::Prefix, worker.directory(0));
             const std::int64_t n = file.isOpen() ? file.read(worker.buffer(0), std::size_t(want)) : -1;
             if (n > 0)
                 counted(n, true);
@@ -435,7 +461,7 @@ private:
         runTasks(tasks, [this](const Task &task, Worker &worker) {
             FileRecord &f = m_files[task.file];
             const ContentCandidate &c = candidate(f);
-            ContentFile file = m_reader.open(c.hostPath, c.identity, ContentUse::Whole);
+            ContentFile file = m_reader.open(c.hostPath, c.identity, ContentUse::Whole, worker.directory(0));
             std::int64_t read = 0;
             const auto count = [&](std::int64_t n) {
                 read += n;
@@ -525,10 +551,10 @@ private:
         };
         const ContentCandidate &a = candidate(first);
         const ContentCandidate &b = candidate(other);
-        ContentFile fa = m_reader.open(a.hostPath, a.identity, ContentUse::Whole);
+        ContentFile fa = m_reader.open(a.hostPath, a.identity, ContentUse::Whole, worker.directory(0));
         if (!fa.isOpen())
             return give(Comparison::FirstFailed);
-        ContentFile fb = m_reader.open(b.hostPath, b.identity, ContentUse::Whole);
+        ContentFile fb = m_reader.open(b.hostPath, b.identity, ContentUse::Whole, worker.directory(1));
         if (!fb.isOpen())
             return give(Comparison::OtherFailed);
         for (std::int64_t done = 0; done < first.size;) {
@@ -603,14 +629,16 @@ private:
     {
         if (tasks.empty())
             return;
-        TaskQueue queue(tasks, m_stop);
+        const std::size_t count = std::min<std::size_t>(m_threads, tasks.size());
+        TaskQueue queue(tasks, m_stop, unsigned(count));
         std::mutex failureMutex;
         std::exception_ptr failure;
         const auto worker = [&] {
             try {
                 Worker buffers;
+                TaskQueue::Claim claim;
                 std::uint32_t index = 0;
-                while (queue.take(index)) {
+                while (queue.take(index, claim)) {
                     work(tasks[index], buffers);
                     queue.finished(index);
                 }
@@ -621,7 +649,6 @@ private:
                 m_stop.fail();
             }
         };
-        const std::size_t count = std::min<std::size_t>(m_threads, tasks.size());
         std::vector<std::thread> helpers;
         helpers.reserve(count - 1);
         for (std::size_t i = 1; i < count; ++i) {

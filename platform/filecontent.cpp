@@ -66,20 +66,21 @@ private:
     bool m_owned;
 };
 
-// The root of the drive that holds `path` (the longest that does), with where the path
-// below it starts; null when no drive holds it.
-const QByteArray *driveOf(const std::vector<QByteArray> &roots, const QByteArray &path, qsizetype &below)
+// The index of the drive root that holds `path` (the longest that does), with where the
+// path below it starts; -1 when no drive holds it.
+qsizetype driveOf(const std::vector<QByteArray> &roots, const QByteArray &path, qsizetype &below)
 {
-    const QByteArray *best = nullptr;
-    for (const QByteArray &root : roots) {
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < qsizetype(roots.size()); ++i) {
+        const QByteArray &root = roots[std::size_t(i)];
         const bool holds = root == "/"
             ? path.startsWith('/')
             : path.startsWith(root) && (path.size() == root.size() || path.at(root.size()) == '/');
-        if (holds && (!best || root.size() > best->size()))
-            best = &root;
+        if (holds && (best < 0 || root.size() > roots[std::size_t(best)].size()))
+            best = i;
     }
-    if (best)
-        below = *best == "/" ? 0 : best->size();
+    if (best >= 0)
+        below = roots[std::size_t(best)] == "/" ? 0 : roots[std::size_t(best)].size();
     return best;
 }
 
@@ -224,53 +225,105 @@ bool ContentFile::unchanged() const
 // ---------------------------------------------------------------------------------
 // ContentReader
 
+// The drive roots, each with a handle opened when the reader was made (-1 where it could
+// not be: that root is then opened for each file).
+struct ContentReader::Roots {
+    std::vector<QByteArray> paths;
+    std::vector<int> fds;
+    Roots() = default;
+    Roots(const Roots &) = delete;
+    Roots &operator=(const Roots &) = delete;
+    ~Roots()
+    {
+        for (const int fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+};
+
 ContentReader::ContentReader(std::vector<QByteArray> driveRoots)
-    : m_roots(std::move(driveRoots))
 {
-    for (QByteArray &root : m_roots) {
+    auto roots = std::make_shared<Roots>();
+    roots->paths = std::move(driveRoots);
+    for (QByteArray &root : roots->paths) {
         while (root.size() > 1 && root.endsWith('/'))
             root.chop(1);
+        roots->fds.push_back(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
+    m_roots = std::move(roots);
 }
 
-ContentFile ContentReader::open(const QByteArray &hostPath, const FileIdentity &expected, ContentUse use) const
+void ContentDirectory::forget()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_roots.reset();
+    m_path.clear();
+}
+
+ContentFile ContentReader::open(
+    const QByteArray &hostPath, const FileIdentity &expected, ContentUse use, ContentDirectory *directory) const
 {
     using Status = ContentFile::Status;
     qsizetype below = 0;
-    const QByteArray *root = driveOf(m_roots, hostPath, below);
+    const qsizetype rootIndex = driveOf(m_roots->paths, hostPath, below);
     // One scratch path a thread, so opening a file costs no allocation once it has grown.
     thread_local std::string relative;
-    if (!root || !normalisedBelow(hostPath.constData() + below, hostPath.constData() + hostPath.size(), relative))
+    if (rootIndex < 0
+        || !normalisedBelow(hostPath.constData() + below, hostPath.constData() + hostPath.size(), relative))
         return ContentFile(Status::Unreachable, ENOENT);
     if (relative.empty())
         return ContentFile(Status::NotRegular, EISDIR); // the drive's root itself
 
-    Descriptor rootDir(::open(root->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (rootDir.get() < 0)
-        return ContentFile(Status::Unreachable, errno);
+    const int heldRoot = m_roots->fds[std::size_t(rootIndex)];
+    Descriptor rootDir(heldRoot, false);
+    if (heldRoot < 0) {
+        rootDir.reset(::open(m_roots->paths[std::size_t(rootIndex)].constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (rootDir.get() < 0)
+            return ContentFile(Status::Unreachable, errno);
+    }
     // The directories on the way end at the last slash; the file's name follows it.
     const std::size_t cut = relative.rfind('/');
     const char *leaf = relative.c_str() + (cut == std::string::npos ? 0 : cut + 1);
     Descriptor parent(rootDir.get(), false);
     if (cut != std::string::npos) {
         relative[cut] = '\0';
-        int err = 0;
-        int fd = -1;
-        if (!m_oneAtATime && !openat2Missing.load(std::memory_order_relaxed)) {
-            fd = openBeneath(rootDir.get(), relative.c_str(), err);
-            if (fd < 0 && (err == ENOSYS || err == EPERM))
-                openat2Missing.store(true, std::memory_order_relaxed);
+        const bool cached = directory && directory->m_fd >= 0 && directory->m_roots.get() == m_roots.get()
+            && directory->m_root == std::size_t(rootIndex) && directory->m_path.size() == cut
+            && std::memcmp(directory->m_path.data(), relative.data(), cut) == 0;
+        if (cached) {
+            parent.reset(directory->m_fd, false);
+        } else {
+            int err = 0;
+            int fd = -1;
+            if (!m_oneAtATime && !openat2Missing.load(std::memory_order_relaxed)) {
+                fd = openBeneath(rootDir.get(), relative.c_str(), err);
+                if (fd < 0 && (err == ENOSYS || err == EPERM))
+                    openat2Missing.store(true, std::memory_order_relaxed);
+            }
+            if (fd < 0 && (m_oneAtATime || openat2Missing.load(std::memory_order_relaxed) || err == ENAMETOOLONG)) {
+                // No openat2, or a path too long for one call: each name alone is short enough.
+                HostStat rootStat;
+                if (!statAt(rootDir.get(), "", AT_EMPTY_PATH, rootStat))
+                    return ContentFile(Status::Unreachable, errno);
+                fd = openEachDirectory(rootDir.get(), rootStat.device, relative.data(), cut, err);
+            }
+            if (fd < 0)
+                return ContentFile(Status::Unreachable, err);
+            if (directory) {
+                // The directory goes to the cache, which closes the one it held.
+                directory->forget();
+                directory->m_fd = fd;
+                directory->m_roots = m_roots;
+                directory->m_root = std::size_t(rootIndex);
+                directory->m_path.assign(relative.data(), cut);
+                parent.reset(fd, false);
+            } else {
+                parent.reset(fd);
+            }
         }
-        if (fd < 0 && (m_oneAtATime || openat2Missing.load(std::memory_order_relaxed) || err == ENAMETOOLONG)) {
-            // No openat2, or a path too long for one call: each name alone is short enough.
-            HostStat rootStat;
-            if (!statAt(rootDir.get(), "", AT_EMPTY_PATH, rootStat))
-                return ContentFile(Status::Unreachable, errno);
-            fd = openEachDirectory(rootDir.get(), rootStat.device, relative.data(), cut, err);
-        }
-        if (fd < 0)
-            return ContentFile(Status::Unreachable, err);
-        parent.reset(fd);
     }
 
     // Looked at before it is opened: a FIFO, device or link is never opened at all.

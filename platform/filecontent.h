@@ -4,14 +4,16 @@
 // mount, and it is read only while it is a regular file with the very identity the walk
 // gave it: a FIFO, device, socket or link is never opened for reading, and a file that
 // changed since the walk is refused. The file services are single-threaded; a reader
-// holds nothing but the drive roots they gave it, so one reader serves any number of
-// threads at once.
+// holds nothing but the drive roots they gave it (and handles to them), so one reader
+// serves any number of threads at once.
 
 #include "platform/dostypes.h"
 
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace zv
@@ -63,6 +65,27 @@ private:
     FileIdentity m_identity;
 };
 
+// The directory of the file a thread opened last, kept open so that the next file of the
+// same directory is opened without finding the way to it again: one a thread (it is not
+// shared), holding one descriptor while it lives. Readers of many files in directory
+// order open each directory once instead of once a file.
+class ContentDirectory
+{
+public:
+    ContentDirectory() = default;
+    ~ContentDirectory() { forget(); }
+    ContentDirectory(const ContentDirectory &) = delete;
+    ContentDirectory &operator=(const ContentDirectory &) = delete;
+    void forget();
+
+private:
+    friend class ContentReader;
+    std::shared_ptr<const void> m_roots; // the reader's drive roots it was opened below
+    std::size_t m_root = 0; // which of them
+    std::string m_path; // the directories below that root
+    int m_fd = -1;
+};
+
 // What a file is opened for: its first bytes only, or all of it (then the kernel is told
 // that a big file will be read from start to end, so it reads further ahead).
 enum class ContentUse : std::uint8_t { Prefix, Whole };
@@ -74,16 +97,20 @@ public:
     // that checks for an abort between reads answers within a few milliseconds.
     static constexpr std::size_t chunkBytes = std::size_t(256) << 10;
 
-    // The drive roots of the table the host paths belong to (each a host directory).
+    // The drive roots of the table the host paths belong to (each a host directory). They
+    // are opened here, once for every file and thread.
     explicit ContentReader(std::vector<QByteArray> driveRoots);
 
     // Opens the file at `hostPath` while it is a regular file with the identity
     // `expected` (device, inode, size, modification time, and birth time where both
     // know one). The path is taken below the drive with the longest root that holds it;
     // its directories are opened from that root without following a link or crossing a
-    // mount, and a path under no drive is refused.
-    ContentFile open(
-        const QByteArray &hostPath, const FileIdentity &expected, ContentUse use = ContentUse::Whole) const;
+    // mount, and a path under no drive is refused. With `directory`, the file's directory
+    // is taken from it when it holds that one, and left in it otherwise.
+    ContentFile open(const QByteArray &hostPath,
+        const FileIdentity &expected,
+        ContentUse use = ContentUse::Whole,
+        ContentDirectory *directory = nullptr) const;
 
     // Opens the directories on the way one at a time (each with openat, no link
     // followed, checked to be on the root's device and no mount root) instead of with
@@ -91,7 +118,8 @@ public:
     void setOneDirectoryAtATime(bool on) { m_oneAtATime = on; }
 
 private:
-    std::vector<QByteArray> m_roots;
+    struct Roots;
+    std::shared_ptr<const Roots> m_roots;
     bool m_oneAtATime = false;
 };
 

@@ -146,6 +146,7 @@ private Q_SLOTS:
     void readsEveryByteToTheEnd();
     void aFileWrittenWhileReadIsNoLongerUnchanged();
     void servesSeveralThreadsAtOnce();
+    void aKeptDirectoryServesOnlyItsOwnFiles();
 
 private:
     bool m_ownMounts = false; // mounts made here stay in this process's own namespace
@@ -358,6 +359,32 @@ void TestFileContent::servesSeveralThreadsAtOnce()
     for (std::thread &th : threads)
         th.join();
     QCOMPARE(wrong.load(), 0);
+}
+
+void TestFileContent::aKeptDirectoryServesOnlyItsOwnFiles()
+{
+    // Directories whose paths share their first letters, and two drives with the same
+    // path below their roots: each file read through one kept directory is its own.
+    TreeFixture t;
+    QVERIFY(t.isValid());
+    const QByteArrayList relatives {"c/a/f", "c/b/f", "c/ab/f", "c/a/b/f", "c/a/g", "d/a/f", "c/a/f"};
+    for (const QByteArray &relative : relatives)
+        QVERIFY(t.writeFile(relative, "contents of " + relative));
+    zv::FileServices fs({zv::Drive {'C', t.path("c")}, zv::Drive {'D', t.path("d")}});
+    const zv::ContentReader reader = fs.contentReader();
+    const zv::ContentReader onlyD = zv::FileServices({zv::Drive {'D', t.path("d")}}).contentReader();
+    zv::ContentDirectory directory;
+    for (const zv::ContentReader *r : {&reader, &onlyD, &reader}) {
+        for (const QByteArray &relative : relatives) {
+            if (r == &onlyD && !relative.startsWith("d/"))
+                continue;
+            const auto listed = fs.identityOfHost(t.path(relative));
+            QVERIFY(listed);
+            ContentFile file = r->open(t.path(relative), *listed, zv::ContentUse::Whole, &directory);
+            QVERIFY2(file.isOpen(), relative.constData());
+            QCOMPARE(contentsOf(file), "contents of " + relative);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileContent)
