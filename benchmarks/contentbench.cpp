@@ -23,6 +23,13 @@
 namespace
 {
 
+long peakKb()
+{
+    rusage self {};
+    ::getrusage(RUSAGE_SELF, &self);
+    return self.ru_maxrss;
+}
+
 int usage(const char *program)
 {
     std::fprintf(stderr, "usage: %s TREE [--groups FILE] [--threads N]\n", program);
@@ -63,14 +70,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open %s\n", tree.constData());
         return 1;
     }
+    const long afterWalk = peakKb();
     // The candidates as the finder's window makes them.
     std::vector<std::vector<zv::ContentCandidate>> sets = zv::contentCandidates(collection, false);
     const double walked = clock.seconds();
+    const long afterCandidates = peakKb();
 
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
-    const std::vector<zv::ContentGroup> groups
-        = zv::findIdenticalContents(files.contentReader(), std::move(sets), abort, progress, threads);
+    const std::vector<zv::ContentGroup> groups = zv::findIdenticalContents(
+        files.contentReader(), zv::hostPathsOf(collection), std::move(sets), abort, progress, threads);
 
     // Every name of every file: the first name of each file, then its other names.
     std::size_t names = 0;
@@ -99,6 +108,8 @@ int main(int argc, char **argv)
     ::getrusage(RUSAGE_SELF, &self);
     std::printf("content duplicates: %zu groups, %zu files, %lld bytes hashed, %.2f s wall, %ld MB peak\n",
         groups.size(), names, static_cast<long long>(progress.bytesHashed.load()), wall, self.ru_maxrss / 1024);
+    std::fprintf(
+        stderr, "peak %ld MB after the walk, %ld MB with the candidates\n", afterWalk / 1024, afterCandidates / 1024);
     std::fprintf(stderr, "walk %.2f s, %lld bytes read in all, %lld planned\n", walked,
         static_cast<long long>(progress.bytesRead.load()), static_cast<long long>(progress.bytesToRead.load()));
     return 0;

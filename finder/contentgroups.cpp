@@ -1,14 +1,16 @@
 // Grouping files by their contents. Each stage reads as little as tells the files
 // apart: the sizes come from the walk, then the first 4 KiB of each file whose size
 // another file shares, then the whole of each file whose first bytes another shares,
-// and last every member against its group's first. The files of all sets stay in one
-// array; a group is a range of it, and each stage sorts a group's range by what it
-// learnt and keeps the runs of two or more, so no stage allocates per file.
+// read together with the other files of its group, slice by slice, so that one read of
+// each file both hashes it and compares it byte for byte with the others. The files of
+// all sets stay in one array; a group is a range of it, and each stage sorts a group's
+// range by what it learnt and keeps the runs of two or more, so no stage allocates per
+// file.
 //
-// A stage is a list of tasks (a file to hash, or two files to compare) that worker
-// threads take from one queue: reads of big files the biggest first, at most a few on
-// each device at once, and the other reads in between in the order of device and
-// inode, which is roughly their order on the disk.
+// A stage is a list of tasks (a file's first bytes, or some files of a group read
+// together) that worker threads take from one queue: reads of big files the biggest
+// first, at most a few on each device at once, and the other reads in between in the
+// order of device and inode, which is roughly their order on the disk.
 
 #include "finder/contentgroups.h"
 
@@ -42,11 +44,25 @@ constexpr unsigned readersPerDevice = 4;
 constexpr unsigned mostThreads = 16;
 
 constexpr std::size_t chunkBytes = ContentReader::chunkBytes;
+// The files of a group are read together into one buffer of this size, a slice each...
+constexpr std::size_t togetherBytes = std::size_t(1) << 20;
+// ...up to this many at once (the group's first among them), 64 KiB a slice...
+constexpr std::uint32_t filesTogether = 16;
+// ...and big files four at once, 256 KiB a slice, so a disk still reads long runs.
+constexpr std::uint32_t bigFilesTogether = 4;
+static_assert(togetherBytes / bigFilesTogether <= chunkBytes);
+
+// What reading a group together found of a file, while its group is sorted: its part
+// (0: the same as the group's first; others: a part of their own), or these.
+constexpr std::uint8_t markOut = 253; // could not be read to the end as listed
+constexpr std::uint8_t markAgain = 254; // to be read again, in another round
 
 // One distinct file (inode) of a set whose size another file of the set shares; its
 // device and inode are its first name's.
 struct FileRecord {
     std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::uint32_t set = 0;
     std::uint32_t first = 0; // its first name's index in its set
     std::uint32_t extraBegin = 0; // its further names' indexes, in `extraNames`
@@ -54,7 +70,7 @@ struct FileRecord {
     std::uint64_t prefix = 0; // XXH3-64 of the first bytes
     XXH128_hash_t full {}; // XXH3-128 of the whole contents
     bool failed = false; // could not be read as listed: out of every group
-    std::uint8_t mark = 0; // what the comparison stage found, while it sorts a group
+    std::uint8_t mark = 0; // what reading its group together found, while the group is sorted
 };
 
 // Members [begin, end) of the file array, in input order: two or more.
@@ -64,16 +80,25 @@ struct Range {
     std::uint32_t count() const { return end - begin; }
 };
 
-// One read of a stage: a file hashed, or `file` compared with `other`.
+// One read of a stage: the first bytes of `file`; or, when `count` is not 0, the
+// group's first file `file` together with the `count` files from `other` on.
 struct Task {
     std::uint32_t file = 0;
     std::uint32_t other = 0;
+    std::uint32_t count = 0;
+    std::uint32_t group = 0; // the group's index in its round
     bool big = false;
-    std::uint64_t devices[2] = {0, 0};
+    std::uint64_t devices[2] = {0, 0}; // of `file` and of `other`
+};
+
+// What reading a group's first together with some of its files found of the first.
+struct TogetherOutcome {
+    bool stopped = true; // not read to the end: the group is not reported
+    bool firstFailed = false; // the first could not be read as listed
+    XXH128_hash_t firstHash {};
 };
 
 enum class ReadResult : std::uint8_t { Done, Failed, Stopped };
-enum class Comparison : std::uint8_t { Same, Different, FirstFailed, OtherFailed, Stopped };
 
 // Whether the work stops: the caller's abort, or a worker that failed.
 class Stop
@@ -94,31 +119,46 @@ private:
     std::atomic<bool> m_failed {false};
 };
 
-// What one worker thread reads into and hashes with, made once for all its tasks.
+// What one worker thread reads into and hashes with, made once for all its tasks: a
+// buffer for the files of a group read together, and a hash state for each part they
+// may fall into.
 class Worker
 {
 public:
     Worker()
-        : m_buffers(new char[2 * chunkBytes])
-        , m_state(XXH3_createState())
+        : m_buffer(new char[togetherBytes])
     {
-        if (!m_state)
-            throw std::bad_alloc();
+        for (XXH3_state_t *&state : m_states) {
+            state = XXH3_createState();
+            if (!state) {
+                freeStates();
+                throw std::bad_alloc();
+            }
+        }
     }
-    ~Worker() { XXH3_freeState(m_state); }
+    ~Worker() { freeStates(); }
     Worker(const Worker &) = delete;
     Worker &operator=(const Worker &) = delete;
 
-    char *buffer(int which) { return m_buffers.get() + (which ? chunkBytes : 0); }
-    // The directories of the last files read into each buffer: the files of a stage go
-    // in directory order, so most are found in the directory of the one before.
-    ContentDirectory *directory(int which) { return &m_directories[which ? 1 : 0]; }
-    XXH3_state_t *state() { return m_state; }
+    char *buffer() { return m_buffer.get(); }
+    // The directory of the last file read in each place of a group read together: the
+    // groups of a stage go in directory order, so most files are found in the directory
+    // of the one before.
+    ContentDirectory *directory(std::uint32_t place) { return &m_directories[place]; }
+    XXH3_state_t *state(std::uint32_t part) { return m_states[part]; }
 
 private:
-    std::unique_ptr<char[]> m_buffers;
-    ContentDirectory m_directories[2];
-    XXH3_state_t *m_state;
+    void freeStates()
+    {
+        for (XXH3_state_t *&state : m_states) {
+            XXH3_freeState(state); // accepts null
+            state = nullptr;
+        }
+    }
+
+    std::unique_ptr<char[]> m_buffer;
+    std::array<ContentDirectory, filesTogether> m_directories;
+    std::array<XXH3_state_t *, filesTogether> m_states {};
 };
 
 // Hashes the whole of an open file of `size` bytes with XXH3-128, a chunk at a time,
@@ -306,11 +346,13 @@ class ContentGrouping
 {
 public:
     ContentGrouping(const ContentReader &reader,
+        const HostPathOf &hostPathOf,
         std::vector<std::vector<ContentCandidate>> sets,
         const std::atomic<bool> &abort,
         ContentProgress &progress,
         unsigned threads)
         : m_reader(reader)
+        , m_hostPathOf(hostPathOf)
         , m_sets(std::move(sets))
         , m_stop(abort)
         , m_progress(progress)
@@ -330,13 +372,7 @@ public:
         regroup([](const FileRecord &f) {
             return std::array<std::uint64_t, 3> {f.prefix, f.full.high64, f.full.low64};
         });
-        plan(remainingAfterPrefixes());
-        hashContents();
-        if (m_stop())
-            return {};
-        regroup([](const FileRecord &f) { return std::array<std::uint64_t, 3> {f.full.high64, f.full.low64, 0}; });
-        plan(remainingAfterHashes());
-        compareBytes();
+        readTogether();
         return results();
     }
 
@@ -385,6 +421,8 @@ private:
         });
         const auto sameFile
             = [](const NameKey &a, const NameKey &b) { return a.device == b.device && a.inode == b.inode; };
+        // At most one record a name: the room is taken once, not doubled as it fills.
+        m_files.reserve(keys.size());
         for (std::size_t run = 0; run < keys.size();) {
             std::size_t runEnd = run + 1;
             std::size_t distinct = 1;
@@ -397,6 +435,8 @@ private:
                 for (std::size_t k = run; k < runEnd;) {
                     FileRecord f;
                     f.size = keys[k].size;
+                    f.device = keys[k].device;
+                    f.inode = keys[k].inode;
                     f.set = keys[k].set;
                     f.first = keys[k].index; // the names of a file are in input order
                     f.extraBegin = std::uint32_t(m_extraNames.size());
@@ -432,8 +472,8 @@ private:
             FileRecord &f = m_files[task.file];
             const std::int64_t want = std::min(f.size, prefixBytes);
             const ContentCandidate &c = candidate(f);
-            ContentFile file = m_reader.open(c.hostPath, c.identity, ContentUse::Prefix, worker.directory(0));
-            const std::int64_t n = file.isOpen() ? file.read(worker.buffer(0), std::size_t(want)) : -1;
+            ContentFile file = m_reader.open(m_hostPathOf(c.line), c.identity, ContentUse::Prefix, worker.directory(0));
+            const std::int64_t n = file.isOpen() ? file.read(worker.buffer(), std::size_t(want)) : -1;
             if (n > 0)
                 counted(n, true);
             if (n != want || (f.size <= prefixBytes && !file.unchanged())) {
@@ -441,149 +481,228 @@ private:
                 unplan(want - std::max<std::int64_t>(n, 0));
                 return;
             }
-            f.prefix = XXH3_64bits(worker.buffer(0), std::size_t(n));
+            f.prefix = XXH3_64bits(worker.buffer(), std::size_t(n));
             if (f.size <= prefixBytes)
-                f.full = XXH3_128bits(worker.buffer(0), std::size_t(n));
+                f.full = XXH3_128bits(worker.buffer(), std::size_t(n));
         });
     }
 
-    // The whole contents of every file bigger than its first bytes.
-    void hashContents()
-    {
-        std::vector<Task> tasks;
-        for (const Range &g : m_groups) {
-            if (m_files[g.begin].size <= prefixBytes)
-                continue;
-            for (std::uint32_t i = g.begin; i < g.end; ++i)
-                tasks.push_back(taskFor(i, i, m_files[i].size >= bigFileBytes));
-        }
-        orderTasks(tasks);
-        runTasks(tasks, [this](const Task &task, Worker &worker) {
-            FileRecord &f = m_files[task.file];
-            const ContentCandidate &c = candidate(f);
-            ContentFile file = m_reader.open(c.hostPath, c.identity, ContentUse::Whole, worker.directory(0));
-            std::int64_t read = 0;
-            const auto count = [&](std::int64_t n) {
-                read += n;
-                counted(n, true);
-            };
-            ReadResult result = ReadResult::Failed;
-            if (file.isOpen())
-                result = hashWhole(file, f.size, worker.buffer(0), worker.state(), m_stop, count, f.full);
-            if (result == ReadResult::Failed) {
-                f.failed = true;
-                unplan(f.size - read);
-            }
-        });
-    }
-
-    // Every member against its group's first, byte for byte. Members that differ from
-    // the first form a group of their own and go round again; so does the rest of a
-    // group whose first could not be read to the end.
-    void compareBytes()
+    // Every group's files read together: its first and up to 15 more at once (3 more of
+    // big files, which go together by device). The files part where a slice differs,
+    // each part hashing its own contents as it goes, so every part of two or more files
+    // is, at the end, a group proven byte for byte, with its hash. A group too big for
+    // one reading is read in several, each with the group's first in it: the files found
+    // the same as the first are one group, the others go round again, and so do all the
+    // files of a group whose first could not be read to the end.
+    void readTogether()
     {
         std::vector<Range> pending = std::move(m_groups);
         m_groups.clear();
+        plan(0); // what the groups' readings read is planned round by round
         while (!pending.empty() && !m_stop()) {
             std::vector<Task> tasks;
-            for (const Range &g : pending) {
-                for (std::uint32_t i = g.begin + 1; i < g.end; ++i)
-                    tasks.push_back(taskFor(i, g.begin, m_files[i].size >= bigFileBytes));
-            }
+            std::int64_t bytes = 0;
+            for (std::uint32_t k = 0; k < pending.size(); ++k)
+                bytes += addTogetherTasks(pending[k], k, tasks);
+            plan(bytes);
             orderTasks(tasks);
-            std::vector<Comparison> outcomes(m_files.size(), Comparison::Stopped);
-            runTasks(tasks, [this, &outcomes](const Task &task, Worker &worker) {
-                outcomes[task.file] = compare(m_files[task.other], m_files[task.file], worker);
+            std::vector<TogetherOutcome> outcomes(tasks.size());
+            runTasks(tasks, [this, &tasks, &outcomes](const Task &task, Worker &worker) {
+                outcomes[std::size_t(&task - tasks.data())] = readGroupTogether(task, worker);
             });
 
+            // What the readings of each group found of its first.
+            std::vector<TogetherOutcome> ofGroup(pending.size());
+            std::vector<std::uint32_t> readings(pending.size(), 0);
+            for (std::size_t t = 0; t < tasks.size(); ++t) {
+                TogetherOutcome &o = ofGroup[tasks[t].group];
+                const TogetherOutcome &r = outcomes[t];
+                o.stopped = (readings[tasks[t].group]++ > 0 && o.stopped) || r.stopped;
+                o.firstFailed |= r.firstFailed;
+                if (!r.stopped && !r.firstFailed)
+                    o.firstHash = r.firstHash;
+            }
+
             std::vector<Range> next;
-            for (const Range &g : pending) {
-                bool stopped = false;
-                bool firstFailed = false;
+            for (std::uint32_t k = 0; k < pending.size(); ++k) {
+                const Range &g = pending[k];
+                const TogetherOutcome &o = ofGroup[k];
+                if (o.stopped)
+                    continue; // not read to the end: never reported
+                FileRecord &first = m_files[g.begin];
+                first.mark = o.firstFailed ? markOut : 0;
+                first.full = o.firstHash;
                 for (std::uint32_t i = g.begin + 1; i < g.end; ++i) {
-                    stopped |= outcomes[i] == Comparison::Stopped;
-                    firstFailed |= outcomes[i] == Comparison::FirstFailed;
-                }
-                if (stopped)
-                    continue; // not checked to the end: never reported
-                // 0: the first and those found the same; 1: to go round again; 2: out.
-                m_files[g.begin].mark = firstFailed ? 2 : 0;
-                for (std::uint32_t i = g.begin + 1; i < g.end; ++i) {
-                    const Comparison c = outcomes[i];
-                    m_files[i].mark = c == Comparison::OtherFailed    ? 2
-                        : (firstFailed || c == Comparison::Different) ? 1
-                                                                      : 0;
+                    std::uint8_t &mark = m_files[i].mark;
+                    // Parts found in different readings were never compared with each other.
+                    if (mark != markOut && (o.firstFailed || (readings[k] > 1 && mark != 0)))
+                        mark = markAgain;
                 }
                 std::sort(
                     m_files.begin() + g.begin, m_files.begin() + g.end, [](const FileRecord &a, const FileRecord &b) {
                         return a.mark != b.mark ? a.mark < b.mark : a.first < b.first;
                     });
-                std::uint32_t i = g.begin;
-                const auto runOf = [&](std::uint8_t mark) {
-                    const std::uint32_t from = i;
-                    while (i < g.end && m_files[i].mark == mark)
-                        ++i;
-                    return Range {from, i};
-                };
-                const Range same = runOf(0);
-                const Range again = runOf(1);
-                if (same.count() >= 2)
-                    m_groups.push_back(same);
-                if (again.count() >= 2) {
-                    next.push_back(again);
-                    replan(2 * std::int64_t(again.count() - 1) * m_files[again.begin].size);
+                for (std::uint32_t i = g.begin; i < g.end;) {
+                    std::uint32_t j = i + 1;
+                    while (j < g.end && m_files[j].mark == m_files[i].mark)
+                        ++j;
+                    if (j - i >= 2 && m_files[i].mark == markAgain)
+                        next.push_back({i, j});
+                    else if (j - i >= 2 && m_files[i].mark != markOut)
+                        m_groups.push_back({i, j});
+                    i = j;
                 }
             }
             pending = std::move(next);
         }
     }
 
-    // --- reading
-
-    Comparison compare(const FileRecord &first, const FileRecord &other, Worker &worker)
+    // The readings of group `g` (the `group`th of its round) added to `tasks`: its first
+    // with each run of the others; the bytes they read.
+    std::int64_t addTogetherTasks(const Range &g, std::uint32_t group, std::vector<Task> &tasks)
     {
-        const std::int64_t planned = 2 * first.size;
+        const std::int64_t size = m_files[g.begin].size;
+        const bool big = size >= bigFileBytes;
+        const std::uint32_t most = (big ? bigFilesTogether : filesTogether) - 1;
+        const auto device = [this](std::uint32_t i) { return m_files[i].device; };
+        if (big) {
+            // Big files by device, so a reading takes turns on the devices it reads.
+            std::sort(
+                m_files.begin() + g.begin + 1, m_files.begin() + g.end, [](const FileRecord &a, const FileRecord &b) {
+                    return a.device != b.device ? a.device < b.device : a.first < b.first;
+                });
+        }
+        std::int64_t bytes = 0;
+        for (std::uint32_t i = g.begin + 1; i < g.end;) {
+            std::uint32_t j = i + 1;
+            while (j < g.end && j - i < most && (!big || device(j) == device(i)))
+                ++j;
+            Task t;
+            t.file = g.begin;
+            t.other = i;
+            t.count = j - i;
+            t.group = group;
+            t.big = big;
+            t.devices[0] = device(g.begin);
+            t.devices[1] = device(i);
+            tasks.push_back(t);
+            bytes += std::int64_t(t.count + 1) * size;
+            i = j;
+        }
+        return bytes;
+    }
+
+    // Reads the group's first (in place 0) and the task's files together, a slice of
+    // each at a time, and marks each of those files with its part and the hash of its
+    // contents, or as out; what it found of the first is returned.
+    TogetherOutcome readGroupTogether(const Task &task, Worker &worker)
+    {
+        const std::uint32_t places = task.count + 1;
+        const std::int64_t size = m_files[task.file].size;
+        // Slices of whole pages, so each read starts on a page of the file.
+        const std::size_t slice = std::min(chunkBytes, togetherBytes / places / 4096 * 4096);
+        TogetherOutcome outcome;
+        std::array<ContentFile, filesTogether> files;
+        std::array<std::uint32_t, filesTogether> record {}; // each place's file
+        constexpr std::uint8_t gone = 255;
+        std::array<std::uint8_t, filesTogether> part {}; // each place's part, or gone
+        std::array<std::uint32_t, filesTogether> leader {}; // each part's place read for it
+        std::array<std::uint8_t, filesTogether> from {}; // the part each part split from
+        std::uint32_t parts = 1;
         std::int64_t read = 0;
-        const auto give = [&](Comparison c) {
-            if (c != Comparison::Stopped)
-                unplan(planned - read);
-            return c;
+        const auto bufferOf = [&](std::uint32_t place) { return worker.buffer() + place * slice; };
+        const auto finish = [&] {
+            outcome.stopped = false;
+            unplan(std::int64_t(places) * size - read);
+            return outcome;
         };
-        const ContentCandidate &a = candidate(first);
-        const ContentCandidate &b = candidate(other);
-        ContentFile fa = m_reader.open(a.hostPath, a.identity, ContentUse::Whole, worker.directory(0));
-        if (!fa.isOpen())
-            return give(Comparison::FirstFailed);
-        ContentFile fb = m_reader.open(b.hostPath, b.identity, ContentUse::Whole, worker.directory(1));
-        if (!fb.isOpen())
-            return give(Comparison::OtherFailed);
-        for (std::int64_t done = 0; done < first.size;) {
+        const auto firstFails = [&] {
+            outcome.firstFailed = true;
+            for (std::uint32_t p = 1; p < places; ++p)
+                m_files[record[p]].mark = part[p] == gone ? markOut : markAgain;
+            return finish();
+        };
+
+        for (std::uint32_t p = 0; p < places; ++p) {
+            record[p] = p == 0 ? task.file : task.other + p - 1;
+            const ContentCandidate &c = candidate(m_files[record[p]]);
+            files[p] = m_reader.open(m_hostPathOf(c.line), c.identity, ContentUse::Whole, worker.directory(p));
+            part[p] = files[p].isOpen() ? 0 : gone;
+        }
+        if (part[0] == gone)
+            return firstFails();
+        if (XXH3_128bits_reset(worker.state(0)) != XXH_OK)
+            throw std::bad_alloc();
+
+        for (std::int64_t done = 0; done < size;) {
             if (m_stop())
-                return give(Comparison::Stopped);
-            const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(chunkBytes), first.size - done));
-            const std::int64_t na = fa.read(worker.buffer(0), want);
-            if (na > 0) {
-                read += na;
-                counted(na, false);
+                return outcome; // stopped
+            const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(slice), size - done));
+            for (std::uint32_t p = 0; p < places; ++p) {
+                if (part[p] == gone)
+                    continue;
+                const std::int64_t n = files[p].read(bufferOf(p), want);
+                if (n > 0) {
+                    read += n;
+                    counted(n, false);
+                }
+                if (n != std::int64_t(want)) {
+                    if (p == 0)
+                        return firstFails();
+                    part[p] = gone;
+                }
             }
-            if (na != std::int64_t(want))
-                return give(Comparison::FirstFailed);
-            const std::int64_t nb = fb.read(worker.buffer(1), want);
-            if (nb > 0) {
-                read += nb;
-                counted(nb, false);
+            // A part whose place went is read for by another of its places.
+            for (std::uint32_t q = 1; q < parts; ++q) {
+                if (part[leader[q]] != gone)
+                    continue;
+                for (std::uint32_t p = 1; p < places; ++p) {
+                    if (part[p] == q) {
+                        leader[q] = p;
+                        break;
+                    }
+                }
             }
-            if (nb != std::int64_t(want))
-                return give(Comparison::OtherFailed);
-            if (std::memcmp(worker.buffer(0), worker.buffer(1), want) != 0)
-                return give(Comparison::Different);
+            // A place whose slice differs from its part's goes to a part split off in this
+            // slice with the same bytes, or starts one; a new part's hash goes on from the
+            // contents the parts shared so far.
+            const std::uint32_t before = parts;
+            for (std::uint32_t p = 1; p < places; ++p) {
+                const std::uint8_t q = part[p];
+                if (q == gone || leader[q] == p || std::memcmp(bufferOf(p), bufferOf(leader[q]), want) == 0)
+                    continue;
+                std::uint32_t to = before;
+                while (to < parts && (from[to] != q || std::memcmp(bufferOf(p), bufferOf(leader[to]), want) != 0))
+                    ++to;
+                if (to == parts) {
+                    from[to] = q;
+                    leader[to] = p;
+                    XXH3_copyState(worker.state(to), worker.state(q));
+                    ++parts;
+                }
+                part[p] = std::uint8_t(to);
+            }
+            for (std::uint32_t q = 0; q < parts; ++q) {
+                if (part[leader[q]] == q) {
+                    XXH3_128bits_update(worker.state(q), bufferOf(leader[q]), want);
+                    hashed(std::int64_t(want));
+                }
+            }
             done += std::int64_t(want);
         }
-        if (!fa.unchanged())
-            return give(Comparison::FirstFailed);
-        if (!fb.unchanged())
-            return give(Comparison::OtherFailed);
-        return give(Comparison::Same);
+        if (!files[0].unchanged())
+            return firstFails();
+        outcome.firstHash = XXH3_128bits_digest(worker.state(0));
+        for (std::uint32_t p = 1; p < places; ++p) {
+            FileRecord &f = m_files[record[p]];
+            if (part[p] == gone || !files[p].unchanged()) {
+                f.mark = markOut;
+                continue;
+            }
+            f.mark = part[p];
+            f.full = XXH3_128bits_digest(worker.state(part[p]));
+        }
+        return finish();
     }
 
     const ContentCandidate &candidate(const FileRecord &f) const { return m_sets[f.set][f.first]; }
@@ -596,13 +715,14 @@ private:
         t.file = file;
         t.other = other;
         t.big = big;
-        t.devices[0] = candidate(m_files[file]).identity.device;
-        t.devices[1] = candidate(m_files[other]).identity.device;
+        t.devices[0] = m_files[file].device;
+        t.devices[1] = m_files[other].device;
         return t;
     }
 
     // Big reads first, the biggest first, so the long ones do not end the stage alone
-    // and the progress runs evenly; the others by device and inode.
+    // and the progress runs evenly; the others by the device and inode of the first file
+    // a task reads beside a group's first.
     void orderTasks(std::vector<Task> &tasks) const
     {
         std::sort(tasks.begin(), tasks.end(), [this](const Task &a, const Task &b) {
@@ -612,13 +732,13 @@ private:
             const std::int64_t sizeB = m_files[b.file].size;
             if (a.big && sizeA != sizeB)
                 return sizeA > sizeB;
-            const FileIdentity &ia = candidate(m_files[a.file]).identity;
-            const FileIdentity &ib = candidate(m_files[b.file]).identity;
-            if (ia.device != ib.device)
-                return ia.device < ib.device;
-            if (ia.inode != ib.inode)
-                return ia.inode < ib.inode;
-            return a.file < b.file;
+            const FileRecord &fa = m_files[a.other];
+            const FileRecord &fb = m_files[b.other];
+            if (fa.device != fb.device)
+                return fa.device < fb.device;
+            if (fa.inode != fb.inode)
+                return fa.inode < fb.inode;
+            return a.other < b.other;
         });
     }
 
@@ -724,35 +844,18 @@ private:
 
     // --- progress
 
-    // The bytes still to read once the files are grouped by size, after the prefixes,
-    // and after the whole hashes: what the stages left read, and the comparisons.
+    // The bytes still to read once the files are grouped by size: the first bytes of
+    // each, then each file once and each group's first once more for every further
+    // reading of it, as if no group parted after its first bytes.
     std::int64_t remainingAfterSizes() const
     {
         std::int64_t bytes = 0;
         for (const Range &g : m_groups) {
             const std::int64_t size = m_files[g.begin].size;
-            bytes += g.count() * std::min(size, prefixBytes) + (size > prefixBytes ? g.count() * size : 0);
+            const std::uint32_t most = (size >= bigFileBytes ? bigFilesTogether : filesTogether) - 1;
+            const std::int64_t readings = (g.count() - 1 + most - 1) / most;
+            bytes += g.count() * std::min(size, prefixBytes) + (g.count() + readings - 1) * size;
         }
-        return bytes + comparisons();
-    }
-
-    std::int64_t remainingAfterPrefixes() const
-    {
-        std::int64_t bytes = 0;
-        for (const Range &g : m_groups) {
-            const std::int64_t size = m_files[g.begin].size;
-            bytes += size > prefixBytes ? g.count() * size : 0;
-        }
-        return bytes + comparisons();
-    }
-
-    std::int64_t remainingAfterHashes() const { return comparisons(); }
-
-    std::int64_t comparisons() const
-    {
-        std::int64_t bytes = 0;
-        for (const Range &g : m_groups)
-            bytes += 2 * std::int64_t(g.count() - 1) * m_files[g.begin].size;
         return bytes;
     }
 
@@ -760,20 +863,21 @@ private:
     {
         m_progress.bytesToRead.store(m_progress.bytesRead.load(std::memory_order_relaxed) + remaining);
     }
-    void replan(std::int64_t more) { m_progress.bytesToRead.fetch_add(more, std::memory_order_relaxed); }
     void unplan(std::int64_t fewer)
     {
         if (fewer > 0)
             m_progress.bytesToRead.fetch_sub(fewer, std::memory_order_relaxed);
     }
-    void counted(std::int64_t bytes, bool hashed)
+    void counted(std::int64_t bytes, bool alsoHashed)
     {
         m_progress.bytesRead.fetch_add(bytes, std::memory_order_relaxed);
-        if (hashed)
-            m_progress.bytesHashed.fetch_add(bytes, std::memory_order_relaxed);
+        if (alsoHashed)
+            hashed(bytes);
     }
+    void hashed(std::int64_t bytes) { m_progress.bytesHashed.fetch_add(bytes, std::memory_order_relaxed); }
 
     const ContentReader &m_reader;
+    const HostPathOf &m_hostPathOf;
     const std::vector<std::vector<ContentCandidate>> m_sets;
     Stop m_stop;
     ContentProgress &m_progress;
@@ -786,6 +890,7 @@ private:
 } // namespace
 
 std::vector<ContentGroup> findIdenticalContents(const ContentReader &reader,
+    const HostPathOf &hostPathOf,
     std::vector<std::vector<ContentCandidate>> sets,
     const std::atomic<bool> &abort,
     ContentProgress &progress,
@@ -796,7 +901,8 @@ std::vector<ContentGroup> findIdenticalContents(const ContentReader &reader,
     progress.bytesHashed.store(0);
     if (threads == 0)
         threads = usableProcessors();
-    ContentGrouping grouping(reader, std::move(sets), abort, progress, std::clamp(threads, 1u, mostThreads));
+    ContentGrouping grouping(
+        reader, hostPathOf, std::move(sets), abort, progress, std::clamp(threads, 1u, mostThreads));
     return grouping.run();
 }
 
@@ -810,7 +916,7 @@ bool stillIdentical(
     XXH128_hash_t now {};
     const auto never = [] { return false; };
     const auto uncounted = [](std::int64_t) {};
-    return hashWhole(file, expected.size, worker.buffer(0), worker.state(), never, uncounted, now) == ReadResult::Done
+    return hashWhole(file, expected.size, worker.buffer(), worker.state(0), never, uncounted, now) == ReadResult::Done
         && XXH128_isEqual(now, hash);
 }
 

@@ -3,12 +3,13 @@
 // in sets (every line in one set, or one set per group of lines that already agree on
 // name, size and stamp), and files are grouped only within their set. In each set the
 // files are grouped by their size in bytes, then by the XXH3 hash of their first 4 KiB,
-// then by the XXH3-128 hash of their whole contents, and a group is reported only once
-// each member has been compared byte for byte with the group's first. The names of one
-// file (hard links: the same device and inode) count as one file, never as duplicates
-// of each other. The reading runs on worker threads through the content reader
-// (platform/filecontent.h), which opens only regular files that are still the files the
-// walk listed.
+// and then the files of each group are read together to the end, compared byte for
+// byte as they go and hashed with XXH3-128: a group is reported only once all its
+// members were found identical to the last byte, with the hash of its contents. The
+// names of one file (hard links: the same device and inode) count as one file, never as
+// duplicates of each other. The reading runs on worker threads through the content
+// reader (platform/filecontent.h), which opens only regular files that are still the
+// files the walk listed.
 
 #include "platform/dostypes.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include <xxhash.h>
 
@@ -27,9 +29,12 @@ class ContentReader;
 // One name of a file, as a line of the finder's collection gives it.
 struct ContentCandidate {
     std::size_t line = 0; // the line's index in the caller's list
-    QByteArray hostPath;
     FileIdentity identity;
 };
+
+// The host path of the file of a candidate's line. It is asked from the reading
+// threads at once, so it must only read what it reads from.
+using HostPathOf = std::function<QByteArray(std::size_t line)>;
 
 // Files of identical contents: two or more distinct files (inodes).
 struct ContentGroup {
@@ -62,6 +67,7 @@ struct ContentProgress {
 // already compared byte for byte are returned. A file that cannot be read, or that
 // changed since it was listed, is left out of every group.
 std::vector<ContentGroup> findIdenticalContents(const ContentReader &reader,
+    const HostPathOf &hostPathOf,
     std::vector<std::vector<ContentCandidate>> sets,
     const std::atomic<bool> &abort,
     ContentProgress &progress,

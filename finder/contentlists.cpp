@@ -20,12 +20,12 @@ std::vector<std::vector<ContentCandidate>> contentCandidates(const LineList &lin
             if (sets.empty() || lineKey != key)
                 sets.emplace_back();
             key = lineKey;
-            sets.back().push_back({i, lines.hostPath(i), lines.identity(i)});
+            sets.back().push_back({i, lines.identity(i)});
         }
         return sets;
     }
     // A file whose size no other file has can have no duplicate: only files of a shared
-    // size become candidates, so a big disk's unique files cost no path each.
+    // size become candidates, so a big disk's unique files cost nothing more.
     std::vector<std::int64_t> sizes;
     for (std::size_t i = 0; i < lines.count(); ++i) {
         if (lines.hasEntry(i))
@@ -36,15 +36,28 @@ std::vector<std::vector<ContentCandidate>> contentCandidates(const LineList &lin
         const auto [first, last] = std::equal_range(sizes.begin(), sizes.end(), size);
         return last - first > 1;
     };
-    sets.emplace_back();
+    // Counted first, so the set takes no more room than its candidates need.
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        if (lines.hasEntry(i)) {
+            const std::int64_t size = lines.identity(i).size;
+            count += size > 0 && shared(size);
+        }
+    }
+    sets.emplace_back().reserve(count);
     for (std::size_t i = 0; i < lines.count(); ++i) {
         if (!lines.hasEntry(i))
             continue;
         const FileIdentity identity = lines.identity(i);
         if (identity.size > 0 && shared(identity.size))
-            sets.back().push_back({i, lines.hostPath(i), identity});
+            sets.back().push_back({i, identity});
     }
     return sets;
+}
+
+HostPathOf hostPathsOf(const LineList &lines)
+{
+    return [&lines](std::size_t line) { return lines.hostPath(line); };
 }
 
 void listContentGroups(const LineList &from, const std::vector<ContentGroup> &groups, LineList &to, bool keepOrder)

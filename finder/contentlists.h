@@ -24,6 +24,9 @@ class ContentReader;
 // one set per run of lines with the same exact key (exact duplicates confirmed by
 // contents).
 std::vector<std::vector<ContentCandidate>> contentCandidates(const LineList &lines, bool perExactKey);
+// The host paths of the lines of `lines`, for the engine's reading threads: `lines`
+// must stay as it is while they read.
+HostPathOf hostPathsOf(const LineList &lines);
 
 // Appends the lines of `groups` to `to`, group after group, one line a file: the line of
 // its first name, followed by " (N links)" when the file had N names among the lines.

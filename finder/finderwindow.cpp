@@ -371,13 +371,15 @@ void FinderWindow::fillResultList()
         if (!collection.sortUnless(&m_fillStop))
             return;
         if (byContents) {
-            groups = findIdenticalContents(reader, contentCandidates(collection, false), m_fillStop, progress);
+            groups = findIdenticalContents(
+                reader, hostPathsOf(collection), contentCandidates(collection, false), m_fillStop, progress);
         } else if (duplicates) {
             findDuplicates(
                 collection, filled, exactMatch,
                 [&listed](std::size_t n) { listed.store(n, std::memory_order_relaxed); }, &m_fillStop);
             if (confirmExact && !m_fillStop)
-                groups = findIdenticalContents(reader, contentCandidates(filled, true), m_fillStop, progress);
+                groups = findIdenticalContents(
+                    reader, hostPathsOf(filled), contentCandidates(filled, true), m_fillStop, progress);
         } else {
             reSort(collection, filled, byAge, &m_fillStop);
         }

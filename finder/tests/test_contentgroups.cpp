@@ -103,7 +103,7 @@ public:
         std::vector<ContentCandidate> out;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             if (lines.hasEntry(i))
-                out.push_back({i, lines.hostPath(i), lines.identity(i)});
+                out.push_back({i, lines.identity(i)});
         }
         return out;
     }
@@ -121,6 +121,10 @@ public:
     }
 
     QByteArray name(std::size_t line) const { return lines.hostPath(line).mid(m_root.size()); }
+    zv::HostPathOf paths() const
+    {
+        return [this](std::size_t line) { return lines.hostPath(line); };
+    }
 
     // A group as one text: its files in order, split by blanks, each file's names split by '='.
     QByteArray text(const ContentGroup &group) const
@@ -160,6 +164,7 @@ struct AbortedRun {
 };
 
 AbortedRun abortAfter(const zv::ContentReader &reader,
+    const zv::HostPathOf &paths,
     std::vector<std::vector<ContentCandidate>> sets,
     unsigned threads,
     std::int64_t readPast)
@@ -169,7 +174,7 @@ AbortedRun abortAfter(const zv::ContentReader &reader,
     std::atomic<bool> done {false};
     zv::ContentProgress progress;
     std::thread worker([&] {
-        run.groups = zv::findIdenticalContents(reader, std::move(sets), abort, progress, threads);
+        run.groups = zv::findIdenticalContents(reader, paths, std::move(sets), abort, progress, threads);
         done = true;
     });
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -235,6 +240,19 @@ void TestContentGroups::findsFilesOfIdenticalContents_data()
                 "z8~" + big + "!"},
             {"z1 z2 z3 z4 z5 z6", "z7 z8"});
         row("a hidden directory is walked too", {".hid/k1=K*50", "k2=K*50"}, {".hid/k1 k2"});
+        row("files of one first 4 KiB parting after the first slice",
+            {"u1=u*300000+aa", "u2=u*300000+bb", "u3=u*300000+aa", "u4=u*300000+bb", "u5=u*300000+cc"},
+            {"u1 u3", "u2 u4"});
+        // Twenty files, more than are read together: two other parts, one in each reading.
+        QByteArrayList many;
+        QByteArrayList parts(3);
+        for (int i = 1; i <= 20; ++i) {
+            const QByteArray name = "v" + QByteArray::number(i).rightJustified(2, '0');
+            const int part = i == 15 || i == 16 ? 1 : i >= 19 ? 2 : 0;
+            many += name + QByteArrayList {"=V*5000", "=V*4999+W", "=V*4999+X"}[part];
+            parts[part] += (parts[part].isEmpty() ? "" : " ") + name;
+        }
+        row("more files of one first 4 KiB than are read together", many, parts);
     }
 }
 
@@ -248,15 +266,21 @@ void TestContentGroups::findsFilesOfIdenticalContents()
     const Listing listing(t);
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
-    const auto found
-        = zv::findIdenticalContents(listing.files.contentReader(), {listing.candidates()}, abort, progress, threads);
+    const auto found = zv::findIdenticalContents(
+        listing.files.contentReader(), listing.paths(), {listing.candidates()}, abort, progress, threads);
     QCOMPARE(listing.texts(found), groups);
     // Every byte planned was read, and nothing else.
     QCOMPARE(progress.bytesRead.load(), progress.bytesToRead.load());
     QVERIFY(progress.bytesHashed.load() <= progress.bytesRead.load());
+    // Each group's hash is that of every member's contents: what is checked before a
+    // deletion.
     for (const ContentGroup &g : found) {
         QVERIFY(g.size > 0);
         QCOMPARE(g.links.size(), g.lines.size());
+        for (const std::size_t line : g.lines) {
+            QVERIFY(zv::stillIdentical(
+                listing.files.contentReader(), listing.lines.hostPath(line), listing.lines.identity(line), g.hash));
+        }
     }
 }
 
@@ -269,8 +293,8 @@ void TestContentGroups::groupsOnlyWithinASet()
     const Listing listing(t);
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
-    const auto found = zv::findIdenticalContents(
-        listing.files.contentReader(), listing.sets({{"a1", "a2"}, {"b1", "b2"}, {"c1"}}), abort, progress, 4);
+    const auto found = zv::findIdenticalContents(listing.files.contentReader(), listing.paths(),
+        listing.sets({{"a1", "a2"}, {"b1", "b2"}, {"c1"}}), abort, progress, 4);
     QCOMPARE(listing.texts(found), QByteArrayList({"a1 a2", "b1 b2"}));
 }
 
@@ -319,7 +343,8 @@ void TestContentGroups::leavesOutFilesChangedAfterTheWalk()
     }
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
-    const auto found = zv::findIdenticalContents(listing.files.contentReader(), {candidates}, abort, progress, 4);
+    const auto found
+        = zv::findIdenticalContents(listing.files.contentReader(), listing.paths(), {candidates}, abort, progress, 4);
     QCOMPARE(listing.texts(found), groups);
     QCOMPARE(progress.bytesRead.load(), progress.bytesToRead.load());
 }
@@ -340,7 +365,8 @@ void TestContentGroups::abortInsideAHugeFileReturnsEarly()
     plant(t, {"huge1~" + gib, "huge2~" + gib, "huge3~" + gib});
     const Listing listing(t);
     // Set once the whole contents are being read, past the first 4 KiB of each file.
-    const AbortedRun run = abortAfter(listing.files.contentReader(), {listing.candidates()}, threads, 3 * 4096 + 1);
+    const AbortedRun run
+        = abortAfter(listing.files.contentReader(), listing.paths(), {listing.candidates()}, threads, 3 * 4096 + 1);
     QVERIFY2(run.abortSet, "the grouping ended before the abort was set");
     QVERIFY(run.groups.empty());
     QVERIFY2(run.read < run.toRead, qPrintable(u"read %1 of %2"_s.arg(run.read).arg(run.toRead)));
@@ -373,8 +399,8 @@ void TestContentGroups::stillIdenticalBeforeADeletion()
     const zv::ContentReader reader = listing.files.contentReader();
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
-    const auto found
-        = zv::findIdenticalContents(reader, listing.sets({{"a1", "a2", "s1", "s2", "other"}}), abort, progress, 2);
+    const auto found = zv::findIdenticalContents(
+        reader, listing.paths(), listing.sets({{"a1", "a2", "s1", "s2", "other"}}), abort, progress, 2);
     QCOMPARE(listing.texts(found), QByteArrayList({"a1 a2", "s1 s2"}));
     const ContentGroup &group = file == "s2" ? found[1] : found[0];
     std::size_t line = 0;
