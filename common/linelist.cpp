@@ -207,16 +207,24 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
     } else {
         // Lists with their own blocks still copy lines; the texts are copied along.
         const QByteArrayView text = other.m_store->view(item.textOffset + cut, item.textLength - cut);
-        const QByteArrayView name = other.m_store->view(item.textOffset + item.textLength, item.nameLength);
-        const QByteArrayView id = item.dirId == noDir
-            ? QByteArrayView()
-            : other.m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof(FileIdentity));
-        item.textOffset = m_store->append(text, name, id);
+        item.textOffset = m_store->append(text, other.nameOf(item), other.identityBytesOf(item));
         item.textLength = std::uint32_t(text.size());
         if (item.dirId != noDir)
             item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId));
     }
     return push(item);
+}
+
+QByteArrayView LineList::nameOf(const Item &item) const
+{
+    return m_store->view(item.textOffset + item.textLength, item.nameLength);
+}
+
+QByteArrayView LineList::identityBytesOf(const Item &item) const
+{
+    if (item.dirId == noDir)
+        return {};
+    return m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof(FileIdentity));
 }
 
 bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView utf8Text)
@@ -225,11 +233,7 @@ bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView 
     if (index >= other.m_items.size() || utf8Text.size() > std::numeric_limits<std::uint32_t>::max())
         return false;
     Item item = other.m_items[index];
-    const QByteArrayView name = other.m_store->view(item.textOffset + item.textLength, item.nameLength);
-    const QByteArrayView id = item.dirId == noDir
-        ? QByteArrayView()
-        : other.m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof(FileIdentity));
-    item.textOffset = m_store->append(utf8Text, name, id);
+    item.textOffset = m_store->append(utf8Text, other.nameOf(item), other.identityBytesOf(item));
     item.textLength = std::uint32_t(utf8Text.size());
     if (item.dirId != noDir && other.m_store != m_store)
         item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId));
@@ -257,7 +261,7 @@ QByteArray LineList::hostPath(std::size_t index) const
         return {};
     const Item &item = m_items[index];
     const QByteArray &dir = m_store->directory(item.dirId);
-    const QByteArrayView name = m_store->view(item.textOffset + item.textLength, item.nameLength);
+    const QByteArrayView name = nameOf(item);
     if (name.isEmpty())
         return dir;
     QByteArray path;
@@ -275,8 +279,7 @@ FileIdentity LineList::identity(std::size_t index) const
         return {};
     const Item &item = m_items[index];
     FileIdentity identity;
-    std::memcpy(&identity, m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof identity).data(),
-        sizeof identity);
+    std::memcpy(&identity, identityBytesOf(item).data(), sizeof identity);
     return identity;
 }
 

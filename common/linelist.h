@@ -110,6 +110,10 @@ private:
     static constexpr std::uint32_t noDir = std::numeric_limits<std::uint32_t>::max();
 
     bool push(Item item);
+    // The entry's name and identity behind an item's text in its block (the identity
+    // empty for a line without entry).
+    QByteArrayView nameOf(const Item &item) const;
+    QByteArrayView identityBytesOf(const Item &item) const;
 
     std::shared_ptr<LineStore> m_store;
     Order m_order;
