@@ -2,7 +2,8 @@
 // window, offscreen: a timer on the GUI thread that should fire every 5 ms records how
 // late each firing comes. Prints the longest delay, the delays' 99th percentile, the
 // scan's wall-clock time, the lines collected and listed, the process's peak resident
-// memory, and that peak less the memory held before the scan per collected line.
+// memory, and that peak less the memory held before the scan per collected line; on
+// standard error, when the longest delays ended, against the end of the scan.
 //
 //   zv_stallbench TREE [dup|hog]
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -61,12 +63,14 @@ int main(int argc, char **argv)
     // The delays of a timer that should fire every tick: each firing's lateness.
     QElapsedTimer scan;
     std::vector<qint64> delays;
+    std::vector<std::pair<qint64, double>> when; // each delay and when it ended, in s
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(tickMs);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         delays.push_back(std::max<qint64>(0, sinceTick.elapsed() - tickMs));
+        when.emplace_back(delays.back(), double(scan.nsecsElapsed()) / 1e9);
         sinceTick.start();
     });
 
@@ -82,6 +86,11 @@ int main(int argc, char **argv)
         // and the scan's own last stall shows only at the next firing.
         QTimer::singleShot(settleMs, [&, seconds] {
             ticker.stop();
+            std::sort(when.begin(), when.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            std::fprintf(stderr, "scan ended at %.3f s; the longest delays ended at:", seconds);
+            for (std::size_t i = 0; i < std::min<std::size_t>(5, when.size()); ++i)
+                std::fprintf(stderr, " %lld ms at %.3f s", static_cast<long long>(when[i].first), when[i].second);
+            std::fprintf(stderr, "\n");
             std::sort(delays.begin(), delays.end());
             const qint64 longest = delays.empty() ? 0 : delays.back();
             const qint64 p99 = delays.empty() ? 0 : delays[delays.size() * 99 / 100];
