@@ -22,6 +22,8 @@ inline bool isAbortLine(const LineList &lines, std::size_t index)
 // The row of the abort line, or the list's count when it holds none.
 inline std::size_t abortLineRow(const LineList &lines)
 {
+    if (lines.textLineCount() == 0)
+        return lines.count(); // a list of a million entries is not read through
     std::size_t row = 0;
     while (row < lines.count() && !isAbortLine(lines, row))
         ++row;

@@ -163,6 +163,7 @@ bool LineList::push(Item item)
         return false;
     m_items.push_back(item);
     m_longest = std::max<std::size_t>(m_longest, item.textLength);
+    m_textLines += item.dirId == noDir ? 1 : 0;
     ++m_store->liveLines;
     return true;
 }
@@ -288,6 +289,7 @@ void LineList::remove(std::size_t index)
     ensureSorted();
     if (index >= m_items.size())
         return;
+    m_textLines -= m_items[index].dirId == noDir ? 1 : 0;
     m_items.erase(m_items.begin() + std::ptrdiff_t(index));
     m_sortedCount = m_items.size();
     --m_store->liveLines;
@@ -301,6 +303,7 @@ void LineList::removeRows(const std::vector<std::size_t> &rows)
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (next < rows.size() && rows[next] == i) {
             ++next;
+            m_textLines -= m_items[i].dirId == noDir ? 1 : 0;
             continue;
         }
         m_items[kept++] = m_items[i];
@@ -317,6 +320,7 @@ void LineList::clear()
     std::vector<Item>().swap(m_items); // gives the memory of a large list back
     m_sortedCount = 0;
     m_longest = 0;
+    m_textLines = 0;
     ++m_removals;
     // Removed lines leave their texts in the block; once no list sharing it holds a
     // line, the whole block can go.
@@ -553,9 +557,11 @@ void LineList::takeAll(LineList &other)
             m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
         }
         m_longest = std::max(m_longest, other.m_longest);
+        m_textLines += other.m_textLines;
         other.m_items.clear();
         other.m_sortedCount = 0;
         other.m_longest = 0;
+        other.m_textLines = 0;
         ++other.m_removals;
         // Between lists of one block the lines only changed hands.
         return;

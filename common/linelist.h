@@ -71,6 +71,8 @@ public:
     QByteArrayView utf8(std::size_t index) const;
     QString text(std::size_t index) const { return QString::fromUtf8(utf8(index)); }
     bool hasEntry(std::size_t index) const;
+    // Lines that stand for no entry (the abort line), so a search for them can stop at once.
+    std::size_t textLineCount() const { return m_textLines; }
     QByteArray hostPath(std::size_t index) const; // empty for a line without entry
     FileIdentity identity(std::size_t index) const;
     std::size_t longestText() const { return m_longest; } // bytes, for the list's width
@@ -121,6 +123,7 @@ private:
     mutable std::vector<Item> m_items;
     mutable std::size_t m_sortedCount = 0; // items before this index are in order
     std::size_t m_longest = 0;
+    std::size_t m_textLines = 0; // items without entry
     std::uint64_t m_removals = 0;
 };
 

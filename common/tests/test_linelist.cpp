@@ -233,9 +233,15 @@ void TestLineList::removeAndClear()
     QCOMPARE(list.count(), std::size_t(3));
     QVERIFY(list.addText("bb"));
     QCOMPARE(texts(list), QStringList({"a", "bb", "c", "d"}));
+    QCOMPARE(list.textLineCount(), std::size_t(1));
+    list.removeRows({1, 2});
+    QCOMPARE(texts(list), QStringList({"a", "d"}));
+    QCOMPARE(list.textLineCount(), std::size_t(0));
+    QVERIFY(list.addText("e"));
 
     list.clear();
     QVERIFY(list.isEmpty());
+    QCOMPARE(list.textLineCount(), std::size_t(0));
     QVERIFY(list.removalCount() > removals);
     QCOMPARE(list.longestText(), std::size_t(0));
     const std::uint32_t again = list.addDirectory("/e");
@@ -292,6 +298,8 @@ void TestLineList::takeAllMovesLines()
     QCOMPARE(target.hostPath(at), QByteArray("/d/a"));
     QCOMPARE(target.identity(at), id);
     QVERIFY(!target.hasEntry(at + 1));
+    QCOMPARE(target.textLineCount(), at + 1);
+    QCOMPARE(source.textLineCount(), std::size_t(0));
     QCOMPARE(target.longestText(), std::size_t(15));
     // The emptied list takes lines again, and the moved ones keep their texts.
     QVERIFY(source.addText("c"));
