@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
@@ -96,14 +97,24 @@ int main(int argc, char **argv)
             const qint64 p99 = delays.empty() ? 0 : delays[delays.size() * 99 / 100];
             rusage usage {};
             ::getrusage(RUSAGE_SELF, &usage);
-            const std::size_t lines = window.findChild<zv::TabListBox *>(QStringLiteral("resultList"))->count();
-            const std::size_t collected = window.findChild<zv::TabListBox *>(QStringLiteral("collection"))->count();
+            const auto *resultList = window.findChild<zv::TabListBox *>(QStringLiteral("resultList"));
+            const auto *collection = window.findChild<zv::TabListBox *>(QStringLiteral("collection"));
+            const std::size_t lines = resultList->count();
+            const std::size_t collected = collection->count();
             const double peak = double(usage.ru_maxrss) * 1024.0;
+            // What the two lists hold once the scan is over, and what the process holds
+            // then once malloc gave back what it kept free.
+            const double stored = double(resultList->lines().recordBytes() + collection->lines().recordBytes()
+                + collection->lines().textBlockBytes());
+            ::malloc_trim(0);
+            const double held = residentBytes() - before;
+            const auto perLine = [collected](double bytes) { return collected > 0 ? bytes / double(collected) : 0.0; };
             std::printf("%s: %zu lines collected, %zu listed in %.3f s; GUI thread late by at most %lld ms (99th "
-                        "percentile %lld ms, %zu firings); peak %.1f MB, %.0f bytes per collected line\n",
+                        "percentile %lld ms, %zu firings); peak %.1f MB, %.0f bytes per collected line; after the "
+                        "scan the lists hold %.0f bytes per collected line and the process %.0f\n",
                 duplicates ? "duplicates" : "file hogs", collected, lines, seconds, static_cast<long long>(longest),
-                static_cast<long long>(p99), delays.size(), peak / 1048576.0,
-                collected > 0 ? (peak - before) / double(collected) : 0.0);
+                static_cast<long long>(p99), delays.size(), peak / 1048576.0, perLine(peak - before), perLine(stored),
+                perLine(held));
             QCoreApplication::quit();
         });
     });

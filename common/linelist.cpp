@@ -23,6 +23,7 @@ public:
         if (m_chunks.empty() || m_chunkSize - m_used < n) {
             m_chunkSize = std::max(chunkBytes, n);
             m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
+            m_chunkBytes += m_chunkSize;
             m_used = 0;
         }
         char *to = m_chunks.back().get() + m_used;
@@ -46,8 +47,10 @@ public:
 
     std::uint32_t addDirectory(QByteArrayView dir)
     {
-        if (m_dirs.empty() || m_dirs.back() != dir)
+        if (m_dirs.empty() || m_dirs.back() != dir) {
             m_dirs.emplace_back(dir.data(), dir.size());
+            m_dirBytes += std::size_t(dir.size()) + 1 + sizeof(QByteArray) + sizeof(QArrayData);
+        }
         return std::uint32_t(m_dirs.size() - 1);
     }
     bool hasDirectory(std::uint32_t id) const { return id < m_dirs.size(); }
@@ -57,8 +60,11 @@ public:
     {
         m_chunks.clear();
         m_dirs.clear();
-        m_chunkSize = m_used = 0;
+        m_chunkSize = m_used = m_chunkBytes = m_dirBytes = 0;
     }
+
+    // Bytes allocated for texts and directories, the directory table's own slots left out.
+    std::size_t bytes() const { return m_chunkBytes + m_dirBytes; }
 
     // Lines held by all the lists sharing this store; a list may be filled on another
     // thread while the window's own lists stand.
@@ -72,6 +78,8 @@ private:
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::size_t m_chunkSize = 0; // of the last chunk
     std::size_t m_used = 0; // bytes used in the last chunk
+    std::size_t m_chunkBytes = 0; // of all chunks
+    std::size_t m_dirBytes = 0; // of the directories' texts
     std::vector<QByteArray> m_dirs;
 };
 
@@ -282,6 +290,11 @@ FileIdentity LineList::identity(std::size_t index) const
     FileIdentity identity;
     std::memcpy(&identity, identityBytesOf(item).data(), sizeof identity);
     return identity;
+}
+
+std::size_t LineList::textBlockBytes() const
+{
+    return m_store->bytes();
 }
 
 void LineList::remove(std::size_t index)

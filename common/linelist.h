@@ -76,6 +76,9 @@ public:
     QByteArray hostPath(std::size_t index) const; // empty for a line without entry
     FileIdentity identity(std::size_t index) const;
     std::size_t longestText() const { return m_longest; } // bytes, for the list's width
+    // Memory the list holds: its own records, and the text block it shares with others.
+    std::size_t recordBytes() const { return m_items.capacity() * sizeof(Item); }
+    std::size_t textBlockBytes() const;
 
     void remove(std::size_t index);
     // Removes the lines at these indexes (ascending, no repeats) in one pass.
