@@ -753,8 +753,11 @@ private:
         TaskQueue queue(tasks, m_stop, unsigned(count));
         std::mutex failureMutex;
         std::exception_ptr failure;
-        const auto worker = [&] {
+        const auto worker = [&](bool helper) {
             try {
+                // A helper opens and closes its files in a descriptor table of its own.
+                if (helper)
+                    useOwnDescriptorTable();
                 Worker buffers;
                 TaskQueue::Claim claim;
                 std::uint32_t index = 0;
@@ -773,12 +776,12 @@ private:
         helpers.reserve(count - 1);
         for (std::size_t i = 1; i < count; ++i) {
             try {
-                helpers.emplace_back(worker);
+                helpers.emplace_back(worker, true);
             } catch (const std::system_error &) {
                 break; // no more threads to be had: fewer do the work
             }
         }
-        worker();
+        worker(false);
         for (std::thread &t : helpers)
             t.join();
         if (failure)

@@ -361,6 +361,11 @@ ContentFile ContentReader::open(
     return file;
 }
 
+bool useOwnDescriptorTable()
+{
+    return ::unshare(CLONE_FILES) == 0;
+}
+
 unsigned usableProcessors()
 {
     cpu_set_t cpus;

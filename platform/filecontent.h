@@ -126,4 +126,14 @@ private:
 // The processors the program may run on (its affinity), at least one.
 unsigned usableProcessors();
 
+// Gives the calling thread a descriptor table of its own, a copy of the process's. Many
+// threads opening and closing small files in one table spend most of their time waiting
+// for its lock; with a table each they wait for none. What the thread opens afterwards
+// is its own, and is closed when the thread ends; the copies of the descriptors open at
+// the time keep their files open until then too. So only a thread started for a short
+// stretch of reading, which closes what it opened before it ends and hands no descriptor
+// to another, may ask for it. False, leaving the thread as it was, where the system
+// refuses.
+bool useOwnDescriptorTable();
+
 } // namespace zv

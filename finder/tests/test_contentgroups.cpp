@@ -266,9 +266,11 @@ void TestContentGroups::findsFilesOfIdenticalContents()
     const Listing listing(t);
     std::atomic<bool> abort {false};
     zv::ContentProgress progress;
+    const int descriptors = zv::test::openDescriptorCount();
     const auto found = zv::findIdenticalContents(
         listing.files.contentReader(), listing.paths(), {listing.candidates()}, abort, progress, threads);
     QCOMPARE(listing.texts(found), groups);
+    QCOMPARE(zv::test::openDescriptorCount(), descriptors); // nothing it opened is left open
     // Every byte planned was read, and nothing else.
     QCOMPARE(progress.bytesRead.load(), progress.bytesToRead.load());
     QVERIFY(progress.bytesHashed.load() <= progress.bytesRead.load());
