@@ -361,9 +361,24 @@ ContentFile ContentReader::open(
     return file;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define ZV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZV_THREAD_SANITIZER 1
+#endif
+#endif
+
 bool useOwnDescriptorTable()
 {
+#ifdef ZV_THREAD_SANITIZER
+    // ThreadSanitizer takes a descriptor number for one file throughout the process, so
+    // two threads' own files of the same number look like a race to it: under it every
+    // thread keeps the process's table.
+    return false;
+#else
     return ::unshare(CLONE_FILES) == 0;
+#endif
 }
 
 unsigned usableProcessors()
