@@ -18,8 +18,8 @@ inline bool isAbortLine(const LineList &lines, std::size_t index)
     return index < lines.count() && !lines.hasEntry(index) && lines.utf8(index) == QByteArrayView(abortLineText);
 }
 
-// Whether the list holds the abort line, wherever it stands (first, in most lists).
-// The row of the abort line, or the list's count when it holds none.
+// The row of the abort line, wherever it stands (first, in most lists), or the list's
+// count when it holds none.
 inline std::size_t abortLineRow(const LineList &lines)
 {
     if (lines.textLineCount() == 0)
@@ -30,6 +30,7 @@ inline std::size_t abortLineRow(const LineList &lines)
     return row;
 }
 
+// Whether the list holds the abort line.
 inline bool holdsAbortLine(const LineList &lines)
 {
     return abortLineRow(lines) < lines.count();

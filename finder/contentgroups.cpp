@@ -34,8 +34,7 @@ namespace zv
 namespace
 {
 
-// The first bytes hashed of every file that shares its size; a file no longer than
-// this is then hashed whole at once.
+// The first bytes hashed of every file that shares its size.
 constexpr std::int64_t prefixBytes = 4096;
 // Reads of files at least this big take turns on their device...
 constexpr std::int64_t bigFileBytes = std::int64_t(8) << 20;
@@ -98,8 +97,6 @@ struct TogetherOutcome {
     XXH128_hash_t firstHash {};
 };
 
-enum class ReadResult : std::uint8_t { Done, Failed, Stopped };
-
 // Whether the work stops: the caller's abort, or a worker that failed.
 class Stop
 {
@@ -160,38 +157,6 @@ private:
     std::array<ContentDirectory, filesTogether> m_directories;
     std::array<XXH3_state_t *, filesTogether> m_states {};
 };
-
-// Hashes the whole of an open file of `size` bytes with XXH3-128, a chunk at a time,
-// checking `stopped` before each chunk and telling `counted` the bytes of each. Failed
-// when the file turns out shorter, or has changed once read.
-template <typename Stopped, typename Counted>
-ReadResult hashWhole(ContentFile &file,
-    std::int64_t size,
-    char *buffer,
-    XXH3_state_t *state,
-    const Stopped &stopped,
-    const Counted &counted,
-    XXH128_hash_t &out)
-{
-    if (XXH3_128bits_reset(state) != XXH_OK)
-        return ReadResult::Failed;
-    for (std::int64_t done = 0; done < size;) {
-        if (stopped())
-            return ReadResult::Stopped;
-        const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(chunkBytes), size - done));
-        const std::int64_t n = file.read(buffer, want);
-        if (n > 0)
-            counted(n);
-        if (n != std::int64_t(want))
-            return ReadResult::Failed;
-        XXH3_128bits_update(state, buffer, want);
-        done += n;
-    }
-    if (!file.unchanged())
-        return ReadResult::Failed;
-    out = XXH3_128bits_digest(state);
-    return ReadResult::Done;
-}
 
 // Hands a stage's tasks to the workers. The big reads queue by device, each device's
 // the biggest first, and start while their device has room; the others go in their
@@ -369,9 +334,7 @@ public:
         hashPrefixes();
         if (m_stop())
             return {};
-        regroup([](const FileRecord &f) {
-            return std::array<std::uint64_t, 3> {f.prefix, f.full.high64, f.full.low64};
-        });
+        regroup([](const FileRecord &f) { return f.prefix; });
         readTogether();
         return results();
     }
@@ -458,8 +421,8 @@ private:
             throw std::length_error("too many candidates");
     }
 
-    // The first bytes of every file; a small file is read whole, so both its hashes are
-    // known after this.
+    // The first bytes of every file (all of a small one); whether the file changed while
+    // read is seen when its group is read together.
     void hashPrefixes()
     {
         std::vector<Task> tasks;
@@ -476,14 +439,12 @@ private:
             const std::int64_t n = file.isOpen() ? file.read(worker.buffer(), std::size_t(want)) : -1;
             if (n > 0)
                 counted(n, true);
-            if (n != want || (f.size <= prefixBytes && !file.unchanged())) {
+            if (n != want) {
                 f.failed = true;
                 unplan(want - std::max<std::int64_t>(n, 0));
                 return;
             }
             f.prefix = XXH3_64bits(worker.buffer(), std::size_t(n));
-            if (f.size <= prefixBytes)
-                f.full = XXH3_128bits(worker.buffer(), std::size_t(n));
         });
     }
 
@@ -577,14 +538,9 @@ private:
             std::uint32_t j = i + 1;
             while (j < g.end && j - i < most && (!big || device(j) == device(i)))
                 ++j;
-            Task t;
-            t.file = g.begin;
-            t.other = i;
+            Task t = taskFor(g.begin, i, big);
             t.count = j - i;
             t.group = group;
-            t.big = big;
-            t.devices[0] = device(g.begin);
-            t.devices[1] = device(i);
             tasks.push_back(t);
             bytes += std::int64_t(t.count + 1) * size;
             i = j;
@@ -915,12 +871,20 @@ bool stillIdentical(
     ContentFile file = reader.open(hostPath, expected, ContentUse::Whole);
     if (!file.isOpen())
         return false;
-    Worker worker;
-    XXH128_hash_t now {};
-    const auto never = [] { return false; };
-    const auto uncounted = [](std::int64_t) {};
-    return hashWhole(file, expected.size, worker.buffer(), worker.state(0), never, uncounted, now) == ReadResult::Done
-        && XXH128_isEqual(now, hash);
+    // The whole file a chunk at a time; shorter than listed, or changed once read, it is
+    // no copy.
+    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+        return false;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(chunkBytes);
+    for (std::int64_t done = 0; done < expected.size;) {
+        const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(chunkBytes), expected.size - done));
+        if (file.read(buffer.get(), want) != std::int64_t(want))
+            return false;
+        XXH3_128bits_update(state.get(), buffer.get(), want);
+        done += std::int64_t(want);
+    }
+    return file.unchanged() && XXH128_isEqual(XXH3_128bits_digest(state.get()), hash);
 }
 
 } // namespace zv

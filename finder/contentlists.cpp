@@ -155,10 +155,12 @@ std::vector<std::size_t> ContentGuard::keepOneOfEach(
             ++kept;
         }
     }
+    // Looked up, not searched through: every line of a big list may be chosen.
+    std::sort(spared.begin(), spared.end());
     std::vector<std::size_t> out;
     out.reserve(rows.size());
     for (const std::size_t row : rows) {
-        if (std::find(spared.begin(), spared.end(), row) == spared.end())
+        if (!std::binary_search(spared.begin(), spared.end(), row))
             out.push_back(row);
     }
     return out;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace zv
 {
@@ -362,7 +363,9 @@ void FinderWindow::fillResultList()
     const bool confirmExact = duplicates && exactMatch && !byContents && m_services.settings.confirmExactByContent;
     std::atomic<std::size_t> listed = 0;
     DuplicateCount count([this](const QString &text) { m_scanStatus->setText(text); });
-    const ContentReader reader = m_services.files.contentReader();
+    // The drive roots are opened only for a scan that reads contents.
+    const std::optional<ContentReader> reader
+        = byContents || confirmExact ? std::optional(m_services.files.contentReader()) : std::nullopt;
     ContentProgress progress;
     std::vector<ContentGroup> groups;
     m_fillStop = false;
@@ -372,14 +375,14 @@ void FinderWindow::fillResultList()
             return;
         if (byContents) {
             groups = findIdenticalContents(
-                reader, hostPathsOf(collection), contentCandidates(collection, false), m_fillStop, progress);
+                *reader, hostPathsOf(collection), contentCandidates(collection, false), m_fillStop, progress);
         } else if (duplicates) {
             findDuplicates(
                 collection, filled, exactMatch,
                 [&listed](std::size_t n) { listed.store(n, std::memory_order_relaxed); }, &m_fillStop);
             if (confirmExact && !m_fillStop)
                 groups = findIdenticalContents(
-                    reader, hostPathsOf(filled), contentCandidates(filled, true), m_fillStop, progress);
+                    *reader, hostPathsOf(filled), contentCandidates(filled, true), m_fillStop, progress);
         } else {
             reSort(collection, filled, byAge, &m_fillStop);
         }
@@ -493,7 +496,7 @@ void FinderWindow::deleteSelection(DeleteMode mode)
     // Files listed as identical copies: one of each group always stays, and each file
     // goes only while another copy still stands unchanged.
     const LineList &lines = m_resultList->lines();
-    const ContentReader reader = m_services.files.contentReader();
+    std::optional<ContentReader> reader;
     std::vector<std::size_t> keptAsLast;
     if (!m_contentGuard.isEmpty()) {
         std::size_t spared = 0;
@@ -504,8 +507,9 @@ void FinderWindow::deleteSelection(DeleteMode mode)
         }
         how.question = deleteQuestion(selected.size(), mode);
         how.note = keptCopiesNote(spared);
+        reader = m_services.files.contentReader();
         how.mayGo = [&](std::size_t row) {
-            if (m_contentGuard.anotherCopyStands(lines, row, reader))
+            if (m_contentGuard.anotherCopyStands(lines, row, *reader))
                 return true;
             keptAsLast.push_back(row);
             return false;

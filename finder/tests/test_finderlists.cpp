@@ -219,19 +219,19 @@ void TestFinderLists::stopEndsTheOrdering()
                                  : u"199001010100\t"_s + size);
     }
     lbList.ensureSorted();
+    const auto order = [&](const std::atomic<bool> &stop) {
+        if (step == 0)
+            zv::findDuplicates(lbList, lbFiles, false, {}, &stop);
+        else
+            zv::reSort(lbList, lbFiles, step == 2, &stop);
+    };
     const std::atomic<bool> stop = true;
-    if (step == 0)
-        zv::findDuplicates(lbList, lbFiles, false, {}, &stop);
-    else
-        zv::reSort(lbList, lbFiles, step == 2, &stop);
+    order(stop);
     QVERIFY(lbFiles.count() < std::size_t(lines)); // returned early
     // Without the stop everything is listed.
     lbFiles.clear();
     const std::atomic<bool> go = false;
-    if (step == 0)
-        zv::findDuplicates(lbList, lbFiles, false, {}, &go);
-    else
-        zv::reSort(lbList, lbFiles, step == 2, &go);
+    order(go);
     QCOMPARE(lbFiles.count(), std::size_t(lines));
 }
 

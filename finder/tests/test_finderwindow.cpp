@@ -118,19 +118,27 @@ QByteArray patterned(int size, int seed)
 
 // One photo under three names, a near copy of it (its last byte differs) and a file
 // of its size with other bytes; a document, a second name of it and a copy of it.
-void makeContentTree(const Tree &tree)
+void makeContentTree(Tree &tree)
 {
     const QByteArray photo = patterned(5000, 1);
     for (const char *name : {"photos/beach.jpg", "backup/IMG_0001.JPG", "other/copy.jpg"})
-        QVERIFY(const_cast<Tree &>(tree).writeFile(name, photo));
+        QVERIFY(tree.writeFile(name, photo));
     QByteArray near = photo;
     near[near.size() - 1] = char(near.back() ^ 1);
-    QVERIFY(const_cast<Tree &>(tree).writeFile("docs/near.jpg", near));
-    QVERIFY(const_cast<Tree &>(tree).writeFile("other/stranger.bin", patterned(5000, 2)));
+    QVERIFY(tree.writeFile("docs/near.jpg", near));
+    QVERIFY(tree.writeFile("other/stranger.bin", patterned(5000, 2)));
     const QByteArray doc = patterned(3000, 3);
-    QVERIFY(const_cast<Tree &>(tree).writeFile("docs/report.doc", doc));
-    QVERIFY(const_cast<Tree &>(tree).writeFile("backup/report-old.doc", doc));
-    QVERIFY(const_cast<Tree &>(tree).makeHardLink("docs/report-link.doc", "docs/report.doc"));
+    QVERIFY(tree.writeFile("docs/report.doc", doc));
+    QVERIFY(tree.writeFile("backup/report-old.doc", doc));
+    QVERIFY(tree.makeHardLink("docs/report-link.doc", "docs/report.doc"));
+}
+
+// A scan by contents of every file of the machine's tree, the window shown first.
+void scanContents(Machine &m)
+{
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.contentsButton->click();
 }
 
 // A line as its name and its last field: enough to tell which file it stands for.
@@ -981,9 +989,7 @@ void TestFinderWindow::choosingEveryCopyKeepsTheFirst()
     Tree tree;
     makeContentTree(tree);
     Machine m(tree);
-    m.show(true);
-    m.ui.thresholdBox->setValue(0);
-    m.ui.contentsButton->click();
+    scanContents(m);
     m.selectLines({0, 1, 2});
     m.messages.queue(MsgAnswer::Yes);
     m.ui.deleteButton->click();
@@ -1019,14 +1025,12 @@ void TestFinderWindow::lastCopyStaysWhenTheOthersChanged()
     Tree tree;
     makeContentTree(tree);
     Machine m(tree);
-    m.show(true);
-    m.ui.thresholdBox->setValue(0);
-    m.ui.contentsButton->click();
+    scanContents(m);
     for (const char *other : {"other/copy.jpg", "backup/IMG_0001.JPG"}) {
         if (removed)
             QVERIFY(tree.remove(other));
         else
-            QVERIFY(const_cast<Tree &>(tree).writeFile(other, patterned(5000, 9)));
+            QVERIFY(tree.writeFile(other, patterned(5000, 9)));
     }
     m.ui.confirmDeletionsBox->setChecked(false);
     m.selectLines({0});
@@ -1084,7 +1088,7 @@ void TestFinderWindow::exactDuplicatesConfirmedByContent()
     QFETCH(QStringList, listed);
     Tree tree;
     for (const auto &[name, seed] : {std::pair {"a/same.txt", 1}, {"b/same.txt", 2}, {"c/same.txt", 1}}) {
-        QVERIFY(const_cast<Tree &>(tree).writeFile(name, patterned(2000, seed)));
+        QVERIFY(tree.writeFile(name, patterned(2000, seed)));
         tree.setStamp(name, stampA);
     }
     Machine m(tree);

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -154,10 +153,7 @@ private:
 
 void TestFileContent::initTestCase()
 {
-    // As root, a mount namespace of its own lets the mount row mount without anyone else
-    // seeing it; it must be made before any thread starts.
-    if (zv::test::runningAsRoot() && ::unshare(CLONE_NEWNS) == 0)
-        m_ownMounts = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    m_ownMounts = zv::test::useOwnMounts();
 }
 
 void TestFileContent::opensOnlyTheListedRegularFile_data()

@@ -217,10 +217,7 @@ private:
 
 void TestReadAhead::initTestCase()
 {
-    // As root, a mount namespace of its own lets the mount rows mount without anyone
-    // else seeing it; it must be made before any thread starts.
-    if (zv::test::runningAsRoot() && ::unshare(CLONE_NEWNS) == 0)
-        m_ownMounts = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    m_ownMounts = zv::test::useOwnMounts();
 }
 
 void TestReadAhead::parallelWalkIsTheSingleThreadedWalk_data()

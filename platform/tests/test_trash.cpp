@@ -14,7 +14,6 @@
 #include <QTest>
 #include <cerrno>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -527,10 +526,7 @@ void TestTrash::topDirectoryTrash()
 
 int main(int argc, char **argv)
 {
-    // Root runs in a mount namespace of its own, so that the file systems its tests mount
-    // are seen by no other process and go when it ends, also when a test fails halfway.
-    ownMounts = runningAsRoot() && ::unshare(CLONE_NEWNS) == 0
-        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    ownMounts = zv::test::useOwnMounts();
     QCoreApplication app(argc, argv);
     TestTrash test;
     return QTest::qExec(&test, argc, argv);

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +30,15 @@ namespace zv::test
 inline bool runningAsRoot()
 {
     return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ZV_TEST_UNPRIVILEGED");
+}
+
+// As root, moves the process into a mount namespace of its own, so that the file systems
+// its tests mount are seen by no other process and go when it ends, also when a test
+// fails halfway. It must run before any thread starts. Whether mounts may be made.
+inline bool useOwnMounts()
+{
+    return runningAsRoot() && ::unshare(CLONE_NEWNS) == 0
+        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // The descriptors the process has open now (the one reading /proc/self/fd included).
