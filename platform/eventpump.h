@@ -3,7 +3,7 @@
 // returns at once when it ran less than a few milliseconds ago, so a walk of
 // millions of entries is not slowed down by it.
 
-#include <QElapsedTimer>
+#include <cstdint>
 #include <functional>
 
 namespace zv
@@ -21,8 +21,8 @@ public:
 
 private:
     std::function<void()> m_before;
-    QElapsedTimer m_sinceLast;
-    int m_intervalMs;
+    std::int64_t m_lastNs = -1; // when events last ran, on the coarse monotonic clock
+    std::int64_t m_intervalNs;
 };
 
 } // namespace zv

@@ -565,6 +565,14 @@ bool localTime(std::time_t t, struct tm &out)
 
 } // namespace
 
+std::uint32_t packDosTimeNs(std::int64_t mtimeNs)
+{
+    std::int64_t seconds = mtimeNs / 1000000000;
+    if (mtimeNs % 1000000000 < 0)
+        --seconds;
+    return packDosTime(seconds);
+}
+
 std::uint32_t packDosTime(std::int64_t seconds)
 {
     // 1980-01-01 and 2108-01-01 in UTC, with two days of room for any local offset.
@@ -594,7 +602,10 @@ DirEntry &DirEntry::operator=(const DirEntry &) = default;
 DirEntry::DirEntry(DirEntry &&) noexcept = default;
 DirEntry &DirEntry::operator=(DirEntry &&) noexcept = default;
 
-void DirEntry::setStatus(std::uint32_t mode, const FileIdentity &identity, std::int64_t allocated) const
+void DirEntry::setStatus(std::uint32_t mode,
+    const FileIdentity &identity,
+    std::int64_t allocated,
+    std::optional<std::uint32_t> packedTime) const
 {
     std::uint8_t attr = kindOfMode(mode);
     if (m_name.startsWith('.') && !isDots(m_name))
@@ -605,7 +616,8 @@ void DirEntry::setStatus(std::uint32_t mode, const FileIdentity &identity, std::
     m_identity = identity;
     m_allocated = allocated;
     m_loaded = true;
-    m_timePacked = false;
+    m_timePacked = packedTime.has_value();
+    m_time = packedTime.value_or(0);
 }
 
 void DirEntry::load() const
@@ -619,7 +631,7 @@ void DirEntry::load() const
         const EntryStat *ahead = m_search->listing ? m_search->listing->readAheadStat(m_record) : nullptr;
         if (dir && ahead) {
             if (ahead->state == EntryStat::State::Found) {
-                setStatus(ahead->mode, ahead->identity, ahead->allocated);
+                setStatus(ahead->mode, ahead->identity, ahead->allocated, ahead->packedTime);
                 return;
             }
         } else if (dir && statAt(dir.fd(), m_name.constData(), 0, st)) {
@@ -645,11 +657,7 @@ std::uint32_t DirEntry::time() const
 {
     load();
     if (!m_timePacked) {
-        // Whole seconds, rounded down also before 1970.
-        std::int64_t seconds = m_identity.mtimeNs / 1000000000;
-        if (m_identity.mtimeNs % 1000000000 < 0)
-            --seconds;
-        m_time = m_identity == FileIdentity {} ? 0 : packDosTime(seconds);
+        m_time = m_identity == FileIdentity {} ? 0 : packDosTimeNs(m_identity.mtimeNs);
         m_timePacked = true;
     }
     return m_time;
@@ -1363,7 +1371,7 @@ bool FileServices::matchNext(DirEntry &entry)
         entry.m_listed = listed;
         entry.m_record = index;
         if (stated) {
-            entry.setStatus(st.mode, st.identity, st.allocated);
+            entry.setStatus(st.mode, st.identity, st.allocated, st.packedTime);
         } else {
             entry.m_loaded = false;
             entry.m_timePacked = false;

@@ -88,7 +88,11 @@ public:
 private:
     friend class FileServices;
     void load() const;
-    void setStatus(std::uint32_t mode, const FileIdentity &identity, std::int64_t allocated) const;
+    // `packedTime`, when known already, is the stamp packed from the identity's time.
+    void setStatus(std::uint32_t mode,
+        const FileIdentity &identity,
+        std::int64_t allocated,
+        std::optional<std::uint32_t> packedTime = std::nullopt) const;
 
     std::shared_ptr<FindState> m_search; // the find's own state; the program never reads it
     QByteArray m_name;
@@ -305,5 +309,8 @@ bool matchesPattern(const QByteArray &pattern, const QByteArray &name);
 // Packs a host modification time (seconds since the epoch) into the DOS date and time
 // of local time, 2-second steps; a time outside 1980-2107 packs as 0.
 std::uint32_t packDosTime(std::int64_t seconds);
+// The packed local stamp of a modification time in nanoseconds, in whole seconds
+// rounded down (also before 1970).
+std::uint32_t packDosTimeNs(std::int64_t mtimeNs);
 
 } // namespace zv

@@ -5,6 +5,7 @@
 
 #include "platform/readahead.h"
 
+#include "platform/fileservices.h"
 #include "platform/hoststat.h"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ EntryStat EntryStat::of(const HostStat &st)
     out.mode = st.mode;
     out.identity = identityOf(st);
     out.allocated = st.allocated;
+    out.packedTime = packDosTimeNs(st.mtimeNs);
     return out;
 }
 

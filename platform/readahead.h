@@ -45,6 +45,9 @@ struct EntryStat {
     std::uint32_t mode = 0;
     FileIdentity identity;
     std::int64_t allocated = 0; // the disk space taken, in bytes
+    // The modification time as a packed local stamp, made where the stat is taken: the
+    // zone's rules are looked up there, off the walk's thread.
+    std::uint32_t packedTime = 0;
 
     static EntryStat of(const HostStat &st);
 };
