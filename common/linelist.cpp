@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace zv
@@ -20,12 +21,8 @@ public:
     std::uint64_t append(QByteArrayView a, QByteArrayView b, QByteArrayView c = {})
     {
         const std::size_t n = std::size_t(a.size()) + std::size_t(b.size()) + std::size_t(c.size());
-        if (m_chunks.empty() || m_chunkSize - m_used < n) {
-            m_chunkSize = std::max(chunkBytes, n);
-            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
-            m_chunkBytes += m_chunkSize;
-            m_used = 0;
-        }
+        if (m_chunks.empty() || m_chunkSize - m_used < n)
+            newChunk(n);
         char *to = m_chunks.back().get() + m_used;
         if (!a.isEmpty())
             std::memcpy(to, a.data(), a.size());
@@ -58,13 +55,15 @@ public:
 
     void reset()
     {
+        if (m_spare.valid())
+            m_spare.wait();
         m_chunks.clear();
         m_dirs.clear();
         m_chunkSize = m_used = m_chunkBytes = m_dirBytes = 0;
     }
 
     // Bytes allocated for texts and directories, the directory table's own slots left out.
-    std::size_t bytes() const { return m_chunkBytes + m_dirBytes; }
+    std::size_t bytes() const { return m_chunkBytes + m_dirBytes + (m_spare.valid() ? chunkBytes : 0); }
 
     // Lines held by all the lists sharing this store; a list may be filled on another
     // thread while the window's own lists stand.
@@ -74,6 +73,31 @@ private:
     // A big chunk size keeps the per-chunk waste small and avoids the copying a single
     // growing block would do.
     static constexpr std::size_t chunkBytes = std::size_t(1) << 20;
+    // From the second chunk on, the next one is allocated and its pages touched on a
+    // thread of its own while this one fills: a walk adding a million lines would
+    // otherwise stop at every fresh page for the kernel to map it, a tenth of its time.
+    static constexpr std::size_t pageBytes = 4096;
+
+    static std::unique_ptr<char[]> touchedChunk()
+    {
+        auto chunk = std::make_unique_for_overwrite<char[]>(chunkBytes);
+        for (std::size_t i = 0; i < chunkBytes; i += pageBytes)
+            chunk[i] = 0;
+        return chunk;
+    }
+
+    void newChunk(std::size_t n)
+    {
+        m_chunkSize = std::max(chunkBytes, n);
+        if (m_chunkSize == chunkBytes && m_spare.valid())
+            m_chunks.push_back(m_spare.get());
+        else
+            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
+        m_chunkBytes += m_chunkSize;
+        m_used = 0;
+        if (m_chunks.size() >= 2 && !m_spare.valid())
+            m_spare = std::async(std::launch::async, touchedChunk);
+    }
 
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::size_t m_chunkSize = 0; // of the last chunk
@@ -81,6 +105,7 @@ private:
     std::size_t m_chunkBytes = 0; // of all chunks
     std::size_t m_dirBytes = 0; // of the directories' texts
     std::vector<QByteArray> m_dirs;
+    std::future<std::unique_ptr<char[]>> m_spare; // the next chunk, being made ready
 };
 
 namespace
@@ -406,22 +431,79 @@ bool sortFrom(SortRef *begin, SortRef *end, std::size_t depth, const std::atomic
     return true;
 }
 
-// Sorts a big range on several threads: the range is split by the first eight folded
-// bytes into parts that each hold every line of the keys they cover, so the parts are
-// in order once each is sorted, and the parts are sorted at once.
-bool sortInParts(SortRef *begin, SortRef *end, const std::atomic<bool> *stop)
+// Runs `work(t)` for t from 0 to threads - 1 at once, the calling thread taking 0.
+template <typename Work>
+void onThreads(unsigned threads, const Work &work)
 {
-    const std::size_t n = std::size_t(end - begin);
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back([&work, t] { work(t); });
+    work(0u);
+    for (std::thread &t : helpers)
+        t.join();
+}
+
+// Runs `work(first, last)` on `threads` slices of [0, n) at once.
+template <typename Work>
+void forSlices(std::size_t n, unsigned threads, const Work &work)
+{
+    onThreads(threads, [&](unsigned t) { work(n * t / threads, n * (t + 1) / threads); });
+}
+
+// How many threads sort `n` lines: one below a size where threads cost more than they
+// save.
+unsigned sortThreads(std::size_t n)
+{
     const unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
-    if (threads < 2 || n < 200000)
-        return sortFrom(begin, end, 0, stop);
-    for (SortRef *r = begin; r != end; ++r)
-        r->key = keyAt(*r, 0);
+    return n < 200000 ? 1u : threads;
+}
+
+// The order of `count` items: for each place, the item (counted from `items`) that goes
+// there; equal lines keep the order they came in. Empty when `stop` turned true first.
+//
+// A big range is sorted on several threads: the lines are split by their first eight
+// folded bytes into parts that each hold every line of the keys they cover, so the
+// parts are in order once each is sorted, and the parts are sorted at once. Every step
+// over all the lines (their keys, their parts, carrying them to their parts) runs on
+// all the threads too, each on a slice of its own.
+template <typename Item>
+std::vector<std::uint32_t> sortedOrder(
+    const LineStore &store, const Item *items, std::size_t count, const std::atomic<bool> *stop)
+{
+    const auto refOf = [&](std::size_t i) {
+        const QByteArrayView text = store.view(items[i].textOffset, items[i].textLength);
+        return SortRef {0, text.data(), std::uint32_t(text.size()), std::uint32_t(i)};
+    };
+    const auto orderOf = [count](const std::vector<SortRef> &refs) {
+        std::vector<std::uint32_t> order(count);
+        for (std::size_t k = 0; k < count; ++k)
+            order[k] = refs[k].index;
+        return order;
+    };
+    const unsigned threads = sortThreads(count);
+    if (threads < 2) {
+        std::vector<SortRef> refs(count);
+        for (std::size_t i = 0; i < count; ++i)
+            refs[i] = refOf(i);
+        if (!sortFrom(refs.data(), refs.data() + count, 0, stop))
+            return {};
+        return orderOf(refs);
+    }
+
+    std::vector<std::uint64_t> keys(count);
+    forSlices(count, threads, [&](std::size_t first, std::size_t last) {
+        constexpr std::size_t ahead = 16; // the texts lie apart: asked for a few lines ahead
+        for (std::size_t i = first; i < last; ++i) {
+            if (i + ahead < last)
+                __builtin_prefetch(store.view(items[i + ahead].textOffset, 1).data());
+            keys[i] = keyAt(refOf(i), 0);
+        }
+    });
     // Splitters from an even sample of the keys; equal keys fall on one side of each.
     std::vector<std::uint64_t> sample;
-    const std::size_t step = n / 1024;
-    for (std::size_t i = 0; i < n; i += step)
-        sample.push_back(begin[i].key);
+    const std::size_t step = count / 1024;
+    for (std::size_t i = 0; i < count; i += step)
+        sample.push_back(keys[i]);
     std::sort(sample.begin(), sample.end());
     // A few parts a thread, so that uneven parts even out; a key too common for two
     // parts makes one part of its own.
@@ -432,69 +514,62 @@ bool sortInParts(SortRef *begin, SortRef *end, const std::atomic<bool> *stop)
         if (splitters.empty() || splitter > splitters.back())
             splitters.push_back(splitter);
     }
-    // Each line's part: the number of splitters not above its key. The lines are then put
-    // in part order in place, each one moved straight to the next free place of its part.
-    std::vector<std::uint8_t> partOf(n);
-    std::vector<std::size_t> sizes(splitters.size() + 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto part = std::upper_bound(splitters.begin(), splitters.end(), begin[i].key) - splitters.begin();
-        partOf[i] = std::uint8_t(part);
-        ++sizes[std::size_t(part)];
-    }
     if (stop && stop->load(std::memory_order_relaxed))
-        return false;
-    std::vector<std::size_t> next(sizes.size()), last(sizes.size());
-    std::vector<SortRef *> bounds {begin};
-    for (std::size_t k = 0, at = 0; k < sizes.size(); ++k) {
-        next[k] = at;
-        at += sizes[k];
-        last[k] = at;
-        bounds.push_back(begin + at);
-    }
-    for (std::size_t k = 0; k < sizes.size(); ++k) {
-        while (next[k] < last[k]) {
-            std::size_t i = next[k];
-            std::size_t part = partOf[i];
-            if (part == k) {
-                ++next[k];
-                continue;
-            }
-            // Carry the line to its part, taking the one found there along, until a line
-            // of part k comes back to place i.
-            SortRef carried = begin[i];
-            while (part != k) {
-                const std::size_t to = next[part]++;
-                const std::size_t displaced = partOf[to];
-                std::swap(carried, begin[to]);
-                partOf[to] = std::uint8_t(part);
-                part = displaced;
-            }
-            begin[i] = carried;
-            partOf[i] = std::uint8_t(k);
-            ++next[k];
+        return {};
+    // Each line's part (the number of splitters not above its key), counted by slice;
+    // then each slice carries its lines to its own places in the parts, so the lines of
+    // a part keep the order they came in.
+    const std::size_t partCount = splitters.size() + 1;
+    std::vector<std::uint8_t> partOf(count);
+    std::vector<std::vector<std::size_t>> placeOf(threads, std::vector<std::size_t>(partCount));
+    const auto sliceOf = [count, threads](unsigned t) {
+        return std::pair {count * t / threads, count * (t + 1) / threads};
+    };
+    onThreads(threads, [&](unsigned t) {
+        const auto [first, last] = sliceOf(t);
+        for (std::size_t i = first; i < last; ++i) {
+            const auto part
+                = std::size_t(std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
+            partOf[i] = std::uint8_t(part);
+            ++placeOf[t][part];
         }
+    });
+    std::vector<std::size_t> bounds {0};
+    for (std::size_t k = 0, at = 0; k < partCount; ++k) {
+        for (unsigned t = 0; t < threads; ++t)
+            at += std::exchange(placeOf[t][k], at);
+        bounds.push_back(at);
     }
+    std::vector<SortRef> refs(count);
+    onThreads(threads, [&](unsigned t) {
+        const auto [first, last] = sliceOf(t);
+        std::vector<std::size_t> &place = placeOf[t];
+        for (std::size_t i = first; i < last; ++i) {
+            SortRef ref = refOf(i);
+            ref.key = keys[i];
+            refs[place[partOf[i]]++] = ref;
+        }
+    });
+    std::vector<std::uint64_t>().swap(keys);
+    std::vector<std::uint8_t>().swap(partOf);
+
     // The biggest parts first, handed out as threads come free.
     std::vector<std::pair<SortRef *, SortRef *>> work;
     for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
-        work.emplace_back(bounds[k], bounds[k + 1]);
+        work.emplace_back(refs.data() + bounds[k], refs.data() + bounds[k + 1]);
     std::sort(
         work.begin(), work.end(), [](const auto &a, const auto &b) { return a.second - a.first > b.second - b.first; });
     std::atomic<std::size_t> taken = 0;
     std::atomic<bool> stopped = false;
-    const auto sortParts = [&] {
+    onThreads(threads, [&](unsigned) {
         for (std::size_t k; (k = taken.fetch_add(1)) < work.size();) {
             if (!sortFrom(work[k].first, work[k].second, 0, stop))
                 stopped = true;
         }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(sortParts);
-    sortParts();
-    for (std::thread &t : helpers)
-        t.join();
-    return !stopped;
+    });
+    if (stopped)
+        return {};
+    return orderOf(refs);
 }
 
 } // namespace
@@ -506,54 +581,29 @@ bool LineList::sortUnless(const std::atomic<bool> *stop) const
     const LineStore &store = *m_store;
 
     // Sort the lines added since the last read, then merge them into the ordered head.
-    std::vector<SortRef> refs;
-    refs.reserve(m_items.size() - m_sortedCount);
-    for (std::size_t i = m_sortedCount; i < m_items.size(); ++i) {
-        const QByteArrayView text = store.view(m_items[i].textOffset, m_items[i].textLength);
-        refs.push_back({0, text.data(), std::uint32_t(text.size()), std::uint32_t(i - m_sortedCount)});
-    }
-    if (!sortInParts(refs.data(), refs.data() + refs.size(), stop))
+    const std::size_t head = m_sortedCount, count = m_items.size() - head;
+    const std::vector<std::uint32_t> order = sortedOrder(store, m_items.data() + head, count, stop);
+    if (order.empty())
         return false; // nothing moved yet
-    const auto head = std::ptrdiff_t(m_sortedCount);
-    // Put the new lines in their order without a second copy of them: place k takes the
-    // item at next[k], and each cycle of that permutation is followed once. The small
-    // table of places is read some steps ahead of the moves, so that the items a cycle
-    // visits are asked for before they are needed.
-    std::vector<std::uint32_t> next(refs.size());
-    for (std::size_t k = 0; k < refs.size(); ++k)
-        next[k] = refs[k].index;
-    std::vector<SortRef>().swap(refs);
-    constexpr std::uint32_t placed = std::numeric_limits<std::uint32_t>::max();
-    constexpr int ahead = 16;
-    Item *const items = m_items.data() + head;
-    for (std::size_t k = 0; k < next.size(); ++k) {
-        if (next[k] == placed || next[k] == k) {
-            next[k] = placed;
-            continue;
+    // The new lines in their order, gathered into a list of their own (on several
+    // threads where the sort used them) that then takes the old one's place.
+    std::vector<Item> sorted(m_items.size());
+    std::copy(m_items.begin(), m_items.begin() + std::ptrdiff_t(head), sorted.begin());
+    forSlices(count, sortThreads(count), [&](std::size_t first, std::size_t last) {
+        constexpr std::size_t ahead = 16;
+        for (std::size_t k = first; k < last; ++k) {
+            if (k + ahead < last)
+                __builtin_prefetch(&m_items[head + order[k + ahead]]);
+            sorted[head + k] = m_items[head + order[k]];
         }
-        const Item saved = items[k];
-        std::uint32_t lead = std::uint32_t(k); // `ahead` steps along the cycle, or its start once passed
-        for (int i = 0; i < ahead && lead != placed; ++i)
-            lead = next[lead] == k ? placed : next[lead];
-        for (std::size_t to = k;;) {
-            const std::size_t from = next[to];
-            next[to] = placed;
-            if (from == k) {
-                items[to] = saved;
-                break;
-            }
-            items[to] = items[from];
-            to = from;
-            if (lead != placed) {
-                __builtin_prefetch(items + lead);
-                lead = next[lead] == k ? placed : next[lead];
-            }
-        }
-    }
-    // The merge is stable: of equal lines, the ones already in the head stay first.
-    std::inplace_merge(m_items.begin(), m_items.begin() + head, m_items.end(), [&store](const Item &x, const Item &y) {
-        return compare(store.view(x.textOffset, x.textLength), store.view(y.textOffset, y.textLength)) < 0;
     });
+    m_items.swap(sorted);
+    std::vector<Item>().swap(sorted);
+    // The merge is stable: of equal lines, the ones already in the head stay first.
+    std::inplace_merge(
+        m_items.begin(), m_items.begin() + std::ptrdiff_t(head), m_items.end(), [&store](const Item &x, const Item &y) {
+            return compare(store.view(x.textOffset, x.textLength), store.view(y.textOffset, y.textLength)) < 0;
+        });
     m_sortedCount = m_items.size();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace zv
@@ -72,6 +73,7 @@ void findDuplicates(const LineList &lbList,
     const std::atomic<bool> *stop)
 {
     const auto keyOf = [exactMatch](QByteArrayView line) { return exactMatch ? exactKey(line) : nameKey(line); };
+    lbList.ensureSorted(); // before several threads read it
     const std::size_t n = lbList.count();
     const std::size_t before = lbFiles.count() - resultCount(lbFiles); // the abort line, if any
     // The lines lie in the text block in the order they were found, not in this one:
@@ -82,22 +84,63 @@ void findDuplicates(const LineList &lbList,
             __builtin_prefetch(lbList.utf8(k + ahead).data());
         return lbList.utf8(k);
     };
-    StopCheck stopped(stop);
-    std::size_t i = 0;
-    while (i + 1 < n) {
-        if (stopped())
-            return;
-        const QByteArrayView key = keyOf(lbList.utf8(i));
-        std::size_t j = i + 1;
-        while (j < n && keyOf(lineAt(j)) == key) {
-            if (j == i + 1)
-                lbFiles.addFrom(lbList, i);
-            lbFiles.addFrom(lbList, j);
-            if (showCount)
-                showCount(lbFiles.count() - before);
-            ++j;
+    // A group is a run of lines with one key. The groups that start in [first, last),
+    // each read to its end; false when stopped first.
+    using Run = std::pair<std::size_t, std::size_t>; // first line and the one past the last
+    const auto groupsIn = [&](std::size_t first, std::size_t last, std::vector<Run> &groups) {
+        StopCheck stopped(stop);
+        for (std::size_t i = first; i < last;) {
+            if (stopped())
+                return false;
+            const QByteArrayView key = keyOf(lbList.utf8(i));
+            std::size_t j = i + 1;
+            while (j < n && keyOf(lineAt(j)) == key)
+                ++j;
+            if (j - i > 1)
+                groups.emplace_back(i, j);
+            i = j;
         }
-        i = j;
+        return true;
+    };
+
+    // A big list is read on several threads, each from the start of a run on, into
+    // groups of its own; the groups are then added in the list's order.
+    const unsigned threads = n < 200000 ? 1u : std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::size_t> starts {0};
+    for (unsigned t = 1; t < threads; ++t) {
+        std::size_t s = std::max(n * t / threads, starts.back());
+        while (s > 0 && s < n && keyOf(lbList.utf8(s)) == keyOf(lbList.utf8(s - 1)))
+            ++s;
+        starts.push_back(s);
+    }
+    starts.push_back(n);
+    std::vector<std::vector<Run>> groups(threads);
+    std::vector<char> finished(threads, 0);
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back([&, t] { finished[t] = groupsIn(starts[t], starts[t + 1], groups[t]); });
+    finished[0] = groupsIn(starts[0], starts[1], groups[0]);
+    for (std::thread &h : helpers)
+        h.join();
+
+    std::size_t total = 0;
+    for (const auto &part : groups)
+        for (const Run &run : part)
+            total += run.second - run.first;
+    lbFiles.reserve(lbFiles.count() + total);
+    // Stopped: the groups before the first place a thread stopped, as one pass
+    // stopping there would have left them. The count is told once a group has two
+    // lines, and after each further line.
+    for (unsigned t = 0; t < threads; ++t) {
+        for (const auto &[first, last] : groups[t]) {
+            for (std::size_t k = first; k < last; ++k) {
+                lbFiles.addFrom(lbList, k);
+                if (showCount && k > first)
+                    showCount(lbFiles.count() - before);
+            }
+        }
+        if (!finished[t])
+            return;
     }
 }
 

@@ -197,6 +197,7 @@ void ReadAhead::shutdown()
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
+        dropLeft();
         if (m_root)
             drop(m_root);
         m_root.reset();
@@ -266,6 +267,7 @@ void ReadAhead::noteHeld()
 ReadAhead::Node ReadAhead::startTree(const FileIdentity &dir, std::uint8_t mask, DriveRoots roots)
 {
     const std::unique_lock lock = walkLock();
+    dropLeft();
     if (m_root)
         drop(m_root);
     m_root = std::make_shared<ReadAheadNode>();
@@ -279,6 +281,7 @@ ReadAhead::Node ReadAhead::startTree(const FileIdentity &dir, std::uint8_t mask,
 void ReadAhead::reset()
 {
     const std::unique_lock lock = walkLock();
+    dropLeft();
     if (m_root)
         drop(m_root);
     m_root.reset();
@@ -416,7 +419,18 @@ void ReadAhead::drop(const Node &dropped)
 
 ReadAhead::Node ReadAhead::entered(const Node &parent, const QByteArray &name)
 {
+    // Once the walk has listed a directory, no worker changes the directory's way ahead
+    // (its children, its cursor, whether it is attached) again: only the walk does. So
+    // the usual step, into the very next directory predicted, needs no lock.
+    if (parent && parent->attached && parent->cursor < parent->children.size()) {
+        const Node &next = parent->children[parent->cursor];
+        if (next && next->name == name) {
+            ++parent->cursor;
+            return next;
+        }
+    }
     const std::unique_lock lock = walkLock();
+    dropLeft();
     if (!parent || !parent->attached)
         return {};
     for (std::size_t k = parent->cursor; k < parent->children.size(); ++k) {
@@ -440,19 +454,36 @@ ReadAhead::Node ReadAhead::entered(const Node &parent, const QByteArray &name)
 
 void ReadAhead::left(const Node &node)
 {
-    const std::unique_lock lock = walkLock();
     if (!node || !node->attached)
         return;
-    if (node == m_root)
-        m_root.reset();
+    if (node != m_root) {
+        // Dropped with the walk's next call that takes the lock anyway, a few steps on:
+        // a directory left costs no lock of its own.
+        m_left.push_back(node);
+        return;
+    }
+    const std::unique_lock lock = walkLock();
+    dropLeft();
+    m_root.reset();
     drop(node);
+}
+
+void ReadAhead::dropLeft()
+{
+    for (const Node &node : m_left) {
+        if (node->attached)
+            drop(node);
+    }
+    m_left.clear();
 }
 
 void ReadAhead::passOver(const Node &node)
 {
-    const std::unique_lock lock = walkLock();
-    if (!node || !node->attached)
+    // Every predicted sub-directory entered, or dropped already: nothing to drop.
+    if (!node || !node->attached || node->cursor >= node->children.size())
         return;
+    const std::unique_lock lock = walkLock();
+    dropLeft();
     for (std::size_t k = node->cursor; k < node->children.size(); ++k) {
         if (node->children[k])
             drop(node->children[k]);
@@ -464,6 +495,7 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
 {
     using State = ReadAheadNode::State;
     std::unique_lock lock = walkLock();
+    dropLeft();
     if (!node || !node->attached || node->state == State::Taken)
         return {};
     if (node->state == State::Reading) {
@@ -516,6 +548,7 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
 void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd, std::uint64_t device)
 {
     const std::unique_lock lock = walkLock();
+    dropLeft();
     if (!node || !node->attached || node->childrenKnown || m_stop)
         return;
     node->device = device;

@@ -129,7 +129,8 @@ public:
     // `parent` listed before `name` and not entered are dropped. Null when `parent` is
     // no longer in the tree.
     Node entered(const Node &parent, const QByteArray &name);
-    // The walk left `node`'s directory for its parent: drops it with all below it.
+    // The walk left `node`'s directory for its parent: drops it with all below it (at
+    // the walk's next call here).
     void left(const Node &node);
     // The pass that entered `node`'s sub-directories is over: those not entered are dropped.
     void passOver(const Node &node);
@@ -174,6 +175,7 @@ private:
     void startWorkers();
     void wakeWorker();
     void noteHeld();
+    void dropLeft();
 
     const unsigned m_workerCount;
     mutable std::mutex m_mutex;
@@ -184,6 +186,9 @@ private:
     bool m_walkWaits = false; // the walk waits for a listing being read
     unsigned m_idle = 0; // workers waiting for something to do
     Node m_root;
+    // Directories the walk left, not yet dropped: the walk's own, dropped under the lock
+    // at its next call that takes it.
+    std::vector<Node> m_left;
     std::uint8_t m_mask = 0;
     DriveRoots m_roots;
     Queue m_queue; // waiting for a worker, the walk's next first

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void findDuplicates_data();
     void findDuplicates();
     void runningCountLeavesOutTheAbortLine();
+    void bigListGroupsAsOnePass();
     void duplicateCountTexts_data();
     void duplicateCountTexts();
     void reSort_data();
@@ -113,6 +114,46 @@ void TestFinderLists::runningCountLeavesOutTheAbortLine()
     QCOMPARE(lbFiles.count(), std::size_t(6));
     QVERIFY(zv::isAbortLine(lbFiles, 0));
     QCOMPARE(zv::resultCount(lbFiles), std::size_t(5));
+}
+
+void TestFinderLists::bigListGroupsAsOnePass()
+{
+    // Enough lines to be read on several threads. Groups of every length from one to
+    // ninety, names that differ only in case (sorted among one another, and no
+    // duplicates of one another), and one group of 60,000 lines across the places
+    // where the threads' shares would begin.
+    LineList lbList(LineList::Order::Sorted);
+    LineList lbFiles(LineList::Order::Insertion, lbList);
+    const auto line = [](const QString &name, int i) { return name + u"\t%1 K\tc:\\d%2\\"_s.arg(i % 7).arg(i); };
+    int made = 0;
+    for (int g = 0; made < 240000; ++g) {
+        const int size = g == 1500 ? 60000 : g % 90 + 1;
+        const QString name = u"n%1"_s.arg(g, 6, 10, QChar(u'0'));
+        for (int k = 0; k < size; ++k, ++made)
+            lbList.addText(line(g % 2 == 0 && k % 3 == 2 ? name.toUpper() : name, made));
+    }
+    lbList.ensureSorted();
+    // What one pass over the sorted lines gives: each run of two lines or more whose
+    // names are byte for byte the same.
+    // The count is told from each group's second line on, so it shows where groups begin.
+    QStringList expected;
+    std::vector<std::size_t> expectedCounts;
+    const auto nameOf = [&](std::size_t i) { return lbList.text(i).section(u'\t', 0, 0); };
+    for (std::size_t i = 0; i < lbList.count();) {
+        std::size_t j = i + 1;
+        while (j < lbList.count() && nameOf(j) == nameOf(i))
+            ++j;
+        for (std::size_t k = i; j - i > 1 && k < j; ++k) {
+            expected << lbList.text(k);
+            if (k > i)
+                expectedCounts.push_back(std::size_t(expected.size()));
+        }
+        i = j;
+    }
+    std::vector<std::size_t> counts;
+    zv::findDuplicates(lbList, lbFiles, false, [&counts](std::size_t n) { counts.push_back(n); });
+    QCOMPARE(texts(lbFiles), expected);
+    QVERIFY(counts == expectedCounts);
 }
 
 void TestFinderLists::duplicateCountTexts_data()
