@@ -1,5 +1,7 @@
 #include "common/entrytexts.h"
 
+#include "common/stamptext.h"
+
 #include <algorithm>
 
 namespace zv
@@ -42,22 +44,6 @@ Instant instantOf(std::uint32_t stamp)
 {
     const Instant t = decode(stamp);
     return isValid(t) ? t : noon1980;
-}
-
-// Appends a number below 10000 with at least `width` digits.
-QChar *putNumber(QChar *out, int value, int width)
-{
-    char digits[4];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < 4);
-    for (int i = n; i < width; ++i)
-        *out++ = QLatin1Char('0');
-    while (n > 0)
-        *out++ = QLatin1Char(digits[--n]);
-    return out;
 }
 
 QChar *putText(QChar *out, const QString &text)
@@ -122,12 +108,7 @@ static QString dateText(const Instant &t, const RegionalSettings &rs)
     QString text(pattern.size() * 2, Qt::Uninitialized);
     QChar *const begin = text.data();
     QChar *out = begin;
-    for (qsizetype i = 0; i < pattern.size();) {
-        const QChar c = pattern.at(i);
-        qsizetype run = 1;
-        while (i + run < pattern.size() && pattern.at(i + run) == c)
-            ++run;
-        i += run;
+    forEachPatternRun(pattern, [&](QChar c, qsizetype run) {
         if (c == QLatin1Char('d')) {
             out = putNumber(out, t.day, run >= 2 ? 2 : 1);
         } else if (c == QLatin1Char('m')) {
@@ -139,7 +120,7 @@ static QString dateText(const Instant &t, const RegionalSettings &rs)
             for (qsizetype k = 0; k < run; ++k)
                 *out++ = shown;
         }
-    }
+    });
     text.truncate(out - begin);
     return text;
 }

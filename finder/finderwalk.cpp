@@ -25,6 +25,7 @@ public:
     {
     }
     char *end() const { return m_p; }
+    void moveTo(char *end) { m_p = end; } // past what was written at end()
 
     void put(char c) { *m_p++ = c; }
     void put(const char *text, std::size_t n)
@@ -40,19 +41,7 @@ public:
     }
 
     // A number below 10000 with at least `digits` digits.
-    void number(unsigned value, unsigned digits)
-    {
-        char text[4];
-        unsigned n = 0;
-        do {
-            text[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0 && n < 4);
-        for (unsigned i = n; i < digits; ++i)
-            *m_p++ = '0';
-        while (n > 0)
-            *m_p++ = text[--n];
-    }
+    void number(unsigned value, unsigned digits) { m_p = putNumber(m_p, value, digits); }
     void two(unsigned value)
     {
         *m_p++ = char('0' + value / 10 % 10);
@@ -142,37 +131,9 @@ void FinderWalk::setSettings(const WalkSettings &settings)
 {
     m_settings = settings;
     // The texts depend on the regional settings, which may differ from the last walk's.
-    const RegionalSettings &rs = m_settings.regional;
-    // Runs of d, m and y are the day, month and year (yyy or more: four digits); any
-    // other character stands for itself, '/' for the date separator.
-    m_datePattern.clear();
-    const QString &pattern = rs.shortDatePattern;
-    for (qsizetype i = 0; i < pattern.size();) {
-        const QChar c = pattern.at(i);
-        qsizetype run = 1;
-        while (i + run < pattern.size() && pattern.at(i + run) == c)
-            ++run;
-        i += run;
-        const std::uint8_t two = run >= 2 ? 2 : 1;
-        if (c == QLatin1Char('d')) {
-            m_datePattern.push_back({DatePiece::Day, two, {}});
-        } else if (c == QLatin1Char('m')) {
-            m_datePattern.push_back({DatePiece::Month, two, {}});
-        } else if (c == QLatin1Char('y')) {
-            m_datePattern.push_back({DatePiece::Year, std::uint8_t(run >= 3 ? 4 : 2), {}});
-        } else {
-            const QString shown(run, c == QLatin1Char('/') ? rs.dateSeparator : c);
-            m_datePattern.push_back({DatePiece::Text, 0, shown.toStdString()});
-        }
-    }
-    m_timeSeparator = QString(rs.timeSeparator).toStdString();
-    m_amText = rs.amText.toStdString();
-    m_pmText = rs.pmText.toStdString();
-
+    m_stamps = StampWriter(m_settings.regional);
     // The longest stamp text these settings write, the fallback texts included.
-    m_stampRoom = 1 + 2 + 2 * m_timeSeparator.size() + 4 + 1 + std::max(m_amText.size(), m_pmText.size());
-    for (const DatePiece &piece : m_datePattern)
-        m_stampRoom += piece.kind == DatePiece::Text ? piece.text.size() : 4;
+    m_stampRoom = m_stamps.dateRoom() + 1 + m_stamps.timeRoom();
 }
 
 QString FinderWalk::capacityMessage()
@@ -296,40 +257,9 @@ void FinderWalk::writeStamp(LineWriter &w, std::uint32_t stamp) const
         w.put(fileTimeText(stamp, rs).toStdString());
         return;
     }
-    // The short date, as fileDateText writes it.
-    const unsigned year = 1980 + (stamp >> 25), month = (stamp >> 21) & 0x0F, day = (stamp >> 16) & 0x1F;
-    for (const DatePiece &piece : m_datePattern) {
-        switch (piece.kind) {
-        case DatePiece::Day:
-            w.number(day, piece.digits);
-            break;
-        case DatePiece::Month:
-            w.number(month, piece.digits);
-            break;
-        case DatePiece::Year:
-            w.number(piece.digits == 4 ? year : year % 100, piece.digits);
-            break;
-        case DatePiece::Text:
-            w.put(piece.text);
-            break;
-        }
-    }
+    w.moveTo(m_stamps.date(w.end(), stamp));
     w.put(' ');
-    // The long time, as fileTimeText writes it.
-    const RegionalSettings &rs = m_settings.regional;
-    const unsigned hours = (stamp >> 11) & 0x1F;
-    unsigned shown = hours;
-    if (!rs.clock24)
-        shown = hours % 12 == 0 ? 12 : hours % 12;
-    w.number(shown, rs.hourLeadingZero ? 2 : 1);
-    w.put(m_timeSeparator);
-    w.two((stamp >> 5) & 0x3F);
-    w.put(m_timeSeparator);
-    w.two((stamp & 0x1F) * 2);
-    if (!rs.clock24) {
-        w.put(' ');
-        w.put(hours < 12 ? m_amText : m_pmText);
-    }
+    w.moveTo(m_stamps.time(w.end(), stamp));
 }
 
 void FinderWalk::writeAgeKey(LineWriter &w, std::uint32_t stamp) const

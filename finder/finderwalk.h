@@ -5,6 +5,7 @@
 // the order the grouping and ordering steps need afterwards.
 
 #include "common/linelist.h"
+#include "common/stamptext.h"
 #include "platform/dirplace.h"
 #include "platform/regionalsettings.h"
 
@@ -117,15 +118,7 @@ private:
 
     std::string m_line; // room for the line being built, reused for every file
     std::size_t m_lineLength = 0;
-    // The short date pattern taken apart once per walk, and the pieces of the time
-    // text, so that the stamp texts of a valid stamp are written straight into the line.
-    struct DatePiece {
-        enum Kind : std::uint8_t { Day, Month, Year, Text } kind;
-        std::uint8_t digits; // at least this many
-        std::string text;
-    };
-    std::vector<DatePiece> m_datePattern;
-    std::string m_timeSeparator, m_amText, m_pmText;
+    StampWriter m_stamps; // the stamp texts of the walk's regional settings
     std::size_t m_stampRoom = 0; // bytes of the longest stamp text
 };
 

@@ -46,6 +46,7 @@ ModWalk::ModWalk(FileServices &files, MessageService &messages, EventPump &pump,
     , m_pump(pump)
     , m_list(lbFiles)
     , m_abort(abortScan)
+    , m_stamps(m_regional, StampWriter::Texts::AsLineText)
 {
 }
 
@@ -54,8 +55,8 @@ ModWalk::~ModWalk() = default;
 void ModWalk::setRegional(const RegionalSettings &rs)
 {
     m_regional = rs;
-    m_dates.reset();
-    m_times.reset();
+    // The stamp texts are line text, as the whole of each would be made.
+    m_stamps = StampWriter(rs, StampWriter::Texts::AsLineText);
 }
 
 void ModWalk::setRange(std::function<std::optional<DateRange>()> readRange)
@@ -88,29 +89,16 @@ bool ModWalk::inDateRange(std::uint32_t stamp)
     return r && r->start.isValid() && r->end.isValid() && date >= r->start && date <= r->end;
 }
 
-const ModWalk::DateTexts &ModWalk::dateTexts(std::uint32_t stamp)
+ModWalk::DateFacts ModWalk::dateFacts(std::uint32_t stamp)
 {
+    // One byte a date keeps the table small enough to stay in the cache.
+    constexpr std::uint8_t known = 0x80, inRange = 0x40, dayBits = 0x07;
     if (!m_dates)
-        m_dates = std::make_unique<std::array<DateTexts, 65536>>();
-    DateTexts &t = (*m_dates)[stamp >> 16];
-    if (!t.known) {
-        t.text.clear();
-        appendLineText(t.text, fileDateText(stamp, m_regional).toUtf8());
-        t.day = dayNames[dayIndex(stampDate(stamp))];
-        t.inRange = inDateRange(stamp);
-        t.known = true;
-    }
-    return t;
-}
-
-const QByteArray &ModWalk::timeText(std::uint32_t stamp)
-{
-    if (!m_times)
-        m_times = std::make_unique<std::array<QByteArray, 65536>>();
-    QByteArray &t = (*m_times)[stamp & 0xFFFF];
-    if (t.isEmpty())
-        appendLineText(t, fileTimeText(stamp, m_regional).toUtf8());
-    return t;
+        m_dates = std::make_unique<std::array<std::uint8_t, 65536>>();
+    std::uint8_t &facts = (*m_dates)[stamp >> 16];
+    if (!(facts & known))
+        facts = known | (inDateRange(stamp) ? inRange : 0) | std::uint8_t(dayIndex(stampDate(stamp)));
+    return {bool(facts & inRange), std::uint8_t(facts & dayBits)};
 }
 
 void ModWalk::showDirectory(const DirPlace &dir)
@@ -180,39 +168,41 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
     const std::uint32_t stamp = entry.time();
     const bool valid = isValidDosStamp(stamp);
 
-    DateTexts fallback;
-    const DateTexts *date = &fallback;
-    if (valid) {
-        date = &dateTexts(stamp);
-    } else {
-        // Rare enough to be made each time.
-        appendLineText(fallback.text, fileDateText(stamp, m_regional).toUtf8());
-        fallback.day = dayNames[dayIndex(stampDate(stamp))];
-        fallback.inRange = inDateRange(stamp);
-    }
-    if (!date->inRange)
+    // An invalid stamp is rare enough to be looked at each time.
+    const DateFacts facts
+        = valid ? dateFacts(stamp) : DateFacts {inDateRange(stamp), std::uint8_t(dayIndex(stampDate(stamp)))};
+    if (!facts.inRange)
         return;
 
     if (dirShown.isEmpty()) {
         appendLineText(dirShown, dir.text().toUtf8());
         dirId = m_list.addDirectory(m_files.currentHostDir());
     }
-    m_line.clear();
+    // The stamp texts of a valid stamp are written straight into the line.
+    const auto write = [this](std::size_t room, auto writeAt) {
+        const std::size_t at = m_line.size();
+        m_line.resize(at + room);
+        m_line.resize(std::size_t(writeAt(m_line.data() + at) - m_line.data()));
+    };
+    m_line.clear(); // keeps its buffer
     const std::size_t shown = appendLineText(m_line, entry.name());
-    for (std::size_t i = shown; i < std::size_t(nameWidth); ++i)
-        m_line += ' ';
+    if (shown < std::size_t(nameWidth))
+        m_line.append(std::size_t(nameWidth) - shown, ' ');
     m_line += '\t';
-    m_line += date->text;
+    if (valid)
+        write(m_stamps.dateRoom(), [&](char *at) { return m_stamps.date(at, stamp); });
+    else
+        appendLineText(m_line, fileDateText(stamp, m_regional).toUtf8());
     m_line += ' ';
     if (valid)
-        m_line += timeText(stamp);
+        write(m_stamps.timeRoom(), [&](char *at) { return m_stamps.time(at, stamp); });
     else
         appendLineText(m_line, fileTimeText(stamp, m_regional).toUtf8());
     m_line += '\t';
-    m_line += date->day;
+    m_line += dayNames[facts.day];
     m_line += '\t';
-    m_line += dirShown;
-    if (!m_list.add(m_line, dirId, entry.name(), identity)) {
+    m_line.append(dirShown.constData(), std::size_t(dirShown.size()));
+    if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_line.size())), dirId, entry.name(), identity)) {
         // The line that did not fit is lost; what was listed stays, and no abort line
         // is added.
         m_messages.ask(MsgKind::Warning, MsgButtons::Ok, resourceLimitMessage());

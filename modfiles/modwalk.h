@@ -9,6 +9,7 @@
 
 #include "common/abortline.h"
 #include "common/linelist.h"
+#include "common/stamptext.h"
 #include "modfiles/daterange.h"
 #include "platform/dirplace.h"
 #include "platform/regionalsettings.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zv
 {
@@ -83,14 +85,6 @@ public:
     // The warning when the list takes no more lines.
     static QString resourceLimitMessage();
 
-    // Texts of one half of a valid stamp, made once per walk.
-    struct DateTexts {
-        QByteArray text; // date text, tab-free
-        const char *day = nullptr;
-        bool inRange = false;
-        bool known = false;
-    };
-
 private:
     // The file pass of walk: lists the matching files held directly in the current
     // directory, `dir` being its place.
@@ -100,8 +94,13 @@ private:
     bool inDateRange(std::uint32_t stamp);
     const DateRange *range(); // null when the reader gave no range
     bool stopped() const { return m_abort || m_rangeFailed; }
-    const DateTexts &dateTexts(std::uint32_t stamp);
-    const QByteArray &timeText(std::uint32_t stamp);
+    // What the date of a valid stamp says: whether it is in the range, and its day of
+    // the week; looked up once per date of a walk.
+    struct DateFacts {
+        bool inRange = false;
+        std::uint8_t day = 0; // 0 for Sunday to 6 for Saturday
+    };
+    DateFacts dateFacts(std::uint32_t stamp);
     void testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_t &dirId, QByteArray &dirShown);
     void showDirectory(const DirPlace &dir);
     void clearScanPanel();
@@ -120,9 +119,10 @@ private:
     ModWalkProgress m_progress;
     std::function<void()> m_yield;
 
-    QByteArray m_line; // the line being built, reused for every file
-    std::unique_ptr<std::array<DateTexts, 65536>> m_dates;
-    std::unique_ptr<std::array<QByteArray, 65536>> m_times;
+    std::string m_line; // the line being built, reused for every file
+    StampWriter m_stamps;
+    // Each date's facts, by the packed date: the known bit, the range bit and the day.
+    std::unique_ptr<std::array<std::uint8_t, 65536>> m_dates;
 };
 
 } // namespace zv

@@ -2,6 +2,9 @@
 
 #include "common/entrytexts.h"
 
+#include "common/linetext.h"
+#include "common/stamptext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void entryKindOfListedEntries();
     void stampTexts_data();
     void stampTexts();
+    void stampWriterMakesLineText();
     void packedFields();
     void fromLocale_data();
     void fromLocale();
@@ -218,6 +222,37 @@ void TestEntryTexts::stampTexts()
     QTEST(fileDateText(stamp, rs), "date");
     QTEST(fileTimeHHMM(stamp), "hhmm");
     QTEST(fileDateYYYYMMDD(stamp), "yyyymmdd");
+
+    // The walks write the texts of a valid stamp straight into their lines.
+    if (valid) {
+        const zv::StampWriter writer(rs);
+        std::string text(writer.dateRoom() + writer.timeRoom(), '\0');
+        QTEST(QString::fromUtf8(text.data(), writer.date(text.data(), stamp) - text.data()), "date");
+        QTEST(QString::fromUtf8(text.data(), writer.time(text.data(), stamp) - text.data()), "time");
+    }
+}
+
+void TestEntryTexts::stampWriterMakesLineText()
+{
+    // Settings of the user's own may hold a control character: in a line it is shown as
+    // its picture, as appendLineText shows the whole text, or kept as it is.
+    RegionalSettings odd = RegionalSettings::missing();
+    odd.dateSeparator = u'\t';
+    odd.pmText = QStringLiteral("p\x01m");
+    const quint32 stamp = packDosStamp(1994, 3, 5, 14, 7, 36);
+    const auto written = [stamp](const zv::StampWriter &writer) {
+        std::string text(writer.dateRoom() + 1 + writer.timeRoom(), '\0');
+        char *end = writer.date(text.data(), stamp);
+        *end++ = ' ';
+        end = writer.time(end, stamp);
+        text.resize(std::size_t(end - text.data()));
+        return text;
+    };
+    std::string asLine;
+    zv::appendLineText(asLine, (fileDateText(stamp, odd) + u' ' + fileTimeText(stamp, odd)).toUtf8());
+    QCOMPARE(written(zv::StampWriter(odd, zv::StampWriter::Texts::AsLineText)), asLine);
+    QCOMPARE(QString::fromStdString(written(zv::StampWriter(odd))),
+        fileDateText(stamp, odd) + u' ' + fileTimeText(stamp, odd));
 }
 
 void TestEntryTexts::packedFields()
