@@ -42,7 +42,8 @@ StampWriter::StampWriter(const RegionalSettings &rs, Texts texts)
         } else if (c == QLatin1Char('y')) {
             m_datePattern.push_back({DatePiece::Year, std::uint8_t(run >= 3 ? 4 : 2), {}});
         } else {
-            m_datePattern.push_back({DatePiece::Text, 0, own(QString(run, c == QLatin1Char('/') ? rs.dateSeparator : c))});
+            m_datePattern.push_back(
+                {DatePiece::Text, 0, own(QString(run, c == QLatin1Char('/') ? rs.dateSeparator : c))});
         }
     });
     m_timeSeparator = own(QString(rs.timeSeparator));

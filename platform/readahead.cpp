@@ -110,8 +110,11 @@ public:
     bool attached = true;
     bool queued = false;
     bool held = false; // in the read-ahead's set of listings held
-    State state = State::Unlisted;
+    // Changed under the read-ahead's mutex, but for Ready to Taken: the walk takes a
+    // listing ready for it without the mutex (see take()).
+    std::atomic<State> state = State::Unlisted;
     std::atomic<bool> cancelled {false};
+    ReadAheadNode *nextTaken = nullptr; // on the walk's stack of listings taken so
     bool expectKnown = false;
     FileIdentity expected; // what the parent's listing said the entry is
 
@@ -249,12 +252,15 @@ void ReadAhead::setLimits(ReadAheadLimits limits)
 ReadAheadStats ReadAhead::stats() const
 {
     std::lock_guard lock(m_mutex);
-    return m_stats;
+    ReadAheadStats stats = m_stats;
+    stats.taken += m_takenUnlocked.load(std::memory_order_relaxed);
+    return stats;
 }
 
-std::pair<std::size_t, std::size_t> ReadAhead::held() const
+std::pair<std::size_t, std::size_t> ReadAhead::held()
 {
     std::lock_guard lock(m_mutex);
+    settleTaken();
     return {m_heldEntries, m_heldBytes};
 }
 
@@ -470,6 +476,10 @@ void ReadAhead::left(const Node &node)
 
 void ReadAhead::dropLeft()
 {
+    // A node taken without the lock leaves the set of listings held before anything
+    // below can drop it.
+    settleTaken();
+    m_takenSinceLock = 0;
     for (const Node &node : m_left) {
         if (node->attached)
             drop(node);
@@ -494,6 +504,30 @@ void ReadAhead::passOver(const Node &node)
 ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const timespec &changed, const timespec &modified)
 {
     using State = ReadAheadNode::State;
+    // The usual case, a listing ready for the walk, takes no lock: the walk claims it
+    // and puts it on a stack of its own, and whoever takes the lock next settles it
+    // (it stops counting against the bound, and idle workers learn of the room). The
+    // walk takes the lock itself at least every few dozen directories, so what it
+    // left is dropped and workers waiting for room go on.
+    constexpr std::size_t unsettledAtMost = 64;
+    auto ready = State::Ready;
+    if (node && node->attached && m_left.size() < unsettledAtMost && m_takenSinceLock < unsettledAtMost
+        && node->state.compare_exchange_strong(ready, State::Taken)) {
+        ++m_takenSinceLock;
+        std::shared_ptr<DirListing> listing = std::move(node->listing);
+        node->nextTaken = m_taken.load(std::memory_order_relaxed);
+        while (!m_taken.compare_exchange_weak(node->nextTaken, node.get()))
+            ;
+        if (node->settled && isSameDirectory(node->identity, dir) && sameStamp(node->changed, changed)
+            && sameStamp(node->modified, modified)) {
+            m_takenUnlocked.fetch_add(1, std::memory_order_relaxed);
+            return listing;
+        }
+        const std::unique_lock lock = walkLock();
+        dropLeft();
+        dropStale(*node);
+        return {};
+    }
     std::unique_lock lock = walkLock();
     dropLeft();
     if (!node || !node->attached || node->state == State::Taken)
@@ -522,15 +556,7 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
             ++m_stats.taken;
             return listing;
         }
-        // Changed since, or another directory now: what was predicted below it goes too.
-        ++m_stats.stale;
-        for (const Node &c : node->children)
-            if (c)
-                drop(c);
-        node->children.clear();
-        node->cursor = 0;
-        node->childrenKnown = false;
-        closeIfIdle(*node);
+        dropStale(*node);
         return {};
     }
     if (node->state == State::Queued) {
@@ -543,6 +569,29 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
     node->state = State::Taken;
     ++m_stats.readByWalk;
     return {};
+}
+
+void ReadAhead::dropStale(ReadAheadNode &node)
+{
+    // Changed since, or another directory now: what was predicted below it goes too.
+    ++m_stats.stale;
+    for (const Node &c : node.children)
+        if (c)
+            drop(c);
+    node.children.clear();
+    node.cursor = 0;
+    node.childrenKnown = false;
+    closeIfIdle(node);
+}
+
+void ReadAhead::settleTaken()
+{
+    ReadAheadNode *node = m_taken.exchange(nullptr);
+    const bool any = node != nullptr;
+    for (; node; node = std::exchange(node->nextTaken, nullptr))
+        unhold(*node);
+    if (any)
+        wakeWorker(); // room again
 }
 
 void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd, std::uint64_t device)
@@ -601,6 +650,7 @@ void ReadAhead::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        settleTaken();
         if (!m_stop && !canStart()) {
             ++m_idle;
             m_work.wait(lock, [&] { return m_stop || canStart(); });
@@ -679,7 +729,10 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
         for (auto it = m_ready.rbegin(); full() && it != m_ready.rend() && PreorderLess()(node.get(), *it);) {
             ReadAheadNode *later = *it;
             const bool again = later->parent && later->parent->fd >= 0;
-            if (!again && !any) {
+            // One the walk has just taken is the walk's: it leaves the set when the
+            // walk's stack of taken listings is settled.
+            auto ready = ReadAheadNode::State::Ready;
+            if ((!again && !any) || !later->state.compare_exchange_strong(ready, ReadAheadNode::State::Failed)) {
                 ++it;
                 continue;
             }

@@ -148,7 +148,7 @@ public:
     void setLimits(ReadAheadLimits limits);
     ReadAheadStats stats() const;
     // Entries and bytes held ahead now.
-    std::pair<std::size_t, std::size_t> held() const;
+    std::pair<std::size_t, std::size_t> held();
 
 private:
     struct PreorderLess {
@@ -176,6 +176,8 @@ private:
     void wakeWorker();
     void noteHeld();
     void dropLeft();
+    void dropStale(ReadAheadNode &node);
+    void settleTaken();
 
     const unsigned m_workerCount;
     mutable std::mutex m_mutex;
@@ -189,6 +191,11 @@ private:
     // Directories the walk left, not yet dropped: the walk's own, dropped under the lock
     // at its next call that takes it.
     std::vector<Node> m_left;
+    // Listings the walk took without the lock, not yet settled: a stack through the
+    // nodes' nextTaken.
+    std::atomic<ReadAheadNode *> m_taken = nullptr;
+    std::atomic<std::size_t> m_takenUnlocked = 0;
+    std::size_t m_takenSinceLock = 0; // the walk's own
     std::uint8_t m_mask = 0;
     DriveRoots m_roots;
     Queue m_queue; // waiting for a worker, the walk's next first
