@@ -48,6 +48,36 @@ bool isDotName(const char *name, std::size_t len)
     return len == 0 || (name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.')));
 }
 
+// Listings read ahead are made on the workers, in the memory arenas they share, and the
+// walk's thread drops most of them: freeing them there would make it wait for the
+// arenas' locks while the workers allocate. So a listing the last holder of which is
+// no worker goes on a stack of its own, and the workers free the stack between two
+// directories (the read-ahead does when it stops, and the walk when it ends).
+thread_local bool onWorker = false;
+std::atomic<DirListing *> discarded = nullptr;
+
+void discardListing(DirListing *listing)
+{
+    if (onWorker) {
+        delete listing;
+        return;
+    }
+    listing->nextDiscarded = discarded.load(std::memory_order_relaxed);
+    while (!discarded.compare_exchange_weak(listing->nextDiscarded, listing))
+        ;
+}
+
+void freeDiscarded()
+{
+    for (DirListing *listing = discarded.exchange(nullptr); listing;)
+        delete std::exchange(listing, listing->nextDiscarded);
+}
+
+std::shared_ptr<DirListing> newListing()
+{
+    return std::shared_ptr<DirListing>(new DirListing, discardListing);
+}
+
 } // namespace
 
 EntryStat EntryStat::of(const HostStat &st)
@@ -210,6 +240,7 @@ void ReadAhead::shutdown()
     m_done.notify_all();
     for (std::thread &t : workers)
         t.join();
+    freeDiscarded();
 }
 
 std::unique_lock<std::mutex> ReadAhead::walkLock()
@@ -468,10 +499,13 @@ void ReadAhead::left(const Node &node)
         m_left.push_back(node);
         return;
     }
-    const std::unique_lock lock = walkLock();
-    dropLeft();
-    m_root.reset();
-    drop(node);
+    {
+        const std::unique_lock lock = walkLock();
+        dropLeft();
+        m_root.reset();
+        drop(node);
+    }
+    freeDiscarded(); // the walk is over: no worker is about to
 }
 
 void ReadAhead::dropLeft()
@@ -648,6 +682,7 @@ bool ReadAhead::canStart() const
 
 void ReadAhead::work()
 {
+    onWorker = true;
     std::unique_lock lock(m_mutex);
     for (;;) {
         settleTaken();
@@ -674,6 +709,7 @@ void ReadAhead::work()
         wakeWorker(); // more to do: the next idle worker takes it, not the walk's thread
         lock.unlock();
 
+        freeDiscarded();
         Prepared result;
         const bool ok = prepare(*node, parentFd, parentDevice, limits, result) && !node->cancelled;
         if (ok) {
@@ -769,7 +805,6 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
     node->listing = std::move(result.listing);
     node->heldEntries = result.entries;
     node->heldBytes = bytes;
-    node->state = ReadAheadNode::State::Ready;
     m_heldEntries += result.entries;
     m_heldBytes += bytes;
     node->held = m_ready.insert(node.get()).second;
@@ -780,9 +815,12 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
         ::close(result.fd);
         --m_descriptors;
         node->childrenKnown = true;
-        return;
+    } else {
+        setPredicted(*node, std::move(result.children), std::move(result.expected), result.fd);
     }
-    setPredicted(*node, std::move(result.children), std::move(result.expected), result.fd);
+    // Last: from here on the walk may take the listing without the lock, and with it the
+    // way ahead below it, which no worker changes again.
+    node->state = ReadAheadNode::State::Ready;
 }
 
 bool ReadAhead::prepare(
@@ -808,7 +846,7 @@ bool ReadAhead::prepare(
     // during it shows as changed stamps when the walk comes.
     timespec now;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    auto listing = std::make_shared<DirListing>();
+    std::shared_ptr<DirListing> listing = newListing();
     std::vector<char> &records = listing->records;
     std::size_t used = 0;
     records.resize(32768);

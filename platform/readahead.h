@@ -68,6 +68,8 @@ public:
     // Keeps a sub-directory's stat that the walk took, for its next pass over the listing.
     void keepStat(std::uint32_t index, const EntryStat &stat) const;
 
+    DirListing *nextDiscarded = nullptr; // once dropped, while it waits to be freed
+
     // Bytes this listing holds, as the read-ahead bound counts them.
     std::size_t bytes() const { return records.size() + stats.size() * sizeof(EntryStat) + sizeof(DirListing); }
 
