@@ -20,6 +20,12 @@ namespace zv
 template <typename Char>
 Char *putNumber(Char *out, unsigned value, unsigned digits)
 {
+    if (value < 100 && digits <= 2) { // most fields of a stamp
+        if (value >= 10 || digits == 2)
+            *out++ = Char(char('0' + value / 10));
+        *out++ = Char(char('0' + value % 10));
+        return out;
+    }
     char text[4];
     unsigned n = 0;
     do {

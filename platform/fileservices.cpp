@@ -1365,7 +1365,11 @@ bool FileServices::matchNext(DirEntry &entry)
         if (listed & (faHidden | faSysFile | faDirectory) & ~s->mask)
             continue;
 
-        // Reuses the entry's own buffer unless someone keeps a copy of the last name.
+        // Reuses the entry's own buffer unless someone keeps a copy of the last name; a
+        // new buffer takes any name a file system gives, so one find grows it once.
+        constexpr qsizetype nameRoom = 256;
+        if (!entry.m_name.isDetached() || entry.m_name.capacity() < qsizetype(len))
+            entry.m_name.reserve(std::max(nameRoom, qsizetype(len)));
         entry.m_name.resize(qsizetype(len));
         std::memcpy(entry.m_name.data(), name, len);
         entry.m_listed = listed;
