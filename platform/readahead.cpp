@@ -80,6 +80,60 @@ std::shared_ptr<DirListing> newListing()
 
 } // namespace
 
+// The stats of one big directory's entries, shared out in blocks among the threads
+// free to take some: the worker that listed the directory, idle workers, and the walk
+// when it comes for the listing before it is done. The worker that listed it keeps
+// the descriptor open until every block is done.
+struct StatJob {
+    static constexpr std::size_t blockSize = 256;
+
+    StatJob(int fd, const std::vector<char> &records, std::vector<EntryStat> &stats, const std::atomic<bool> &cancelled)
+        : fd(fd)
+        , stats(stats)
+        , cancelled(cancelled)
+    {
+        forEachRecord(records,
+            [&](std::uint32_t, unsigned char, const char *name, std::size_t len) { names.emplace_back(name, len); });
+        blocks = (names.size() + blockSize - 1) / blockSize;
+    }
+
+    // Stats blocks until none is left to take.
+    void run()
+    {
+        for (std::size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
+            if (!cancelled) {
+                for (std::size_t i = b * blockSize; i < std::min(names.size(), (b + 1) * blockSize); ++i) {
+                    const auto [name, len] = names[i];
+                    if (isDotName(name, len))
+                        continue;
+                    HostStat entry;
+                    if (statAt(fd, name, 0, entry))
+                        stats[i] = EntryStat::of(entry);
+                    else
+                        stats[i].state = EntryStat::State::Failed;
+                }
+            }
+            if (doneBlocks.fetch_add(1) + 1 == blocks)
+                doneBlocks.notify_all();
+        }
+    }
+    bool untaken() const { return nextBlock.load() < blocks; }
+    // Waits until every block taken is done.
+    void waitDone()
+    {
+        for (std::size_t done; (done = doneBlocks.load()) < blocks;)
+            doneBlocks.wait(done);
+    }
+
+    const int fd;
+    std::vector<std::pair<const char *, std::size_t>> names; // one a record, in order
+    std::vector<EntryStat> &stats;
+    const std::atomic<bool> &cancelled;
+    std::size_t blocks = 0;
+    std::atomic<std::size_t> nextBlock = 0;
+    std::atomic<std::size_t> doneBlocks = 0;
+};
+
 EntryStat EntryStat::of(const HostStat &st)
 {
     EntryStat out;
@@ -155,6 +209,7 @@ public:
     bool settled = false;
     std::uint64_t device = 0;
     std::shared_ptr<DirListing> listing;
+    std::shared_ptr<StatJob> job; // while its entries are stated by several threads
     std::size_t heldEntries = 0;
     std::size_t heldBytes = 0;
     bool walkWaits = false;
@@ -566,6 +621,13 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
     dropLeft();
     if (!node || !node->attached || node->state == State::Taken)
         return {};
+    if (node->state == State::Reading && node->job) {
+        // A big directory whose entries are being stated: the walk takes its share.
+        const std::shared_ptr<StatJob> job = node->job;
+        lock.unlock();
+        job->run();
+        lock.lock();
+    }
     if (node->state == State::Reading) {
         // A worker has started on it, and finishes it sooner than the walk could; but the
         // walk never waits long, so a slow drive still lets it answer.
@@ -686,13 +748,23 @@ void ReadAhead::work()
     std::unique_lock lock(m_mutex);
     for (;;) {
         settleTaken();
-        if (!m_stop && !canStart()) {
+        const auto untakenJob = [&] {
+            const auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [](const auto &job) { return job->untaken(); });
+            return it != m_jobs.end() ? *it : nullptr;
+        };
+        if (!m_stop && !canStart() && !untakenJob()) {
             ++m_idle;
-            m_work.wait(lock, [&] { return m_stop || canStart(); });
+            m_work.wait(lock, [&] { return m_stop || canStart() || untakenJob(); });
             --m_idle;
         }
         if (m_stop)
             return;
+        if (const std::shared_ptr<StatJob> job = untakenJob()) {
+            lock.unlock();
+            job->run();
+            lock.lock();
+            continue;
+        }
         ReadAheadNode *next = *m_queue.begin();
         unqueue(*next);
         const Node node = next->shared_from_this();
@@ -873,6 +945,28 @@ bool ReadAhead::prepare(
     std::uint32_t count = 0;
     forEachRecord(records, [&](std::uint32_t, unsigned char, const char *, std::size_t) { ++count; });
     listing->stats.resize(count);
+    if (count > 4 * StatJob::blockSize) {
+        // Big enough for other threads to help.
+        auto job = std::make_shared<StatJob>(fd, records, listing->stats, node.cancelled);
+        {
+            std::lock_guard lock(m_mutex);
+            node.job = job;
+            m_jobs.push_back(job);
+            if (m_idle > 0)
+                m_work.notify_all();
+        }
+        job->run();
+        job->waitDone();
+        {
+            std::lock_guard lock(m_mutex);
+            node.job.reset();
+            std::erase(m_jobs, job);
+        }
+        if (node.cancelled)
+            return false;
+        out.listing = std::move(listing);
+        return true;
+    }
     bool cancelled = false;
     forEachRecord(records, [&](std::uint32_t index, unsigned char, const char *name, std::size_t len) {
         if (cancelled || isDotName(name, len))

@@ -99,6 +99,7 @@ struct ReadAheadLimits {
 };
 
 class ReadAheadNode;
+struct StatJob;
 
 class ReadAhead
 {
@@ -202,6 +203,7 @@ private:
     DriveRoots m_roots;
     Queue m_queue; // waiting for a worker, the walk's next first
     Queue m_ready; // listings held, in the walk's order
+    std::vector<std::shared_ptr<StatJob>> m_jobs; // big directories being stated
     ReadAheadLimits m_limits;
     std::size_t m_descriptorLimit;
     std::size_t m_descriptors = 0; // held by the workers and the tree, reserved ones too

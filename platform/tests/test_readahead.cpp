@@ -232,6 +232,8 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk_data()
         QTest::newRow(QByteArray("a mount inside the drive").append(how).constData()) << "mount"_ba << single;
         QTest::newRow(QByteArray("a chain thousands deep").append(how).constData()) << "chain"_ba << single;
         QTest::newRow(QByteArray("many directories").append(how).constData()) << "wide"_ba << single;
+        // Entries enough for several threads to state them together.
+        QTest::newRow(QByteArray("big directories").append(how).constData()) << "big"_ba << single;
     }
 }
 
@@ -290,6 +292,16 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk()
     } else if (tree == "chain") {
         QVERIFY(t.makeFile("side/f.txt", 1));
         QVERIFY(makeChain(t.root(), chainDepth));
+    } else if (tree == "big") {
+        // Siblings, so that the threads read them (a lone sub-directory the walk reads).
+        for (const QByteArray top : {"big"_ba, "bigger"_ba}) {
+            for (int i = 0; i < 3000; ++i)
+                QVERIFY(t.makeFile(top + "/f" + QByteArray::number(i), i, 1000000000 + i));
+            for (int i = 0; i < 1500; ++i)
+                QVERIFY(t.makeFile(top + "/sub" + QByteArray::number(i % 3) + "/g" + QByteArray::number(i), 7 * i));
+            QVERIFY(t.makeLink(top + "/link", "f1"));
+            QVERIFY(t.makeFifo(top + "/pipe"));
+        }
     } else {
         for (int i = 0; i < 40; ++i) {
             for (int j = 0; j < 5; ++j) {
