@@ -522,7 +522,13 @@ void civilFromDays(std::int64_t days, int &year, int &month, int &day)
 // Local time of a stamp the way localtime_r gives it, with the zone looked up once per
 // day of stamps: the offset from UTC changes a few times a year at most, so a day whose
 // first and last second have the same offset has it throughout. Days of a change ask
-// the C library for every stamp.
+// the C library for every stamp. The days looked up are shared by every thread (the
+// threads reading ahead make most stamps), since the C library looks up zones under a
+// lock of its own.
+// A day's entry in one word: the day (32 bits), the offset in seconds plus 2^23 (24
+// bits), whether it holds all day, and whether it is known at all.
+std::array<std::atomic<std::uint64_t>, 4096> zoneDays {};
+
 bool localTime(std::time_t t, struct tm &out)
 {
     struct DayOffset {
@@ -530,10 +536,16 @@ bool localTime(std::time_t t, struct tm &out)
         long offset = 0;
         bool uniform = false;
     };
-    thread_local std::array<DayOffset, 4096> days;
+    constexpr std::uint64_t knownBit = 1, uniformBit = 2;
     const std::int64_t day = (std::int64_t(t) >= 0 ? std::int64_t(t) : std::int64_t(t) - 86399) / 86400;
-    DayOffset &known = days[std::size_t(day) & (days.size() - 1)];
-    if (known.day != day) {
+    std::atomic<std::uint64_t> &slot = zoneDays[std::size_t(day) & (zoneDays.size() - 1)];
+    const std::uint64_t word = slot.load(std::memory_order_relaxed);
+    DayOffset known;
+    if ((word & knownBit) && std::int32_t(word >> 32) == day) {
+        known.day = day;
+        known.uniform = word & uniformBit;
+        known.offset = long(std::int64_t((word >> 8) & 0xFFFFFF) - (std::int64_t(1) << 23));
+    } else {
         struct tm first, last;
         const std::time_t start = std::time_t(day * 86400), end = start + 86399;
         known.day = day;
@@ -545,6 +557,13 @@ bool localTime(std::time_t t, struct tm &out)
         const std::int64_t second = local - (local >= 0 ? local : local - 86399) / 86400 * 86400;
         known.uniform = known.uniform && first.tm_hour == int(second / 3600) && first.tm_min == int(second / 60 % 60)
             && first.tm_sec == int(second % 60);
+        // Days that fit the word are kept; any other is asked for again next time.
+        const std::int64_t biased = std::int64_t(known.offset) + (std::int64_t(1) << 23);
+        if (day >= std::numeric_limits<std::int32_t>::min() && day <= std::numeric_limits<std::int32_t>::max()
+            && biased >= 0 && biased < (std::int64_t(1) << 24))
+            slot.store((std::uint64_t(std::uint32_t(std::int32_t(day))) << 32) | (std::uint64_t(biased) << 8)
+                    | (known.uniform ? uniformBit : 0) | knownBit,
+                std::memory_order_relaxed);
     }
     if (!known.uniform)
         return ::localtime_r(&t, &out) != nullptr;
@@ -564,6 +583,12 @@ bool localTime(std::time_t t, struct tm &out)
 }
 
 } // namespace
+
+void forgetLocalZone()
+{
+    for (std::atomic<std::uint64_t> &slot : zoneDays)
+        slot.store(0, std::memory_order_relaxed);
+}
 
 std::uint32_t packDosTimeNs(std::int64_t mtimeNs)
 {

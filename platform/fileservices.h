@@ -309,6 +309,10 @@ bool matchesPattern(const QByteArray &pattern, const QByteArray &name);
 // Packs a host modification time (seconds since the epoch) into the DOS date and time
 // of local time, 2-second steps; a time outside 1980-2107 packs as 0.
 std::uint32_t packDosTime(std::int64_t seconds);
+// The days of local time looked up so far are kept for the whole process; after the
+// process changes its time zone (TZ and tzset), this starts them afresh. Not while a
+// walk runs.
+void forgetLocalZone();
 // The packed local stamp of a modification time in nanoseconds, in whole seconds
 // rounded down (also before 1970).
 std::uint32_t packDosTimeNs(std::int64_t mtimeNs);

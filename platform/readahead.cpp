@@ -555,10 +555,11 @@ void ReadAhead::left(const Node &node)
         return;
     }
     {
-        const std::unique_lock lock = walkLock();
+        std::unique_lock lock = walkLock();
         dropLeft();
         m_root.reset();
         drop(node);
+        waitForReaders(lock);
     }
     freeDiscarded(); // the walk is over: no worker is about to
 }
@@ -578,16 +579,29 @@ void ReadAhead::dropLeft()
 
 void ReadAhead::passOver(const Node &node)
 {
-    // Every predicted sub-directory entered, or dropped already: nothing to drop.
-    if (!node || !node->attached || node->cursor >= node->children.size())
+    // Every predicted sub-directory entered, or dropped already: nothing to drop, unless
+    // this is the pass over the walk's first directory, after which nothing is read ahead.
+    if (!node || !node->attached || (node->cursor >= node->children.size() && node != m_root))
         return;
-    const std::unique_lock lock = walkLock();
+    std::unique_lock lock = walkLock();
     dropLeft();
     for (std::size_t k = node->cursor; k < node->children.size(); ++k) {
         if (node->children[k])
             drop(node->children[k]);
     }
     node->cursor = node->children.size();
+    if (node == m_root)
+        waitForReaders(lock);
+}
+
+void ReadAhead::waitForReaders(std::unique_lock<std::mutex> &lock)
+{
+    // Nothing more is read ahead: the workers drop what they still read (each looks at
+    // the cancel often), and the walk waits for them, so that no descriptor of its tree
+    // stays open after it. A drive that hangs does not hold the walk for long.
+    m_walkEnds = true;
+    m_done.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_reading == 0; });
+    m_walkEnds = false;
 }
 
 ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const timespec &changed, const timespec &modified)
@@ -770,6 +784,7 @@ void ReadAhead::work()
         const Node node = next->shared_from_this();
         const Node parent = next->parent->shared_from_this();
         node->state = ReadAheadNode::State::Reading;
+        ++m_reading;
         ++parent->pins;
         ++m_descriptors; // the one the directory is opened with
         m_stats.peakDescriptors = std::max(m_stats.peakDescriptors, m_descriptors);
@@ -819,6 +834,8 @@ void ReadAhead::work()
             releaseChildSlot(*parent);
         else
             closeIfIdle(*parent);
+        if (--m_reading == 0 && m_walkEnds)
+            m_done.notify_all();
         if (node->walkWaits)
             m_done.notify_all();
     }
@@ -902,10 +919,10 @@ bool ReadAhead::prepare(
     const int fd = ::openat(parentFd, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
+    out.fd = fd; // closed by the caller, whatever happens next
     HostStat st;
     if (!statOpened(fd, st))
         return false;
-    out.fd = fd;
     out.identity = FileIdentity {st.device, st.inode, 0, 0, st.btimeNs};
     if (st.device != parentDevice || st.mountRoot
         || (node.expectKnown && !isSameDirectory(node.expected, out.identity)))

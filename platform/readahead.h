@@ -181,6 +181,7 @@ private:
     void dropLeft();
     void dropStale(ReadAheadNode &node);
     void settleTaken();
+    void waitForReaders(std::unique_lock<std::mutex> &lock);
 
     const unsigned m_workerCount;
     mutable std::mutex m_mutex;
@@ -190,6 +191,8 @@ private:
     bool m_stop = false;
     bool m_walkWaits = false; // the walk waits for a listing being read
     unsigned m_idle = 0; // workers waiting for something to do
+    unsigned m_reading = 0; // workers reading a directory now
+    bool m_walkEnds = false; // the walk waits for the workers to finish
     Node m_root;
     // Directories the walk left, not yet dropped: the walk's own, dropped under the lock
     // at its next call that takes it.

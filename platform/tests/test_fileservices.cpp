@@ -974,8 +974,9 @@ void TestFileServices::stampsMatchTheLibrarysLocalTime()
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", zone);
     ::tzset();
+    zv::forgetLocalZone();
     QString failure;
-    // A thread of its own: the stamps' day table belongs to a thread and this zone.
+    // Another thread than the one that made the table's days, as the walks' threads do.
     std::thread([&failure] {
         const auto expected = [](std::int64_t seconds) -> std::uint32_t {
             const std::time_t t = std::time_t(seconds);
@@ -1000,6 +1001,7 @@ void TestFileServices::stampsMatchTheLibrarysLocalTime()
     if (saved.isEmpty())
         qunsetenv("TZ");
     ::tzset();
+    zv::forgetLocalZone();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

@@ -294,7 +294,7 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk()
         QVERIFY(makeChain(t.root(), chainDepth));
     } else if (tree == "big") {
         // Siblings, so that the threads read them (a lone sub-directory the walk reads).
-        for (const QByteArray top : {"big"_ba, "bigger"_ba}) {
+        for (const QByteArray &top : {"big"_ba, "bigger"_ba}) {
             for (int i = 0; i < 3000; ++i)
                 QVERIFY(t.makeFile(top + "/f" + QByteArray::number(i), i, 1000000000 + i));
             for (int i = 0; i < 1500; ++i)
