@@ -1,5 +1,7 @@
 #include "common/linelist.h"
 
+#include "platform/filecontent.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -454,7 +456,7 @@ void forSlices(std::size_t n, unsigned threads, const Work &work)
 // save.
 unsigned sortThreads(std::size_t n)
 {
-    const unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = std::min(16u, std::max(1u, usableProcessors()));
     return n < 200000 ? 1u : threads;
 }
 

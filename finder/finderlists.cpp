@@ -1,5 +1,7 @@
 #include "finder/finderlists.h"
 
+#include "platform/filecontent.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -105,7 +107,7 @@ void findDuplicates(const LineList &lbList,
 
     // A big list is read on several threads, each from the start of a run on, into
     // groups of its own; the groups are then added in the list's order.
-    const unsigned threads = n < 200000 ? 1u : std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = n < 200000 ? 1u : std::min(16u, std::max(1u, usableProcessors()));
     std::vector<std::size_t> starts {0};
     for (unsigned t = 1; t < threads; ++t) {
         std::size_t s = std::max(n * t / threads, starts.back());
