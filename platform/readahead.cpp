@@ -919,10 +919,10 @@ bool ReadAhead::prepare(
     const int fd = ::openat(parentFd, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    out.fd = fd; // closed by the caller, whatever happens next
     HostStat st;
     if (!statOpened(fd, st))
-        return false;
+        return false; // closed it
+    out.fd = fd; // the caller closes it from here on
     out.identity = FileIdentity {st.device, st.inode, 0, 0, st.btimeNs};
     if (st.device != parentDevice || st.mountRoot
         || (node.expectKnown && !isSameDirectory(node.expected, out.identity)))
