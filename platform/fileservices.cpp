@@ -651,9 +651,15 @@ void DirEntry::load() const
         return;
     HostStat st;
     if (m_search) {
+        const EntryStat *ahead = m_search->listing ? m_search->listing->readAheadStat(m_record) : nullptr;
+        // A directory walked from its listing alone is not opened for its entries' stats:
+        // they are the listing's.
+        if (ahead && ahead->state == EntryStat::State::Found && m_search->dir->fd < 0 && m_search->dir->parent) {
+            setStatus(ahead->mode, ahead->identity, ahead->allocated, ahead->packedTime);
+            return;
+        }
         HandleUse dir(*m_search->dir);
         // What was read ahead is what this stat gives: taken only where it would be made.
-        const EntryStat *ahead = m_search->listing ? m_search->listing->readAheadStat(m_record) : nullptr;
         if (dir && ahead) {
             if (ahead->state == EntryStat::State::Found) {
                 setStatus(ahead->mode, ahead->identity, ahead->allocated, ahead->packedTime);
@@ -934,6 +940,32 @@ std::shared_ptr<DirHandle> FileServices::enter(const std::shared_ptr<DirHandle> 
     return dir;
 }
 
+std::shared_ptr<DirHandle> FileServices::enterListed(
+    const std::shared_ptr<DirHandle> &parent, const QByteArray &name, const std::shared_ptr<ReadAheadNode> &ahead)
+{
+    // The checks of enter(), from a stat through the parent; and the listing read ahead
+    // must hold for the very directory found there now, unchanged since it was read.
+    // Otherwise the directory is entered as any other.
+    if (!isValidName(name) || isDots(name))
+        return {};
+    HandleUse up(*parent);
+    HostStat st;
+    if (!up || !statAt(up.fd(), name.constData(), 0, st) || !S_ISDIR(st.mode) || st.device != parent->device
+        || st.mountRoot || isDriveRoot(st.device, st.inode))
+        return {};
+    ListingPtr listing
+        = m_readAhead->take(ahead, FileIdentity {st.device, st.inode, 0, 0, st.btimeNs}, st.changed, st.modified);
+    if (!listing)
+        return {};
+    auto dir = std::make_shared<DirHandle>(m_pool, parent, name, -1, st);
+    m_entriesListed += listing->stats.size(); // one stat per record, counted when read
+    dir->listing = std::move(listing);
+    dir->listingReusable = true;
+    dir->listedCtime = st.changed;
+    dir->listedMtime = st.modified;
+    return dir;
+}
+
 std::shared_ptr<DirHandle> FileServices::openPath(const DosPath &path)
 {
     DriveState *d = state(path.drive);
@@ -995,11 +1027,22 @@ bool FileServices::changeDirName(const QByteArray &name)
         d->place = d->place.parent();
         return true;
     }
-    auto dir = enter(top, name);
-    if (!dir)
-        return false;
-    if (m_readAhead && top->ahead)
-        dir->ahead = m_readAhead->entered(top->ahead, name);
+    // A directory read ahead that has no sub-directories is walked from its listing
+    // alone: it is opened only if something needs it open after all.
+    std::shared_ptr<DirHandle> dir;
+    ReadAhead::Node ahead;
+    if (m_readAhead && top->ahead && m_readAhead->isReadyLeaf(top->ahead, name)) {
+        ahead = m_readAhead->entered(top->ahead, name);
+        dir = enterListed(top, name, ahead);
+    }
+    if (!dir) {
+        dir = enter(top, name);
+        if (!dir)
+            return false;
+        if (!ahead && m_readAhead && top->ahead)
+            ahead = m_readAhead->entered(top->ahead, name);
+    }
+    dir->ahead = std::move(ahead);
     d->levels.push_back(std::move(dir));
     d->place = d->place.child(name);
     return true;
@@ -1228,6 +1271,24 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     // what they were. That holds only because the listing was taken well after the
     // last change: stamps come from a coarse clock, and a change within the same tick
     // as an earlier one could leave them as they were.
+    // A handle without its descriptor is stated through its parent, as long as the very
+    // same directory is found there: the listing it holds then needs no descriptor. Just
+    // entered, its stamps are those of the stat it was entered with.
+    if (dir.fd < 0 && dir.parent && dir.listing && dir.listingReusable) {
+        HostStat st;
+        bool stamped = dir.stampsFresh;
+        if (stamped) {
+            st.changed = dir.reopenedCtime;
+            st.modified = dir.reopenedMtime;
+        } else {
+            HandleUse up(*dir.parent);
+            stamped = up && statAt(up.fd(), dir.name.constData(), 0, st)
+                && isSameDirectory(dir.identity(), identityOf(st)) && !st.mountRoot;
+        }
+        dir.stampsFresh = false;
+        if (stamped && sameStamp(st.changed, dir.listedCtime) && sameStamp(st.modified, dir.listedMtime))
+            return dir.listing;
+    }
     HandleUse use(dir);
     if (!use) {
         fail(errno);

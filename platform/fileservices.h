@@ -30,6 +30,7 @@ class DirListing;
 class FindState;
 class HandlePool;
 class ReadAhead;
+class ReadAheadNode;
 struct ReadAheadStats;
 
 // One drive of the table: its letter and the host directory that is its root.
@@ -266,6 +267,11 @@ private:
     std::shared_ptr<DirHandle> currentHandle(DriveState &d);
     std::shared_ptr<DirHandle> openRootFresh(DriveState &d);
     std::shared_ptr<DirHandle> enter(const std::shared_ptr<DirHandle> &parent, const QByteArray &name);
+    // Enters a directory read ahead without opening it: it is stated through its parent
+    // and holds the listing read ahead, and is opened only when an operation needs its
+    // descriptor. Empty when the listing does not hold for it.
+    std::shared_ptr<DirHandle> enterListed(
+        const std::shared_ptr<DirHandle> &parent, const QByteArray &name, const std::shared_ptr<ReadAheadNode> &ahead);
     std::shared_ptr<DirHandle> openPath(const DosPath &path);
     bool changeTo(char letter, bool absolute, const QByteArrayList &parts);
     bool isDriveRoot(std::uint64_t device, std::uint64_t inode) const;

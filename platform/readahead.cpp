@@ -197,6 +197,7 @@ public:
     // Changed under the read-ahead's mutex, but for Ready to Taken: the walk takes a
     // listing ready for it without the mutex (see take()).
     std::atomic<State> state = State::Unlisted;
+    std::atomic<bool> leaf = false; // read ahead, it has no sub-directories to predict
     std::atomic<bool> cancelled {false};
     ReadAheadNode *nextTaken = nullptr; // on the walk's stack of listings taken so
     bool expectKnown = false;
@@ -507,6 +508,16 @@ void ReadAhead::drop(const Node &dropped)
     wakeWorker();
     if (m_walkWaits)
         m_done.notify_all();
+}
+
+bool ReadAhead::isReadyLeaf(const Node &parent, const QByteArray &name) const
+{
+    // As the lock-free step of entered(): the parent's way ahead is the walk's alone.
+    if (!parent || !parent->attached || parent->cursor >= parent->children.size())
+        return false;
+    const Node &next = parent->children[parent->cursor];
+    return next && next->name == name && next->state.load() == ReadAheadNode::State::Ready
+        && next->leaf.load(std::memory_order_relaxed);
 }
 
 ReadAhead::Node ReadAhead::entered(const Node &parent, const QByteArray &name)
@@ -907,6 +918,7 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
     } else {
         setPredicted(*node, std::move(result.children), std::move(result.expected), result.fd);
     }
+    node->leaf.store(node->children.empty() && node->extra.empty(), std::memory_order_relaxed);
     // Last: from here on the walk may take the listing without the lock, and with it the
     // way ahead below it, which no worker changes again.
     node->state = ReadAheadNode::State::Ready;

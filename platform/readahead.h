@@ -132,6 +132,10 @@ public:
     // `parent` listed before `name` and not entered are dropped. Null when `parent` is
     // no longer in the tree.
     Node entered(const Node &parent, const QByteArray &name);
+    // Whether the sub-directory `name` that the walk is about to enter from `parent`'s
+    // directory is the next one predicted, its listing ready and without sub-directories
+    // of its own. A hint: take() still decides whether the listing holds.
+    bool isReadyLeaf(const Node &parent, const QByteArray &name) const;
     // The walk left `node`'s directory for its parent: drops it with all below it (at
     // the walk's next call here).
     void left(const Node &node);

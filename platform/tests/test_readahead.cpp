@@ -380,12 +380,27 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk()
 void TestReadAhead::changedAfterReadAhead_data()
 {
     QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<bool>("leaf"); // "target" holds no sub-directory: the walk need not open it
     QTest::addColumn<QByteArrayList>("expected"); // what the walk lists in "target"
-    QTest::newRow("a file added") << "add"_ba << QByteArrayList {".", "..", "f1", "f2", "new", "sub"};
-    QTest::newRow("a file removed") << "remove"_ba << QByteArrayList {".", "..", "f2", "sub"};
-    QTest::newRow("a file renamed") << "rename"_ba << QByteArrayList {".", "..", "f2", "renamed", "sub"};
-    QTest::newRow("replaced by another directory") << "replace"_ba << QByteArrayList {".", "..", "other.txt"};
-    QTest::newRow("made unreadable") << "lock"_ba << QByteArrayList {".", "..", "f1", "f2", "sub"};
+    for (const bool leaf : {false, true}) {
+        const QByteArray sub = leaf ? QByteArray() : "sub"_ba;
+        const auto names = [&sub](QByteArrayList list) {
+            if (!sub.isEmpty())
+                list.append(sub);
+            return list;
+        };
+        const char *kind = leaf ? ", no sub-directory" : ", a sub-directory";
+        QTest::newRow(QByteArray("a file added").append(kind).constData())
+            << "add"_ba << leaf << names({".", "..", "f1", "f2", "new"});
+        QTest::newRow(QByteArray("a file removed").append(kind).constData())
+            << "remove"_ba << leaf << names({".", "..", "f2"});
+        QTest::newRow(QByteArray("a file renamed").append(kind).constData())
+            << "rename"_ba << leaf << names({".", "..", "f2", "renamed"});
+        QTest::newRow(QByteArray("replaced by another directory").append(kind).constData())
+            << "replace"_ba << leaf << QByteArrayList {".", "..", "other.txt"};
+        QTest::newRow(QByteArray("made unreadable").append(kind).constData())
+            << "lock"_ba << leaf << names({".", "..", "f1", "f2"});
+    }
 }
 
 void TestReadAhead::changedAfterReadAhead()
@@ -393,12 +408,14 @@ void TestReadAhead::changedAfterReadAhead()
     // The walk lists the root, the threads read every directory ahead, and only then is
     // "target" changed: the walk lists it as it is when it comes.
     QFETCH(QByteArray, change);
+    QFETCH(bool, leaf);
     QFETCH(QByteArrayList, expected);
     TreeFixture t;
     QVERIFY(t.makeFile("a/x.txt"));
     QVERIFY(t.makeFile("target/f1", 1));
     QVERIFY(t.makeFile("target/f2", 2));
-    QVERIFY(t.makeFile("target/sub/g", 3));
+    if (!leaf)
+        QVERIFY(t.makeFile("target/sub/g", 3));
     QVERIFY(t.makeFile("z/y.txt"));
     QVERIFY(t.makeFile("spare/other.txt"));
     letSettle();
@@ -408,9 +425,10 @@ void TestReadAhead::changedAfterReadAhead()
     QVERIFY(fs.changeDir(u"C:\\"_s));
     DirEntry e;
     QVERIFY(fs.findFirst("*.*", zv::maskDirectories, e));
-    for (int i = 0; i < 200 && fs.readAheadStats().prepared < 5; ++i)
+    const std::size_t directories = leaf ? 4 : 5; // a, target, (target/sub,) z, spare
+    for (int i = 0; i < 200 && fs.readAheadStats().prepared < directories; ++i)
         QThread::msleep(10);
-    QCOMPARE(fs.readAheadStats().prepared, std::size_t(5)); // a, target, target/sub, z, spare
+    QCOMPARE(fs.readAheadStats().prepared, directories);
 
     if (change == "add") {
         QVERIFY(t.makeFile("target/new"));
