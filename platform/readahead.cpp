@@ -790,6 +790,9 @@ void ReadAhead::work()
             lock.lock();
             continue;
         }
+        // Woken for a job that others have taken meanwhile: nothing to start, maybe.
+        if (!canStart())
+            continue;
         ReadAheadNode *next = *m_queue.begin();
         unqueue(*next);
         const Node node = next->shared_from_this();
