@@ -18,7 +18,6 @@
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
-#include "platform/readahead.h"
 #include "toolruns.h"
 
 #include <QCoreApplication>
@@ -79,11 +78,6 @@ int main(int argc, char **argv)
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%s %.4f %ld %zu\n", tool, seconds, usage.ru_maxrss, lines);
-    const zv::ReadAheadStats ra = fs.readAheadStats();
-    std::fprintf(stderr,
-        "read ahead (%u threads): %zu taken, %zu stale, %zu read by the walk, %zu prepared, peak %zu entries %zu "
-        "bytes %zu descriptors; the walk waited %zu times, %.3f s in all\n",
-        fs.walkThreads(), ra.taken, ra.stale, ra.readByWalk, ra.prepared, ra.peakEntries, ra.peakBytes,
-        ra.peakDescriptors, ra.waits, double(ra.waitedNs) / 1e9);
+    bench::printReadAhead(stderr, fs);
     return told < 0; // keeps the counting
 }

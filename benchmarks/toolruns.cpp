@@ -1,5 +1,7 @@
 #include "toolruns.h"
 
+#include "platform/readahead.h"
+
 #include "common/drivepanel.h"
 #include "common/linelist.h"
 #include "common/searchpath.h"
@@ -10,6 +12,7 @@
 #include "modfiles/modwalk.h"
 #include "platform/eventpump.h"
 #include "platform/messageservice.h"
+#include "platform/readahead.h"
 
 #include <ctime>
 
@@ -158,6 +161,16 @@ void plainWalk(zv::FileServices &files, PlainTotals &totals)
         }
     } visitor {{}, files, totals};
     zv::walkTree(files, {.listingMask = zv::maskDirectories}, visitor);
+}
+
+void printReadAhead(std::FILE *out, const zv::FileServices &files)
+{
+    const zv::ReadAheadStats ra = files.readAheadStats();
+    std::fprintf(out,
+        "read ahead (%u threads): %zu taken, %zu stale, %zu read by the walk, %zu prepared, peak %zu entries %zu "
+        "bytes %zu descriptors; the walk waited %zu times, %.3f s in all\n",
+        files.walkThreads(), ra.taken, ra.stale, ra.readByWalk, ra.prepared, ra.peakEntries, ra.peakBytes,
+        ra.peakDescriptors, ra.waits, double(ra.waitedNs) / 1e9);
 }
 
 } // namespace bench

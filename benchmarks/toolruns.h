@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 
 namespace zv
@@ -111,6 +112,10 @@ struct PlainTotals {
 // directories mask that enters every sub-directory, then a file pass with the any-entry
 // mask that reads every entry's size and stamp, and nothing else.
 void plainWalk(zv::FileServices &files, PlainTotals &totals);
+
+// Prints on `out` what the file services' read-ahead did since they were made: listings
+// the walk took, stale ones, directories the walk read itself, and its waits.
+void printReadAhead(std::FILE *out, const zv::FileServices &files);
 
 // Wall-clock and processor seconds since it was made or restarted.
 class Stopwatch

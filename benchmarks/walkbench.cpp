@@ -6,7 +6,6 @@
 //   zv_walkbench DIR [RUNS]
 
 #include "platform/fileservices.h"
-#include "platform/readahead.h"
 #include "toolruns.h"
 
 #include <cstdio>
@@ -37,12 +36,7 @@ int main(int argc, char **argv)
             double(own.ru_stime.tv_sec) + double(own.ru_stime.tv_usec) / 1e6, own.ru_nvcsw, own.ru_nivcsw);
         std::printf("walk: %lld entries, %lld directories, %lld bytes in %.3f s, %.0f entries/s (stamp sum %llu)\n",
             t.entries, t.directories, t.bytes, seconds, t.entries / seconds, t.stamps);
-        const zv::ReadAheadStats ra = fs.readAheadStats();
-        std::printf(
-            "read ahead (%u threads): %zu taken, %zu stale, %zu read by the walk, %zu prepared, peak %zu entries "
-            "%zu bytes %zu descriptors; the walk waited %zu times, %.3f s in all\n",
-            fs.walkThreads(), ra.taken, ra.stale, ra.readByWalk, ra.prepared, ra.peakEntries, ra.peakBytes,
-            ra.peakDescriptors, ra.waits, double(ra.waitedNs) / 1e9);
+        bench::printReadAhead(stdout, fs);
     }
     return 0;
 }

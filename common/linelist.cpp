@@ -1,6 +1,6 @@
 #include "common/linelist.h"
 
-#include "platform/filecontent.h"
+#include "common/parallel.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstring>
 #include <future>
-#include <thread>
 
 namespace zv
 {
@@ -433,33 +432,6 @@ bool sortFrom(SortRef *begin, SortRef *end, std::size_t depth, const std::atomic
     return true;
 }
 
-// Runs `work(t)` for t from 0 to threads - 1 at once, the calling thread taking 0.
-template <typename Work>
-void onThreads(unsigned threads, const Work &work)
-{
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back([&work, t] { work(t); });
-    work(0u);
-    for (std::thread &t : helpers)
-        t.join();
-}
-
-// Runs `work(first, last)` on `threads` slices of [0, n) at once.
-template <typename Work>
-void forSlices(std::size_t n, unsigned threads, const Work &work)
-{
-    onThreads(threads, [&](unsigned t) { work(n * t / threads, n * (t + 1) / threads); });
-}
-
-// How many threads sort `n` lines: one below a size where threads cost more than they
-// save.
-unsigned sortThreads(std::size_t n)
-{
-    const unsigned threads = std::min(16u, std::max(1u, usableProcessors()));
-    return n < 200000 ? 1u : threads;
-}
-
 // The order of `count` items: for each place, the item (counted from `items`) that goes
 // there; equal lines keep the order they came in. Empty when `stop` turned true first.
 //
@@ -482,7 +454,7 @@ std::vector<std::uint32_t> sortedOrder(
             order[k] = refs[k].index;
         return order;
     };
-    const unsigned threads = sortThreads(count);
+    const unsigned threads = threadsFor(count);
     if (threads < 2) {
         std::vector<SortRef> refs(count);
         for (std::size_t i = 0; i < count; ++i)
@@ -524,11 +496,8 @@ std::vector<std::uint32_t> sortedOrder(
     const std::size_t partCount = splitters.size() + 1;
     std::vector<std::uint8_t> partOf(count);
     std::vector<std::vector<std::size_t>> placeOf(threads, std::vector<std::size_t>(partCount));
-    const auto sliceOf = [count, threads](unsigned t) {
-        return std::pair {count * t / threads, count * (t + 1) / threads};
-    };
     onThreads(threads, [&](unsigned t) {
-        const auto [first, last] = sliceOf(t);
+        const auto [first, last] = sliceOf(count, threads, t);
         for (std::size_t i = first; i < last; ++i) {
             const auto part
                 = std::size_t(std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
@@ -544,7 +513,7 @@ std::vector<std::uint32_t> sortedOrder(
     }
     std::vector<SortRef> refs(count);
     onThreads(threads, [&](unsigned t) {
-        const auto [first, last] = sliceOf(t);
+        const auto [first, last] = sliceOf(count, threads, t);
         std::vector<std::size_t> &place = placeOf[t];
         for (std::size_t i = first; i < last; ++i) {
             SortRef ref = refOf(i);
@@ -591,7 +560,7 @@ bool LineList::sortUnless(const std::atomic<bool> *stop) const
     // threads where the sort used them) that then takes the old one's place.
     std::vector<Item> sorted(m_items.size());
     std::copy(m_items.begin(), m_items.begin() + std::ptrdiff_t(head), sorted.begin());
-    forSlices(count, sortThreads(count), [&](std::size_t first, std::size_t last) {
+    forSlices(count, threadsFor(count), [&](std::size_t first, std::size_t last) {
         constexpr std::size_t ahead = 16;
         for (std::size_t k = first; k < last; ++k) {
             if (k + ahead < last)

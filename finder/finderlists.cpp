@@ -1,11 +1,10 @@
 #include "finder/finderlists.h"
 
-#include "platform/filecontent.h"
+#include "common/parallel.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace zv
@@ -107,7 +106,7 @@ void findDuplicates(const LineList &lbList,
 
     // A big list is read on several threads, each from the start of a run on, into
     // groups of its own; the groups are then added in the list's order.
-    const unsigned threads = n < 200000 ? 1u : std::min(16u, std::max(1u, usableProcessors()));
+    const unsigned threads = threadsFor(n);
     std::vector<std::size_t> starts {0};
     for (unsigned t = 1; t < threads; ++t) {
         std::size_t s = std::max(n * t / threads, starts.back());
@@ -118,12 +117,7 @@ void findDuplicates(const LineList &lbList,
     starts.push_back(n);
     std::vector<std::vector<Run>> groups(threads);
     std::vector<char> finished(threads, 0);
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back([&, t] { finished[t] = groupsIn(starts[t], starts[t + 1], groups[t]); });
-    finished[0] = groupsIn(starts[0], starts[1], groups[0]);
-    for (std::thread &h : helpers)
-        h.join();
+    onThreads(threads, [&](unsigned t) { finished[t] = groupsIn(starts[t], starts[t + 1], groups[t]); });
 
     std::size_t total = 0;
     for (const auto &part : groups)

@@ -519,20 +519,20 @@ void civilFromDays(std::int64_t days, int &year, int &month, int &day)
     year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
+// The days of local time looked up so far, each in one word: the day (32 bits), the
+// offset in seconds plus 2^23 (24 bits), whether it holds all day, and whether it is
+// known at all.
+std::array<std::atomic<std::uint64_t>, 4096> zoneDays {};
+
 // Local time of a stamp the way localtime_r gives it, with the zone looked up once per
 // day of stamps: the offset from UTC changes a few times a year at most, so a day whose
 // first and last second have the same offset has it throughout. Days of a change ask
 // the C library for every stamp. The days looked up are shared by every thread (the
 // threads reading ahead make most stamps), since the C library looks up zones under a
 // lock of its own.
-// A day's entry in one word: the day (32 bits), the offset in seconds plus 2^23 (24
-// bits), whether it holds all day, and whether it is known at all.
-std::array<std::atomic<std::uint64_t>, 4096> zoneDays {};
-
 bool localTime(std::time_t t, struct tm &out)
 {
     struct DayOffset {
-        std::int64_t day = std::numeric_limits<std::int64_t>::min();
         long offset = 0;
         bool uniform = false;
     };
@@ -542,13 +542,11 @@ bool localTime(std::time_t t, struct tm &out)
     const std::uint64_t word = slot.load(std::memory_order_relaxed);
     DayOffset known;
     if ((word & knownBit) && std::int32_t(word >> 32) == day) {
-        known.day = day;
         known.uniform = word & uniformBit;
         known.offset = long(std::int64_t((word >> 8) & 0xFFFFFF) - (std::int64_t(1) << 23));
     } else {
         struct tm first, last;
         const std::time_t start = std::time_t(day * 86400), end = start + 86399;
-        known.day = day;
         known.uniform = ::localtime_r(&start, &first) && ::localtime_r(&end, &last) && first.tm_gmtoff == last.tm_gmtoff
             && first.tm_isdst == last.tm_isdst;
         known.offset = known.uniform ? first.tm_gmtoff : 0;

@@ -78,6 +78,17 @@ std::shared_ptr<DirListing> newListing()
     return std::shared_ptr<DirListing>(new DirListing, discardListing);
 }
 
+// The stat of one entry of a listing read through `fd`, as the walk would take it.
+EntryStat statOfEntry(int fd, const char *name)
+{
+    HostStat entry;
+    if (statAt(fd, name, 0, entry))
+        return EntryStat::of(entry);
+    EntryStat failed;
+    failed.state = EntryStat::State::Failed;
+    return failed;
+}
+
 } // namespace
 
 // The stats of one big directory's entries, shared out in blocks among the threads
@@ -104,13 +115,8 @@ struct StatJob {
             if (!cancelled) {
                 for (std::size_t i = b * blockSize; i < std::min(names.size(), (b + 1) * blockSize); ++i) {
                     const auto [name, len] = names[i];
-                    if (isDotName(name, len))
-                        continue;
-                    HostStat entry;
-                    if (statAt(fd, name, 0, entry))
-                        stats[i] = EntryStat::of(entry);
-                    else
-                        stats[i].state = EntryStat::State::Failed;
+                    if (!isDotName(name, len))
+                        stats[i] = statOfEntry(fd, name);
                 }
             }
             if (doneBlocks.fetch_add(1) + 1 == blocks)
@@ -632,8 +638,7 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
         node->nextTaken = m_taken.load(std::memory_order_relaxed);
         while (!m_taken.compare_exchange_weak(node->nextTaken, node.get()))
             ;
-        if (node->settled && isSameDirectory(node->identity, dir) && sameStamp(node->changed, changed)
-            && sameStamp(node->modified, modified)) {
+        if (holdsFor(*node, dir, changed, modified)) {
             m_takenUnlocked.fetch_add(1, std::memory_order_relaxed);
             return listing;
         }
@@ -672,8 +677,7 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
         std::shared_ptr<DirListing> listing = std::move(node->listing);
         node->state = State::Taken;
         wakeWorker(); // room again
-        if (node->settled && isSameDirectory(node->identity, dir) && sameStamp(node->changed, changed)
-            && sameStamp(node->modified, modified)) {
+        if (holdsFor(*node, dir, changed, modified)) {
             ++m_stats.taken;
             return listing;
         }
@@ -690,6 +694,15 @@ ListingPtr ReadAhead::take(const Node &node, const FileIdentity &dir, const time
     node->state = State::Taken;
     ++m_stats.readByWalk;
     return {};
+}
+
+bool ReadAhead::holdsFor(
+    const ReadAheadNode &node, const FileIdentity &dir, const timespec &changed, const timespec &modified)
+{
+    // Read well after its last change, of the very directory the walk stands in, and
+    // that directory's stamps still those it was read under.
+    return node.settled && isSameDirectory(node.identity, dir) && sameStamp(node.changed, changed)
+        && sameStamp(node.modified, modified);
 }
 
 void ReadAhead::dropStale(ReadAheadNode &node)
@@ -1007,11 +1020,7 @@ bool ReadAhead::prepare(
             cancelled = true;
             return;
         }
-        HostStat entry;
-        if (statAt(fd, name, 0, entry))
-            listing->stats[index] = EntryStat::of(entry);
-        else
-            listing->stats[index].state = EntryStat::State::Failed;
+        listing->stats[index] = statOfEntry(fd, name);
     });
     if (cancelled)
         return false;

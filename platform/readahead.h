@@ -183,6 +183,8 @@ private:
     void wakeWorker();
     void noteHeld();
     void dropLeft();
+    static bool holdsFor(
+        const ReadAheadNode &node, const FileIdentity &dir, const timespec &changed, const timespec &modified);
     void dropStale(ReadAheadNode &node);
     void settleTaken();
     void waitForReaders(std::unique_lock<std::mutex> &lock);
