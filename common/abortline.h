@@ -15,7 +15,7 @@ inline constexpr char abortLineText[] = " LIST INCOMPLETE ... ABORTED BY USER";
 // Whether line `index` is the abort line: a line without an entry, with exactly that text.
 inline bool isAbortLine(const LineList &lines, std::size_t index)
 {
-    return index < lines.count() && !lines.hasEntry(index) && lines.utf8(index) == QByteArrayView(abortLineText);
+    return index < lines.count() && !lines.hasEntry(index) && lines.utf8(index) == LineText(abortLineText);
 }
 
 // The row of the abort line, wherever it stands (first, in most lists), or the list's

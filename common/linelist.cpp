@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <future>
+#include <initializer_list>
 
 namespace zv
 {
@@ -18,19 +19,20 @@ namespace zv
 class LineStore
 {
 public:
-    // Copies `a`, `b` and `c` one right behind the other; returns the place of `a`.
-    std::uint64_t append(QByteArrayView a, QByteArrayView b, QByteArrayView c = {})
+    // Copies the pieces one right behind the other; returns the place of the first.
+    std::uint64_t append(std::initializer_list<QByteArrayView> pieces)
     {
-        const std::size_t n = std::size_t(a.size()) + std::size_t(b.size()) + std::size_t(c.size());
+        std::size_t n = 0;
+        for (QByteArrayView piece : pieces)
+            n += std::size_t(piece.size());
         if (m_chunks.empty() || m_chunkSize - m_used < n)
             newChunk(n);
         char *to = m_chunks.back().get() + m_used;
-        if (!a.isEmpty())
-            std::memcpy(to, a.data(), a.size());
-        if (!b.isEmpty())
-            std::memcpy(to + a.size(), b.data(), b.size());
-        if (!c.isEmpty())
-            std::memcpy(to + a.size() + b.size(), c.data(), c.size());
+        for (QByteArrayView piece : pieces) {
+            if (!piece.isEmpty())
+                std::memcpy(to, piece.data(), std::size_t(piece.size()));
+            to += piece.size();
+        }
         const std::uint64_t place = (std::uint64_t(m_chunks.size() - 1) << 32) | m_used;
         m_used += n;
         return place;
@@ -43,16 +45,19 @@ public:
         return QByteArrayView(m_chunks[place >> 32].get() + (place & 0xffffffffu), length);
     }
 
-    std::uint32_t addDirectory(QByteArrayView dir)
+    // The directory's shown text goes into the chunks, once for all its lines.
+    std::uint32_t addDirectory(QByteArrayView dir, QByteArrayView shown)
     {
-        if (m_dirs.empty() || m_dirs.back() != dir) {
+        if (m_dirs.empty() || m_dirs.back() != dir || shownText(std::uint32_t(m_dirs.size() - 1)) != shown) {
             m_dirs.emplace_back(dir.data(), dir.size());
-            m_dirBytes += std::size_t(dir.size()) + 1 + sizeof(QByteArray) + sizeof(QArrayData);
+            m_shown.push_back({shown.isEmpty() ? 0 : append({shown}), std::uint32_t(shown.size())});
+            m_dirBytes += std::size_t(dir.size()) + 1 + sizeof(QByteArray) + sizeof(QArrayData) + sizeof(Shown);
         }
         return std::uint32_t(m_dirs.size() - 1);
     }
     bool hasDirectory(std::uint32_t id) const { return id < m_dirs.size(); }
     const QByteArray &directory(std::uint32_t id) const { return m_dirs[id]; }
+    QByteArrayView shownText(std::uint32_t id) const { return view(m_shown[id].place, m_shown[id].length); }
 
     void reset()
     {
@@ -60,6 +65,7 @@ public:
             m_spare.wait();
         m_chunks.clear();
         m_dirs.clear();
+        m_shown.clear();
         m_chunkSize = m_used = m_chunkBytes = m_dirBytes = 0;
     }
 
@@ -106,6 +112,11 @@ private:
     std::size_t m_chunkBytes = 0; // of all chunks
     std::size_t m_dirBytes = 0; // of the directories' texts
     std::vector<QByteArray> m_dirs;
+    struct Shown {
+        std::uint64_t place;
+        std::uint32_t length;
+    };
+    std::vector<Shown> m_shown; // each directory's shown text, in the chunks
     std::future<std::unique_ptr<char[]>> m_spare; // the next chunk, being made ready
 };
 
@@ -142,12 +153,18 @@ std::size_t firstDifference(const unsigned char *p, const unsigned char *q, std:
 
 } // namespace
 
-int LineList::compare(QByteArrayView a, QByteArrayView b)
+namespace
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(a.data());
-    const auto *q = reinterpret_cast<const unsigned char *>(b.data());
-    const std::size_t n = std::min(a.size(), b.size());
-    int tie = 0; // byte order at the first place where the texts differ only in case
+
+// Compares two runs of `n` bytes: the folded order at the first place where they differ
+// other than in case, or 0, having set `tie` (while it is still 0) to the byte order at
+// the first place where they differ only in case.
+int compareRuns(const char *a, const char *b, std::size_t n, int &tie)
+{
+    if (a == b)
+        return 0; // one text, as the lines of one directory share theirs
+    const auto *p = reinterpret_cast<const unsigned char *>(a);
+    const auto *q = reinterpret_cast<const unsigned char *>(b);
     for (std::size_t i = firstDifference(p, q, 0, n); i < n; i = firstDifference(p, q, i + 1, n)) {
         const unsigned char fa = foldTable[p[i]], fb = foldTable[q[i]];
         if (fa != fb)
@@ -155,6 +172,147 @@ int LineList::compare(QByteArrayView a, QByteArrayView b)
         if (tie == 0)
             tie = p[i] < q[i] ? -1 : 1;
     }
+    return 0;
+}
+
+// Calls `f` on runs of equal length that each lie in one part of `a` and one part of
+// `b`, in order, until `f` returns non-zero or the shorter text ends; returns what `f`
+// returned last, or 0.
+template <typename F>
+int overRuns(const LineText &a, const LineText &b, F f)
+{
+    const auto pa = a.parts(), pb = b.parts();
+    std::size_t i = 0, j = 0;
+    QByteArrayView x = pa[0], y = pb[0];
+    for (;;) {
+        while (x.isEmpty() && ++i < pa.size())
+            x = pa[i];
+        while (y.isEmpty() && ++j < pb.size())
+            y = pb[j];
+        if (x.isEmpty() || y.isEmpty())
+            return 0;
+        const qsizetype n = std::min(x.size(), y.size());
+        if (const int r = f(x.first(n), y.first(n)))
+            return r;
+        x = x.sliced(n);
+        y = y.sliced(n);
+    }
+}
+
+} // namespace
+
+char LineText::at(qsizetype i) const
+{
+    for (QByteArrayView part : parts()) {
+        if (i < part.size())
+            return part[i];
+        i -= part.size();
+    }
+    return 0;
+}
+
+qsizetype LineText::indexOf(char c) const
+{
+    qsizetype before = 0;
+    for (QByteArrayView part : parts()) {
+        if (const qsizetype at = part.indexOf(c); at >= 0)
+            return before + at;
+        before += part.size();
+    }
+    return -1;
+}
+
+qsizetype LineText::lastIndexOf(char c) const
+{
+    const auto all = parts();
+    qsizetype after = size();
+    for (auto part = all.rbegin(); part != all.rend(); ++part) {
+        after -= part->size();
+        if (const qsizetype at = part->lastIndexOf(c); at >= 0)
+            return after + at;
+    }
+    return -1;
+}
+
+LineText LineText::first(qsizetype n) const
+{
+    if (n <= m_head.size())
+        return m_head.first(std::max<qsizetype>(n, 0));
+    std::array<QByteArrayView, 3> kept = parts();
+    for (QByteArrayView &part : kept) {
+        part = part.first(std::clamp<qsizetype>(n, 0, part.size()));
+        n -= part.size();
+    }
+    return {kept[0], kept[1], kept[2]};
+}
+
+LineText LineText::sliced(qsizetype from) const
+{
+    std::array<QByteArrayView, 3> kept = parts();
+    for (QByteArrayView &part : kept) {
+        const qsizetype cut = std::clamp<qsizetype>(from, 0, part.size());
+        part = part.sliced(cut);
+        from -= cut;
+    }
+    return {kept[0], kept[1], kept[2]};
+}
+
+void LineText::appendTo(QByteArray &out) const
+{
+    for (QByteArrayView part : parts())
+        out.append(part);
+}
+
+void LineText::appendTo(std::string &out) const
+{
+    for (QByteArrayView part : parts())
+        out.append(part.data(), std::size_t(part.size()));
+}
+
+QByteArray LineText::toByteArray() const
+{
+    if (isWhole())
+        return m_head.toByteArray();
+    QByteArray out;
+    out.reserve(size());
+    appendTo(out);
+    return out;
+}
+
+QString LineText::toString() const
+{
+    return isWhole() ? QString::fromUtf8(m_head) : QString::fromUtf8(toByteArray());
+}
+
+bool operator==(const LineText &a, const LineText &b)
+{
+    if (a.isWhole() && b.isWhole())
+        return a.m_head == b.m_head;
+    if (a.size() != b.size())
+        return false;
+    return overRuns(a, b, [](QByteArrayView x, QByteArrayView y) { return x == y ? 0 : 1; }) == 0;
+}
+
+int LineList::compare(QByteArrayView a, QByteArrayView b)
+{
+    int tie = 0; // byte order at the first place where the texts differ only in case
+    if (const int c = compareRuns(a.data(), b.data(), std::size_t(std::min(a.size(), b.size())), tie))
+        return c;
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return tie;
+}
+
+int LineList::compare(const LineText &a, const LineText &b)
+{
+    if (a.isWhole() && b.isWhole())
+        return compare(a.head(), b.head());
+    int tie = 0;
+    const int c = overRuns(a, b, [&tie](QByteArrayView x, QByteArrayView y) {
+        return compareRuns(x.data(), y.data(), std::size_t(x.size()), tie);
+    });
+    if (c != 0)
+        return c;
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
     return tie;
@@ -185,9 +343,17 @@ bool LineList::shareStoreWith(const LineList &other)
     return true;
 }
 
-std::uint32_t LineList::addDirectory(QByteArrayView hostDir)
+std::uint32_t LineList::addDirectory(QByteArrayView hostDir, QByteArrayView shownText)
 {
-    return m_store->addDirectory(hostDir);
+    return m_store->addDirectory(hostDir, shownText);
+}
+
+LineText LineList::textOf(const Item &item) const
+{
+    const QByteArrayView own = m_store->view(item.textOffset, item.textLength);
+    if (item.headLength == wholeText)
+        return own;
+    return {own.first(item.headLength), m_store->shownText(item.dirId), own.sliced(item.headLength)};
 }
 
 bool LineList::push(Item item)
@@ -195,8 +361,12 @@ bool LineList::push(Item item)
     // The sort numbers the lines in 32 bits.
     if (m_items.size() >= std::min<std::size_t>(m_capacity, std::numeric_limits<std::uint32_t>::max() - 1))
         return false;
+    const std::size_t length
+        = item.textLength + (item.headLength == wholeText ? 0 : m_store->shownText(item.dirId).size());
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        return false; // the sort reads a line's length in 32 bits
     m_items.push_back(item);
-    m_longest = std::max<std::size_t>(m_longest, item.textLength);
+    m_longest = std::max(m_longest, length);
     m_textLines += item.dirId == noDir ? 1 : 0;
     ++m_store->liveLines;
     return true;
@@ -204,17 +374,42 @@ bool LineList::push(Item item)
 
 bool LineList::add(QByteArrayView utf8Text, std::uint32_t dirId, QByteArrayView name, const FileIdentity &identity)
 {
-    constexpr qsizetype most = std::numeric_limits<std::uint32_t>::max();
-    if (m_items.size() >= m_capacity || utf8Text.size() > most || name.size() > most)
+    return addLine(utf8Text, {}, dirId, name, identity, false);
+}
+
+bool LineList::addInDirectory(
+    QByteArrayView head, QByteArrayView tail, std::uint32_t dirId, QByteArrayView name, const FileIdentity &identity)
+{
+    return addLine(head, tail, dirId, name, identity, true);
+}
+
+bool LineList::addLine(QByteArrayView head,
+    QByteArrayView tail,
+    std::uint32_t dirId,
+    QByteArrayView name,
+    const FileIdentity &identity,
+    bool showsDirectory)
+{
+    constexpr qsizetype most = std::numeric_limits<std::uint32_t>::max() / 2;
+    constexpr qsizetype longestName = (qsizetype(1) << 30) - 1;
+    if (m_items.size() >= m_capacity || head.size() > most || tail.size() > most || name.size() > longestName)
         return false;
-    const char *const id = reinterpret_cast<const char *>(&identity);
     Item item {};
-    item.textOffset = m_store->append(utf8Text, name, QByteArrayView(id, qsizetype(sizeof identity)));
-    item.textLength = std::uint32_t(utf8Text.size());
-    item.nameLength = std::uint32_t(name.size());
-    // A line naming a directory that was never registered could not be found again;
-    // it is kept as a line without entry rather than pointing at the wrong place.
+    // A line for a directory that was never registered could not be found again; it is
+    // kept as a line without entry rather than pointing at the wrong place.
     item.dirId = m_store->hasDirectory(dirId) ? dirId : noDir;
+    item.headLength = showsDirectory && item.dirId != noDir ? std::uint32_t(head.size()) : wholeText;
+    // Most lines show their entry's name as it is: it is then not stored again.
+    item.nameLength = std::uint32_t(name.size());
+    item.namePlace = nameBehind;
+    if (!name.isEmpty() && head.startsWith(name))
+        item.namePlace = nameAtHead;
+    else if (!name.isEmpty() && item.headLength != wholeText && tail.startsWith(name))
+        item.namePlace = nameAtTail;
+    const QByteArrayView stored = item.namePlace == nameBehind ? name : QByteArrayView();
+    const char *const id = reinterpret_cast<const char *>(&identity);
+    item.textOffset = m_store->append({head, tail, stored, QByteArrayView(id, qsizetype(sizeof identity))});
+    item.textLength = std::uint32_t(head.size() + tail.size());
     return push(item);
 }
 
@@ -223,9 +418,10 @@ bool LineList::addText(QByteArrayView utf8Text)
     if (m_items.size() >= m_capacity || utf8Text.size() > std::numeric_limits<std::uint32_t>::max())
         return false;
     Item item {};
-    item.textOffset = m_store->append(utf8Text, {});
+    item.textOffset = m_store->append({utf8Text});
     item.textLength = std::uint32_t(utf8Text.size());
     item.dirId = noDir;
+    item.headLength = wholeText;
     return push(item);
 }
 
@@ -235,31 +431,57 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
     if (index >= other.m_items.size() || m_items.size() >= m_capacity)
         return false;
     Item item = other.m_items[index];
-    const std::uint32_t cut = std::uint32_t(std::min<std::size_t>(skip, item.textLength));
-    if (other.m_store == m_store) {
+    const LineText text = other.textOf(item);
+    const std::uint32_t cut = std::uint32_t(std::min<std::size_t>(skip, std::size_t(text.size())));
+    // A skip within the head keeps the line's parts; one into the directory's text
+    // leaves a line that is all its own. A name the head begins with is cut by any skip.
+    const bool keepsParts = item.headLength == wholeText || cut <= item.headLength;
+    if (other.m_store == m_store && keepsParts && (cut == 0 || item.namePlace != nameAtHead)) {
         item.textOffset += cut;
         item.textLength -= cut;
-    } else {
-        // Lists with their own blocks still copy lines; the texts are copied along.
-        const QByteArrayView text = other.m_store->view(item.textOffset + cut, item.textLength - cut);
-        item.textOffset = m_store->append(text, other.nameOf(item), other.identityBytesOf(item));
-        item.textLength = std::uint32_t(text.size());
-        if (item.dirId != noDir)
-            item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId));
+        if (item.headLength != wholeText)
+            item.headLength -= cut;
+        return push(item);
     }
+    // Copied into this list's block, the name stored behind the text.
+    QByteArray whole;
+    QByteArrayView own;
+    if (keepsParts) {
+        own = other.m_store->view(item.textOffset + cut, item.textLength - cut);
+    } else {
+        whole = text.sliced(cut).toByteArray();
+        own = whole;
+    }
+    item.textOffset = m_store->append({own, other.nameOf(item), other.identityBytesOf(item)});
+    item.textLength = std::uint32_t(own.size());
+    item.namePlace = nameBehind;
+    if (!keepsParts)
+        item.headLength = wholeText;
+    else if (item.headLength != wholeText)
+        item.headLength -= cut;
+    if (item.dirId != noDir && other.m_store != m_store)
+        item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId), other.m_store->shownText(item.dirId));
     return push(item);
 }
 
 QByteArrayView LineList::nameOf(const Item &item) const
 {
-    return m_store->view(item.textOffset + item.textLength, item.nameLength);
+    switch (item.namePlace) {
+    case nameAtHead:
+        return m_store->view(item.textOffset, item.nameLength);
+    case nameAtTail:
+        return m_store->view(item.textOffset + item.headLength, item.nameLength);
+    default:
+        return m_store->view(item.textOffset + item.textLength, item.nameLength);
+    }
 }
 
 QByteArrayView LineList::identityBytesOf(const Item &item) const
 {
     if (item.dirId == noDir)
         return {};
-    return m_store->view(item.textOffset + item.textLength + item.nameLength, sizeof(FileIdentity));
+    const std::uint32_t name = item.namePlace == nameBehind ? item.nameLength : 0;
+    return m_store->view(item.textOffset + item.textLength + name, sizeof(FileIdentity));
 }
 
 bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView utf8Text)
@@ -268,20 +490,21 @@ bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView 
     if (index >= other.m_items.size() || utf8Text.size() > std::numeric_limits<std::uint32_t>::max())
         return false;
     Item item = other.m_items[index];
-    item.textOffset = m_store->append(utf8Text, other.nameOf(item), other.identityBytesOf(item));
+    item.textOffset = m_store->append({utf8Text, other.nameOf(item), other.identityBytesOf(item)});
     item.textLength = std::uint32_t(utf8Text.size());
+    item.namePlace = nameBehind;
+    item.headLength = wholeText;
     if (item.dirId != noDir && other.m_store != m_store)
-        item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId));
+        item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId), other.m_store->shownText(item.dirId));
     return push(item);
 }
 
-QByteArrayView LineList::utf8(std::size_t index) const
+LineText LineList::utf8(std::size_t index) const
 {
     ensureSorted();
     if (index >= m_items.size())
         return {};
-    const Item &item = m_items[index];
-    return m_store->view(item.textOffset, item.textLength);
+    return textOf(m_items[index]);
 }
 
 bool LineList::hasEntry(std::size_t index) const
@@ -373,81 +596,124 @@ namespace
 // A line being sorted: the folded bytes at the current depth, and where its text is.
 struct SortRef {
     std::uint64_t key;
-    const char *text;
-    std::uint32_t length;
+    const char *head; // the head of its text
+    std::uint32_t headLength;
+    std::uint32_t length; // of the whole text
     std::uint32_t index; // past the sorted head, so equal lines keep the order they came in
+
+    bool isWhole() const { return headLength == length; }
 };
 
-std::uint64_t keyAt(const SortRef &ref, std::size_t depth)
+// Sorts lines whose texts `textOf` gives by their index.
+template <typename TextOf>
+class Sorter
 {
-    std::uint64_t key = 0;
-    for (std::size_t i = depth; i < depth + 8; ++i)
-        key = (key << 8) | (i < ref.length ? foldTable[static_cast<unsigned char>(ref.text[i])] : 0u);
-    return key;
-}
+public:
+    Sorter(const TextOf &textOf, const std::atomic<bool> *stop)
+        : m_textOf(textOf)
+        , m_stop(stop)
+    {
+    }
 
-bool fullLess(const SortRef &x, const SortRef &y)
-{
-    const int c = LineList::compare(QByteArrayView(x.text, x.length), QByteArrayView(y.text, y.length));
-    return c != 0 ? c < 0 : x.index < y.index;
-}
+    SortRef refOf(std::size_t index) const
+    {
+        const LineText text = m_textOf(index);
+        return {
+            0, text.head().data(), std::uint32_t(text.head().size()), std::uint32_t(text.size()), std::uint32_t(index)};
+    }
 
-// Sorts lines whose first `depth` bytes are equal without case, eight bytes a round:
-// each round reads every line once, where a comparison sort would read both lines of
-// every comparison. Groups that are small, or that hold a line ending within the round,
-// are finished by full comparisons.
-bool sortFrom(SortRef *begin, SortRef *end, std::size_t depth, const std::atomic<bool> *stop)
-{
-    if (end - begin <= 16) {
-        std::sort(begin, end, fullLess);
+    // The folded bytes [depth, depth + 8) of the line, zeros past its end.
+    std::uint64_t keyAt(const SortRef &ref, std::size_t depth) const
+    {
+        std::uint64_t key = 0;
+        if (depth + 8 <= ref.headLength || ref.isWhole()) {
+            for (std::size_t i = depth; i < depth + 8; ++i)
+                key = (key << 8) | (i < ref.headLength ? foldTable[static_cast<unsigned char>(ref.head[i])] : 0u);
+            return key;
+        }
+        // Past the head: the bytes are read across the text's parts.
+        std::array<unsigned char, 8> bytes {};
+        std::size_t got = 0;
+        for (QByteArrayView part : m_textOf(ref.index).sliced(qsizetype(depth)).first(8).parts()) {
+            for (char c : part)
+                bytes[got++] = foldTable[static_cast<unsigned char>(c)];
+        }
+        for (unsigned char byte : bytes)
+            key = (key << 8) | byte;
+        return key;
+    }
+
+    bool fullLess(const SortRef &x, const SortRef &y) const
+    {
+        // Most lines differ within their heads, which the refs point at.
+        int tie = 0;
+        int c = compareRuns(x.head, y.head, std::min(x.headLength, y.headLength), tie);
+        if (c == 0 && x.isWhole() && y.isWhole())
+            c = x.length != y.length ? (x.length < y.length ? -1 : 1) : tie;
+        else if (c == 0)
+            c = LineList::compare(m_textOf(x.index), m_textOf(y.index));
+        return c != 0 ? c < 0 : x.index < y.index;
+    }
+
+    // Sorts lines whose first `depth` bytes are equal without case, eight bytes a round:
+    // each round reads every line once, where a comparison sort would read both lines of
+    // every comparison. Groups that are small, or that hold a line ending within the
+    // round, are finished by full comparisons.
+    bool sortFrom(SortRef *begin, SortRef *end, std::size_t depth) const
+    {
+        const auto less = [this](const SortRef &x, const SortRef &y) { return fullLess(x, y); };
+        if (end - begin <= 16) {
+            std::sort(begin, end, less);
+            return true;
+        }
+        // Looked at once a round of a big group: often enough to stop within a few
+        // milliseconds, seldom enough to cost nothing.
+        if (m_stop && end - begin > 4096 && m_stop->load(std::memory_order_relaxed))
+            return false;
+        // The texts lie apart in memory; asking for one a few lines ahead hides the wait.
+        constexpr std::ptrdiff_t ahead = 16;
+        for (SortRef *r = begin; r != end; ++r) {
+            if (end - r > ahead)
+                __builtin_prefetch(r[ahead].head + std::min<std::size_t>(depth, r[ahead].headLength));
+            r->key = keyAt(*r, depth);
+        }
+        std::sort(begin, end, [](const SortRef &x, const SortRef &y) { return x.key < y.key; });
+        for (SortRef *run = begin; run != end;) {
+            SortRef *next = run + 1;
+            bool ends = run->length <= depth + 8;
+            while (next != end && next->key == run->key) {
+                ends = ends || next->length <= depth + 8;
+                ++next;
+            }
+            if (next - run > 1) {
+                if (ends)
+                    std::sort(run, next, less);
+                else if (!sortFrom(run, next, depth + 8))
+                    return false;
+            }
+            run = next;
+        }
         return true;
     }
-    // Looked at once a round of a big group: often enough to stop within a few
-    // milliseconds, seldom enough to cost nothing.
-    if (stop && end - begin > 4096 && stop->load(std::memory_order_relaxed))
-        return false;
-    // The texts lie apart in memory; asking for one a few lines ahead hides the wait.
-    constexpr std::ptrdiff_t ahead = 16;
-    for (SortRef *r = begin; r != end; ++r) {
-        if (end - r > ahead)
-            __builtin_prefetch(r[ahead].text + std::min<std::size_t>(depth, r[ahead].length));
-        r->key = keyAt(*r, depth);
-    }
-    std::sort(begin, end, [](const SortRef &x, const SortRef &y) { return x.key < y.key; });
-    for (SortRef *run = begin; run != end;) {
-        SortRef *next = run + 1;
-        bool ends = run->length <= depth + 8;
-        while (next != end && next->key == run->key) {
-            ends = ends || next->length <= depth + 8;
-            ++next;
-        }
-        if (next - run > 1) {
-            if (ends)
-                std::sort(run, next, fullLess);
-            else if (!sortFrom(run, next, depth + 8, stop))
-                return false;
-        }
-        run = next;
-    }
-    return true;
-}
 
-// The order of `count` items: for each place, the item (counted from `items`) that goes
-// there; equal lines keep the order they came in. Empty when `stop` turned true first.
+private:
+    const TextOf &m_textOf;
+    const std::atomic<bool> *m_stop;
+};
+
+// The order of `count` lines, whose texts `textOf` gives by their index: for each place,
+// the index of the line that goes there; equal lines keep the order they came in. Empty
+// when `stop` turned true first.
 //
 // A big range is sorted on several threads: the lines are split by their first eight
 // folded bytes into parts that each hold every line of the keys they cover, so the
 // parts are in order once each is sorted, and the parts are sorted at once. Every step
 // over all the lines (their keys, their parts, carrying them to their parts) runs on
 // all the threads too, each on a slice of its own.
-template <typename Item>
-std::vector<std::uint32_t> sortedOrder(
-    const LineStore &store, const Item *items, std::size_t count, const std::atomic<bool> *stop)
+template <typename TextOf>
+std::vector<std::uint32_t> sortedOrder(const TextOf &textOf, std::size_t count, const std::atomic<bool> *stop)
 {
-    const auto refOf = [&](std::size_t i) {
-        const QByteArrayView text = store.view(items[i].textOffset, items[i].textLength);
-        return SortRef {0, text.data(), std::uint32_t(text.size()), std::uint32_t(i)};
-    };
+    const Sorter<TextOf> sorter(textOf, stop);
     const auto orderOf = [count](const std::vector<SortRef> &refs) {
         std::vector<std::uint32_t> order(count);
         for (std::size_t k = 0; k < count; ++k)
@@ -458,8 +724,8 @@ std::vector<std::uint32_t> sortedOrder(
     if (threads < 2) {
         std::vector<SortRef> refs(count);
         for (std::size_t i = 0; i < count; ++i)
-            refs[i] = refOf(i);
-        if (!sortFrom(refs.data(), refs.data() + count, 0, stop))
+            refs[i] = sorter.refOf(i);
+        if (!sorter.sortFrom(refs.data(), refs.data() + count, 0))
             return {};
         return orderOf(refs);
     }
@@ -469,8 +735,8 @@ std::vector<std::uint32_t> sortedOrder(
         constexpr std::size_t ahead = 16; // the texts lie apart: asked for a few lines ahead
         for (std::size_t i = first; i < last; ++i) {
             if (i + ahead < last)
-                __builtin_prefetch(store.view(items[i + ahead].textOffset, 1).data());
-            keys[i] = keyAt(refOf(i), 0);
+                __builtin_prefetch(textOf(i + ahead).head().data());
+            keys[i] = sorter.keyAt(sorter.refOf(i), 0);
         }
     });
     // Splitters from an even sample of the keys; equal keys fall on one side of each.
@@ -516,7 +782,7 @@ std::vector<std::uint32_t> sortedOrder(
         const auto [first, last] = sliceOf(count, threads, t);
         std::vector<std::size_t> &place = placeOf[t];
         for (std::size_t i = first; i < last; ++i) {
-            SortRef ref = refOf(i);
+            SortRef ref = sorter.refOf(i);
             ref.key = keys[i];
             refs[place[partOf[i]]++] = ref;
         }
@@ -534,7 +800,7 @@ std::vector<std::uint32_t> sortedOrder(
     std::atomic<bool> stopped = false;
     onThreads(threads, [&](unsigned) {
         for (std::size_t k; (k = taken.fetch_add(1)) < work.size();) {
-            if (!sortFrom(work[k].first, work[k].second, 0, stop))
+            if (!sorter.sortFrom(work[k].first, work[k].second, 0))
                 stopped = true;
         }
     });
@@ -549,11 +815,10 @@ bool LineList::sortUnless(const std::atomic<bool> *stop) const
 {
     if (m_order != Order::Sorted || m_sortedCount == m_items.size())
         return true;
-    const LineStore &store = *m_store;
-
     // Sort the lines added since the last read, then merge them into the ordered head.
     const std::size_t head = m_sortedCount, count = m_items.size() - head;
-    const std::vector<std::uint32_t> order = sortedOrder(store, m_items.data() + head, count, stop);
+    const auto addedText = [this, added = m_items.data() + head](std::size_t i) { return textOf(added[i]); };
+    const std::vector<std::uint32_t> order = sortedOrder(addedText, count, stop);
     if (order.empty())
         return false; // nothing moved yet
     // The new lines in their order, gathered into a list of their own (on several
@@ -571,10 +836,8 @@ bool LineList::sortUnless(const std::atomic<bool> *stop) const
     m_items.swap(sorted);
     std::vector<Item>().swap(sorted);
     // The merge is stable: of equal lines, the ones already in the head stay first.
-    std::inplace_merge(
-        m_items.begin(), m_items.begin() + std::ptrdiff_t(head), m_items.end(), [&store](const Item &x, const Item &y) {
-            return compare(store.view(x.textOffset, x.textLength), store.view(y.textOffset, y.textLength)) < 0;
-        });
+    std::inplace_merge(m_items.begin(), m_items.begin() + std::ptrdiff_t(head), m_items.end(),
+        [this](const Item &x, const Item &y) { return compare(textOf(x), textOf(y)) < 0; });
     m_sortedCount = m_items.size();
     return true;
 }

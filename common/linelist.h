@@ -3,14 +3,16 @@
 // tabs) and, for a line that stands for an entry, the entry's real host path and its
 // identity, which deletion checks. Texts, names and identities live in one append-only
 // block shared by the lists that copy lines from one another, so a million lines cost
-// about their text and a 24-byte record in each list, and copying a line between lists
-// copies only that record.
+// about their own text and a 24-byte record in each list, and copying a line between
+// lists copies only that record. The text a line shows for its directory is kept once
+// per directory, for all of that directory's lines.
 
 #include "platform/dostypes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -21,6 +23,52 @@ namespace zv
 {
 
 class LineStore; // the shared text block and directory table
+
+// A line's text as the list holds it: the line's own head, then the text its directory
+// shows (shared by the directory's lines), then the line's own tail. A line without a
+// directory text is all head. The fields a line has before its directory's text lie
+// whole in the head. The parts view the list's text block and stay valid while the
+// list only grows.
+class LineText
+{
+public:
+    LineText() = default;
+    LineText(QByteArrayView whole) // implicit: any contiguous text is a line text
+        : m_head(whole)
+    {
+    }
+    LineText(QByteArrayView head, QByteArrayView shared, QByteArrayView tail)
+        : m_head(head)
+        , m_shared(shared)
+        , m_tail(tail)
+    {
+    }
+
+    qsizetype size() const { return m_head.size() + m_shared.size() + m_tail.size(); }
+    bool isEmpty() const { return size() == 0; }
+    QByteArrayView head() const { return m_head; }
+    // The parts in their order, empty ones included.
+    std::array<QByteArrayView, 3> parts() const { return {m_head, m_shared, m_tail}; }
+    // Whether the text is one piece, the head.
+    bool isWhole() const { return m_shared.isEmpty() && m_tail.isEmpty(); }
+
+    char at(qsizetype i) const;
+    qsizetype indexOf(char c) const;
+    qsizetype lastIndexOf(char c) const;
+    LineText first(qsizetype n) const; // the first n bytes
+    LineText sliced(qsizetype from) const; // from byte `from` on
+
+    void appendTo(QByteArray &out) const;
+    void appendTo(std::string &out) const;
+    QByteArray toByteArray() const;
+    QString toString() const;
+
+    // Byte for byte, however the texts are split into parts.
+    friend bool operator==(const LineText &a, const LineText &b);
+
+private:
+    QByteArrayView m_head, m_shared, m_tail;
+};
 
 class LineList
 {
@@ -48,13 +96,21 @@ public:
     // Makes room for this many lines in all, so that a list about to take them grows once.
     void reserve(std::size_t lines) { m_items.reserve(lines); }
 
-    // Registers a host directory for the lines that follow; consecutive calls with the
-    // same directory give the same id.
-    std::uint32_t addDirectory(QByteArrayView hostDir);
+    // Registers a host directory for the lines that follow, with the text its lines show
+    // for it (see addInDirectory); consecutive calls with the same directory and text
+    // give the same id.
+    std::uint32_t addDirectory(QByteArrayView hostDir, QByteArrayView shownText = {});
 
     // Adds a line for the entry `name` in directory `dirId` (or, with an empty name, the
     // directory itself). Returns false, adding nothing, when the list is full.
     bool add(QByteArrayView utf8Text, std::uint32_t dirId, QByteArrayView name, const FileIdentity &identity);
+    // Adds such a line whose text is `head`, then the text registered for its directory,
+    // then `tail`: the directory's text is stored once for all its lines.
+    bool addInDirectory(QByteArrayView head,
+        QByteArrayView tail,
+        std::uint32_t dirId,
+        QByteArrayView name,
+        const FileIdentity &identity);
     // Adds a line that stands for no entry (the abort line).
     bool addText(QByteArrayView utf8Text);
     bool addText(const QString &text) { return addText(QByteArrayView(text.toUtf8())); }
@@ -68,8 +124,8 @@ public:
 
     std::size_t count() const { return m_items.size(); }
     bool isEmpty() const { return m_items.empty(); }
-    QByteArrayView utf8(std::size_t index) const;
-    QString text(std::size_t index) const { return QString::fromUtf8(utf8(index)); }
+    LineText utf8(std::size_t index) const;
+    QString text(std::size_t index) const { return utf8(index).toString(); }
     bool hasEntry(std::size_t index) const;
     // Lines that stand for no entry (the abort line), so a search for them can stop at once.
     std::size_t textLineCount() const { return m_textLines; }
@@ -99,22 +155,37 @@ public:
 
     // ASCII letters without case, ties by byte order.
     static int compare(QByteArrayView a, QByteArrayView b);
+    static int compare(const LineText &a, const LineText &b);
 
 private:
-    // The entry's name and then its identity follow the line's text in the block, which
-    // all the lists copying the line share; copying with a skip moves the text's start,
-    // never its end, so the name always begins at textOffset + textLength.
+    // Where an entry's name lies: behind the line's own text, or, where the line shows
+    // it unchanged, at the start of the line's head or of its tail.
+    enum NamePlace : std::uint32_t { nameBehind, nameAtHead, nameAtTail };
+
+    // The line's own text (its head, then its tail), the entry's name unless the text
+    // holds it, and then its identity lie one behind the other in the block, which all
+    // the lists copying the line share; copying with a skip moves the text's start,
+    // never its end, so what follows the text always begins at textOffset + textLength.
     struct Item {
         std::uint64_t textOffset;
-        std::uint32_t textLength;
-        std::uint32_t nameLength;
+        std::uint32_t textLength; // of the line's own text
+        std::uint32_t nameLength : 30;
+        std::uint32_t namePlace : 2;
         std::uint32_t dirId; // noDir for a line without entry
-        std::uint32_t spare;
+        std::uint32_t headLength; // wholeText for a line without its directory's text
     };
     static_assert(sizeof(Item) == 24);
     static constexpr std::uint32_t noDir = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t wholeText = std::numeric_limits<std::uint32_t>::max();
 
+    bool addLine(QByteArrayView head,
+        QByteArrayView tail,
+        std::uint32_t dirId,
+        QByteArrayView name,
+        const FileIdentity &identity,
+        bool showsDirectory);
     bool push(Item item);
+    LineText textOf(const Item &item) const;
     // The entry's name and identity behind an item's text in its block (the identity
     // empty for a line without entry).
     QByteArrayView nameOf(const Item &item) const;

@@ -24,7 +24,7 @@ QString clipboardText(const LineList &lines)
         bytes += std::size_t(lines.utf8(i).size()) + 2;
     text.reserve(qsizetype(bytes));
     for (std::size_t i = 0; i < lines.count(); ++i) {
-        text += lines.utf8(i);
+        lines.utf8(i).appendTo(text);
         text += "\r\n";
     }
     return QString::fromUtf8(text);

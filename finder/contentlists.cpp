@@ -12,11 +12,11 @@ std::vector<std::vector<ContentCandidate>> contentCandidates(const LineList &lin
 {
     std::vector<std::vector<ContentCandidate>> sets;
     if (perExactKey) {
-        QByteArrayView key;
+        LineText key;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             if (!lines.hasEntry(i))
                 continue;
-            const QByteArrayView lineKey = exactKey(lines.utf8(i));
+            const LineText lineKey = exactKey(lines.utf8(i));
             if (sets.empty() || lineKey != key)
                 sets.emplace_back();
             key = lineKey;

@@ -30,16 +30,16 @@ void DuplicateCount::finish()
         m_show(QStringLiteral("Duplicates : %1").arg(m_listed));
 }
 
-QByteArrayView exactKey(QByteArrayView line)
+LineText exactKey(const LineText &line)
 {
     const qsizetype tab = line.lastIndexOf('\t');
-    return tab < 0 ? QByteArrayView() : line.first(tab + 1);
+    return tab < 0 ? LineText() : line.first(tab + 1);
 }
 
 namespace
 {
 
-QByteArrayView nameKey(QByteArrayView line)
+LineText nameKey(const LineText &line)
 {
     const qsizetype tab = line.indexOf('\t');
     return tab < 0 ? line : line.first(tab);
@@ -73,7 +73,7 @@ void findDuplicates(const LineList &lbList,
     const std::function<void(std::size_t)> &showCount,
     const std::atomic<bool> *stop)
 {
-    const auto keyOf = [exactMatch](QByteArrayView line) { return exactMatch ? exactKey(line) : nameKey(line); };
+    const auto keyOf = [exactMatch](const LineText &line) { return exactMatch ? exactKey(line) : nameKey(line); };
     lbList.ensureSorted(); // before several threads read it
     const std::size_t n = lbList.count();
     const std::size_t before = lbFiles.count() - resultCount(lbFiles); // the abort line, if any
@@ -82,7 +82,7 @@ void findDuplicates(const LineList &lbList,
     constexpr std::size_t ahead = 16;
     const auto lineAt = [&lbList, n](std::size_t k) {
         if (k + ahead < n)
-            __builtin_prefetch(lbList.utf8(k + ahead).data());
+            __builtin_prefetch(lbList.utf8(k + ahead).head().data());
         return lbList.utf8(k);
     };
     // A group is a run of lines with one key. The groups that start in [first, last),
@@ -93,7 +93,7 @@ void findDuplicates(const LineList &lbList,
         for (std::size_t i = first; i < last;) {
             if (stopped())
                 return false;
-            const QByteArrayView key = keyOf(lbList.utf8(i));
+            const LineText key = keyOf(lbList.utf8(i));
             std::size_t j = i + 1;
             while (j < n && keyOf(lineAt(j)) == key)
                 ++j;
@@ -182,7 +182,8 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
     lbFiles.reserve(lbFiles.count() + n);
 
     if (!byAge) {
-        const auto kilobytesOf = [&lbList](std::size_t i) { return sizeField(lbList.utf8(i), 0); };
+        // The size leads the line, before its directory's text: in the head.
+        const auto kilobytesOf = [&lbList](std::size_t i) { return sizeField(lbList.utf8(i).head(), 0); };
         std::vector<bool> isWide(n);
         constexpr std::size_t ahead = 16;
         for (std::size_t i = n; i-- > 0;) {
@@ -191,7 +192,7 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
             // The sizes lie with the texts, in the order the lines were found: asking a
             // few lines ahead hides the wait for memory.
             if (i >= ahead)
-                __builtin_prefetch(lbList.utf8(i - ahead).data());
+                __builtin_prefetch(lbList.utf8(i - ahead).head().data());
             const std::int64_t kilobytes = kilobytesOf(i);
             if (kilobytes >= firstUnpaddedSize) {
                 wide.push_back({kilobytes, i, 0});
@@ -225,7 +226,8 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
     for (std::size_t i = n; i-- > 0;) {
         if (stopped())
             return;
-        const QByteArrayView text = lbList.utf8(i);
+        // The age key and the size lead the line, before its directory's text.
+        const QByteArrayView text = lbList.utf8(i).head();
         const qsizetype skip = text.indexOf('\t') + 1;
         const QByteArrayView age = text.first(skip);
         if (age != minute)

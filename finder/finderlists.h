@@ -18,7 +18,7 @@ namespace zv
 // The line up to and including its last tab (name, size and stamp of a duplicate-mode
 // line); empty for a line without a tab. The size is the field as the line shows it:
 // with disk usage counted, Exact compares allocated sizes, not the bytes held.
-QByteArrayView exactKey(QByteArrayView line);
+LineText exactKey(const LineText &line);
 
 // Appends to `lbFiles` every run of two or more neighbouring lines of `lbList` with the
 // same key (the exact key, or the name before the first tab), in collection order.

@@ -191,12 +191,13 @@ void FinderWalk::collectFiles(const DirPlace &dir, qint64 threshold)
                 if (location.text.empty() || location.text.back() != '\\')
                     location.text += '\\';
                 location.onSearchPath = m_searchPath.containsDirectory(lowerAscii(dirText));
-                location.dirId = m_list.addDirectory(m_files.currentHostDir());
+                location.dirId = m_list.addDirectory(m_files.currentHostDir(), location.text);
                 prepared = true;
             }
             buildLine(entry, location);
-            if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_lineLength)), location.dirId, entry.name(),
-                    entry.identity())) {
+            const QByteArrayView line(m_line.data(), qsizetype(m_lineLength));
+            if (!m_list.addInDirectory(line.first(qsizetype(m_headLength)), line.sliced(qsizetype(m_headLength)),
+                    location.dirId, entry.name(), entry.identity())) {
                 // The line that did not fit is lost; what was collected stays.
                 m_messages.ask(MsgKind::Warning, MsgButtons::Ok, capacityMessage());
                 m_abort = true;
@@ -216,7 +217,7 @@ void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
     const qint64 kilobytes = scanSize(entry, m_settings.diskUsage) / 1024;
     const QByteArray &name = entry.name();
     constexpr std::size_t fixedRoom = 12 + 1 + 24 + 3 + 1 + sizeof searchPathMarker + nameWidth;
-    const std::size_t most = lineTextRoom(std::size_t(name.size())) + location.text.size() + m_stampRoom + fixedRoom;
+    const std::size_t most = lineTextRoom(std::size_t(name.size())) + m_stampRoom + fixedRoom;
     if (m_line.size() < most)
         m_line.resize(2 * most);
     LineWriter w(m_line.data());
@@ -229,7 +230,7 @@ void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
         w.put(" K\t", 3);
         writeStamp(w, stamp);
         w.put('\t');
-        w.put(location.text);
+        m_headLength = std::size_t(w.end() - m_line.data());
     } else {
         if (m_settings.layout == LineLayout::HogsByAge) {
             writeAgeKey(w, stamp);
@@ -239,7 +240,7 @@ void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
         w.put(" K\t", 3);
         writeStamp(w, stamp);
         w.put('\t');
-        w.put(location.text);
+        m_headLength = std::size_t(w.end() - m_line.data());
         w.lineText(name);
     }
     if (location.onSearchPath)

@@ -116,7 +116,10 @@ private:
     WalkSettings m_settings;
     WalkProgress m_progress;
 
-    std::string m_line; // room for the line being built, reused for every file
+    // Room for the line being built, reused for every file: its head (before the
+    // directory's text, which the list keeps once per directory), then its tail.
+    std::string m_line;
+    std::size_t m_headLength = 0;
     std::size_t m_lineLength = 0;
     StampWriter m_stamps; // the stamp texts of the walk's regional settings
     std::size_t m_stampRoom = 0; // bytes of the longest stamp text

@@ -30,12 +30,12 @@ int rowOf(const LineList &lines, const LineKey &key, std::vector<bool> &taken)
     std::size_t low = 0, high = lines.count();
     while (low < high) {
         const std::size_t mid = low + (high - low) / 2;
-        if (LineList::compare(lines.utf8(mid), key.text) < 0)
+        if (LineList::compare(lines.utf8(mid), LineText(key.text)) < 0)
             low = mid + 1;
         else
             high = mid;
     }
-    for (std::size_t row = low; row < lines.count() && lines.utf8(row) == QByteArrayView(key.text); ++row) {
+    for (std::size_t row = low; row < lines.count() && lines.utf8(row) == LineText(key.text); ++row) {
         if (!taken[row] && lines.hostPath(row) == key.hostPath) {
             taken[row] = true;
             return int(row);

@@ -176,7 +176,7 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
 
     if (dirShown.isEmpty()) {
         appendLineText(dirShown, dir.text().toUtf8());
-        dirId = m_list.addDirectory(m_files.currentHostDir());
+        dirId = m_list.addDirectory(m_files.currentHostDir(), dirShown);
     }
     // The stamp texts of a valid stamp are written straight into the line.
     const auto write = [this](std::size_t room, auto writeAt) {
@@ -201,8 +201,9 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
     m_line += '\t';
     m_line += dayNames[facts.day];
     m_line += '\t';
-    m_line.append(dirShown.constData(), std::size_t(dirShown.size()));
-    if (!m_list.add(QByteArrayView(m_line.data(), qsizetype(m_line.size())), dirId, entry.name(), identity)) {
+    // The directory's text ends the line; the list keeps it once for the directory.
+    if (!m_list.addInDirectory(
+            QByteArrayView(m_line.data(), qsizetype(m_line.size())), {}, dirId, entry.name(), identity)) {
         // The line that did not fit is lost; what was listed stays, and no abort line
         // is added.
         m_messages.ask(MsgKind::Warning, MsgButtons::Ok, resourceLimitMessage());

@@ -6,6 +6,8 @@
 
 using zv::FileIdentity;
 using zv::LineList;
+using zv::LineText;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -53,6 +55,10 @@ private Q_SLOTS:
     void stoppedSortLeavesLinesAsTheyWere();
     void takeAllMovesLines_data();
     void takeAllMovesLines();
+    void lineTextAcrossParts();
+    void linesInDirectories_data();
+    void linesInDirectories();
+    void sortedAcrossParts();
 };
 
 void TestLineList::sortedOrder_data()
@@ -79,8 +85,8 @@ void TestLineList::sortedOrder()
     LineList list(LineList::Order::Sorted);
     QVERIFY(list.addText(QByteArrayView(second)));
     QVERIFY(list.addText(QByteArrayView(first)));
-    QCOMPARE(list.utf8(0), first);
-    QCOMPARE(list.utf8(1), second);
+    QCOMPARE(list.utf8(0).toByteArray(), first);
+    QCOMPARE(list.utf8(1).toByteArray(), second);
 }
 
 void TestLineList::sortedMatchesPlainOrderAcrossBatches()
@@ -107,7 +113,7 @@ void TestLineList::sortedMatchesPlainOrderAcrossBatches()
     std::stable_sort(expected.begin(), expected.end(), referenceLess);
     QCOMPARE(list.count(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        QCOMPARE(list.utf8(i), expected[i]);
+        QCOMPARE(list.utf8(i).toByteArray(), expected[i]);
 }
 
 void TestLineList::equalLinesAreKept()
@@ -308,3 +314,157 @@ void TestLineList::takeAllMovesLines()
 
 QTEST_MAIN(TestLineList)
 #include "test_linelist.moc"
+
+void TestLineList::lineTextAcrossParts()
+{
+    // Every way of cutting one text into head, shared part and tail reads as that text.
+    const QByteArray whole = "ab\tCd\tef";
+    const QByteArrayView w(whole);
+    for (qsizetype i = 0; i <= whole.size(); ++i) {
+        for (qsizetype j = i; j <= whole.size(); ++j) {
+            const LineText text(w.first(i), w.sliced(i, j - i), w.sliced(j));
+            const QByteArray cut = QByteArray::number(i) + "," + QByteArray::number(j);
+            QVERIFY2(text.toByteArray() == whole, cut);
+            QVERIFY2(text == LineText(w), cut);
+            QCOMPARE(text.size(), whole.size());
+            QCOMPARE(text.indexOf('\t'), 2);
+            QCOMPARE(text.lastIndexOf('\t'), 5);
+            QCOMPARE(text.indexOf('x'), -1);
+            QCOMPARE(text.toString(), QString::fromUtf8(whole));
+            for (qsizetype k = 0; k <= whole.size(); ++k) {
+                QVERIFY2(text.first(k).toByteArray() == whole.first(k), cut);
+                QVERIFY2(text.sliced(k).toByteArray() == whole.sliced(k), cut);
+                if (k < whole.size())
+                    QCOMPARE(text.at(k), whole[k]);
+            }
+            QCOMPARE(LineList::compare(text, LineText(w)), 0);
+            for (const QByteArray &other : {"ab\tcd\tef"_ba, "ab\tCd\tefg"_ba, "ab\tCd\te"_ba, "AB\tCd\tef"_ba,
+                     "ab\tCd\teG"_ba, "ab\tCd\tee"_ba}) {
+                QVERIFY2(
+                    LineList::compare(text, LineText(other)) == LineList::compare(whole, other), cut + " " + other);
+                QVERIFY2(
+                    LineList::compare(LineText(other), text) == LineList::compare(other, whole), cut + " " + other);
+                QVERIFY(!(text == LineText(other)));
+            }
+        }
+    }
+}
+
+void TestLineList::linesInDirectories_data()
+{
+    // A line added in its directory, then copied from `skip` on into a list sharing its
+    // block and into one of its own: the copies show the text from there on and keep
+    // the entry, wherever the name was kept.
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("skip");
+    QTest::newRow("name leads the head") << "a.txt   \t  3 K\t"_ba
+                                         << ""_ba
+                                         << "a.txt"_ba << 0;
+    QTest::newRow("name leads the tail") << "  3 K\t"_ba
+                                         << "a.txt*(SEARCHPATH)*"_ba
+                                         << "a.txt"_ba << 0;
+    QTest::newRow("name not shown as it is") << "a\xe2\x90\x81"
+                                                "b\t"_ba
+                                             << ""_ba
+                                             << "a\x01"
+                                                "b"_ba
+                                             << 0;
+    QTest::newRow("name in both: the head's") << "ab\t"_ba
+                                              << "ab"_ba
+                                              << "ab"_ba << 0;
+    QTest::newRow("skip within the head, name in the tail") << "202601011200\t  3 K\t"_ba
+                                                            << "a.txt"_ba
+                                                            << "a.txt"_ba << 13;
+    QTest::newRow("skip cuts the name leading the head") << "a.txt\t"_ba
+                                                         << ""_ba
+                                                         << "a.txt"_ba << 2;
+    QTest::newRow("skip to the end of the head") << "key\t"_ba
+                                                 << "n"_ba
+                                                 << "n"_ba << 4;
+    QTest::newRow("skip into the directory's text") << "k\t"_ba
+                                                    << "n"_ba
+                                                    << "n"_ba << 4;
+    QTest::newRow("skip into the tail") << "k\t"_ba
+                                        << "name"_ba
+                                        << "name"_ba << 14;
+    QTest::newRow("skip past the end") << "k\t"_ba
+                                       << "name"_ba
+                                       << "name"_ba << 100;
+}
+
+void TestLineList::linesInDirectories()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, tail);
+    QFETCH(QByteArray, name);
+    QFETCH(int, skip);
+    const QByteArray dirText = "c:\\dir\\";
+    const QByteArray whole = head + dirText + tail;
+    const FileIdentity id {3, 4, 5, 6, 7};
+
+    LineList list;
+    QVERIFY(list.addText("first"));
+    const std::uint32_t other = list.addDirectory("/other", "c:\\o\\");
+    QVERIFY(list.addInDirectory("a", "b", other, "b", {}));
+    const std::uint32_t dir = list.addDirectory("/dir", dirText);
+    QVERIFY(other != dir);
+    QVERIFY(list.addInDirectory(head, tail, dir, name, id));
+    const std::size_t row = 2;
+    QCOMPARE(list.utf8(row).toByteArray(), whole);
+    QCOMPARE(list.hostPath(row), "/dir/"_ba + name);
+    QCOMPARE(list.identity(row), id);
+    QCOMPARE(list.longestText(), std::size_t(whole.size()));
+
+    LineList shared(LineList::Order::Insertion, list);
+    LineList own;
+    for (LineList *copy : {&shared, &own}) {
+        QVERIFY(copy->addFrom(list, row, std::size_t(skip)));
+        QCOMPARE(copy->utf8(0).toByteArray(), whole.mid(skip));
+        QCOMPARE(copy->hostPath(0), "/dir/"_ba + name);
+        QCOMPARE(copy->identity(0), id);
+        QVERIFY(copy->addFrom(list, row, "shown instead"));
+        QCOMPARE(copy->text(1), QString("shown instead"));
+        QCOMPARE(copy->hostPath(1), "/dir/"_ba + name);
+        QCOMPARE(copy->identity(1), id);
+    }
+    list.clear(); // the unshared copy holds texts of its own
+    QVERIFY(list.addText("overwrite the old block"));
+    QCOMPARE(own.utf8(0).toByteArray(), whole.mid(skip));
+    QCOMPARE(own.hostPath(0), "/dir/"_ba + name);
+}
+
+void TestLineList::sortedAcrossParts()
+{
+    // Lines whose order is often decided in their directory's text or in their tail,
+    // with heads shorter than one round of the sort; enough of them to be sorted in
+    // parts on several threads. The order is the one of the whole texts.
+    QRandomGenerator random(11);
+    const QByteArray alphabet("aAbB _1\t");
+    const auto randomText = [&](int most) {
+        QByteArray text;
+        for (int n = random.bounded(most); n > 0; --n)
+            text += alphabet[random.bounded(int(alphabet.size()))];
+        return text;
+    };
+    LineList list(LineList::Order::Sorted);
+    std::vector<QByteArray> expected;
+    for (int d = 0; d < 3000; ++d) {
+        const QByteArray shown = "c:\\" + randomText(12);
+        const std::uint32_t dir = list.addDirectory("/d" + QByteArray::number(d), shown);
+        for (int i = 0; i < 80; ++i) {
+            const QByteArray head = randomText(4), tail = randomText(6);
+            expected.push_back(head + shown + tail);
+            QVERIFY(list.addInDirectory(head, tail, dir, tail, {}));
+        }
+        if (d % 500 == 0) {
+            expected.push_back(randomText(20)); // lines of one piece among them
+            QVERIFY(list.addText(expected.back()));
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(), referenceLess);
+    QCOMPARE(list.count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        QCOMPARE(list.utf8(i).toByteArray(), expected[i]);
+}

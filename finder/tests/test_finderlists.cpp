@@ -59,7 +59,7 @@ void TestFinderLists::exactKeyEndsAtLastTab()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, key);
-    QCOMPARE(zv::exactKey(line).toByteArray(), key);
+    QCOMPARE(zv::exactKey(QByteArrayView(line)).toByteArray(), key);
 }
 
 void TestFinderLists::findDuplicates_data()
