@@ -124,6 +124,7 @@ public:
 
     std::size_t count() const { return m_items.size(); }
     bool isEmpty() const { return m_items.empty(); }
+    // The line's text in its parts; text() joins them.
     LineText utf8(std::size_t index) const;
     QString text(std::size_t index) const { return utf8(index).toString(); }
     bool hasEntry(std::size_t index) const;
@@ -186,8 +187,8 @@ private:
         bool showsDirectory);
     bool push(Item item);
     LineText textOf(const Item &item) const;
-    // The entry's name and identity behind an item's text in its block (the identity
-    // empty for a line without entry).
+    // The entry's name, wherever the item keeps it, and the identity behind its text
+    // and name in the block (empty for a line without entry).
     QByteArrayView nameOf(const Item &item) const;
     QByteArrayView identityBytesOf(const Item &item) const;
 
