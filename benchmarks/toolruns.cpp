@@ -1,7 +1,5 @@
 #include "toolruns.h"
 
-#include "platform/readahead.h"
-
 #include "common/drivepanel.h"
 #include "common/linelist.h"
 #include "common/searchpath.h"

@@ -151,11 +151,6 @@ std::size_t firstDifference(const unsigned char *p, const unsigned char *q, std:
     return i;
 }
 
-} // namespace
-
-namespace
-{
-
 // Compares two runs of `n` bytes: the folded order at the first place where they differ
 // other than in case, or 0, having set `tie` (while it is still 0) to the byte order at
 // the first place where they differ only in case.
@@ -200,16 +195,6 @@ int overRuns(const LineText &a, const LineText &b, F f)
 }
 
 } // namespace
-
-char LineText::at(qsizetype i) const
-{
-    for (QByteArrayView part : parts()) {
-        if (i < part.size())
-            return part[i];
-        i -= part.size();
-    }
-    return 0;
-}
 
 qsizetype LineText::indexOf(char c) const
 {
@@ -263,12 +248,6 @@ void LineText::appendTo(QByteArray &out) const
         out.append(part);
 }
 
-void LineText::appendTo(std::string &out) const
-{
-    for (QByteArrayView part : parts())
-        out.append(part.data(), std::size_t(part.size()));
-}
-
 QByteArray LineText::toByteArray() const
 {
     if (isWhole())
@@ -295,22 +274,19 @@ bool operator==(const LineText &a, const LineText &b)
 
 int LineList::compare(QByteArrayView a, QByteArrayView b)
 {
-    int tie = 0; // byte order at the first place where the texts differ only in case
-    if (const int c = compareRuns(a.data(), b.data(), std::size_t(std::min(a.size(), b.size())), tie))
-        return c;
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return tie;
+    return compare(LineText(a), LineText(b));
 }
 
 int LineList::compare(const LineText &a, const LineText &b)
 {
-    if (a.isWhole() && b.isWhole())
-        return compare(a.head(), b.head());
-    int tie = 0;
-    const int c = overRuns(a, b, [&tie](QByteArrayView x, QByteArrayView y) {
+    int tie = 0; // byte order at the first place where the texts differ only in case
+    const auto runs = [&tie](QByteArrayView x, QByteArrayView y) {
         return compareRuns(x.data(), y.data(), std::size_t(x.size()), tie);
-    });
+    };
+    // Texts of one piece each are one run.
+    const qsizetype common = std::min(a.size(), b.size());
+    const int c
+        = a.isWhole() && b.isWhole() ? runs(a.head().first(common), b.head().first(common)) : overRuns(a, b, runs);
     if (c != 0)
         return c;
     if (a.size() != b.size())
@@ -390,9 +366,9 @@ bool LineList::addLine(QByteArrayView head,
     const FileIdentity &identity,
     bool showsDirectory)
 {
-    constexpr qsizetype most = std::numeric_limits<std::uint32_t>::max() / 2;
+    constexpr qsizetype longestText = std::numeric_limits<std::uint32_t>::max();
     constexpr qsizetype longestName = (qsizetype(1) << 30) - 1;
-    if (m_items.size() >= m_capacity || head.size() > most || tail.size() > most || name.size() > longestName)
+    if (m_items.size() >= m_capacity || head.size() + tail.size() > longestText || name.size() > longestName)
         return false;
     Item item {};
     // A line for a directory that was never registered could not be found again; it is
@@ -406,23 +382,18 @@ bool LineList::addLine(QByteArrayView head,
         item.namePlace = nameAtHead;
     else if (!name.isEmpty() && item.headLength != wholeText && tail.startsWith(name))
         item.namePlace = nameAtTail;
-    const QByteArrayView stored = item.namePlace == nameBehind ? name : QByteArrayView();
-    const char *const id = reinterpret_cast<const char *>(&identity);
-    item.textOffset = m_store->append({head, tail, stored, QByteArrayView(id, qsizetype(sizeof identity))});
+    const QByteArrayView storedName = item.namePlace == nameBehind ? name : QByteArrayView();
+    const QByteArrayView storedIdentity = item.dirId == noDir
+        ? QByteArrayView()
+        : QByteArrayView(reinterpret_cast<const char *>(&identity), qsizetype(sizeof identity));
+    item.textOffset = m_store->append({head, tail, storedName, storedIdentity});
     item.textLength = std::uint32_t(head.size() + tail.size());
     return push(item);
 }
 
 bool LineList::addText(QByteArrayView utf8Text)
 {
-    if (m_items.size() >= m_capacity || utf8Text.size() > std::numeric_limits<std::uint32_t>::max())
-        return false;
-    Item item {};
-    item.textOffset = m_store->append({utf8Text});
-    item.textLength = std::uint32_t(utf8Text.size());
-    item.dirId = noDir;
-    item.headLength = wholeText;
-    return push(item);
+    return addLine(utf8Text, {}, noDir, {}, {}, false);
 }
 
 bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t skip)
@@ -443,22 +414,20 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
             item.headLength -= cut;
         return push(item);
     }
-    // Copied into this list's block, the name stored behind the text.
-    QByteArray whole;
-    QByteArrayView own;
-    if (keepsParts) {
-        own = other.m_store->view(item.textOffset + cut, item.textLength - cut);
-    } else {
-        whole = text.sliced(cut).toByteArray();
-        own = whole;
-    }
+    if (!keepsParts)
+        return pushCopy(other, item, text.sliced(cut).toByteArray(), wholeText);
+    const QByteArrayView own = other.m_store->view(item.textOffset + cut, item.textLength - cut);
+    return pushCopy(other, item, own, item.headLength == wholeText ? wholeText : item.headLength - cut);
+}
+
+bool LineList::pushCopy(const LineList &other, Item item, QByteArrayView own, std::uint32_t headLength)
+{
+    if (m_items.size() >= m_capacity || own.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
     item.textOffset = m_store->append({own, other.nameOf(item), other.identityBytesOf(item)});
     item.textLength = std::uint32_t(own.size());
     item.namePlace = nameBehind;
-    if (!keepsParts)
-        item.headLength = wholeText;
-    else if (item.headLength != wholeText)
-        item.headLength -= cut;
+    item.headLength = headLength;
     if (item.dirId != noDir && other.m_store != m_store)
         item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId), other.m_store->shownText(item.dirId));
     return push(item);
@@ -487,16 +456,9 @@ QByteArrayView LineList::identityBytesOf(const Item &item) const
 bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView utf8Text)
 {
     other.ensureSorted();
-    if (index >= other.m_items.size() || utf8Text.size() > std::numeric_limits<std::uint32_t>::max())
+    if (index >= other.m_items.size())
         return false;
-    Item item = other.m_items[index];
-    item.textOffset = m_store->append({utf8Text, other.nameOf(item), other.identityBytesOf(item)});
-    item.textLength = std::uint32_t(utf8Text.size());
-    item.namePlace = nameBehind;
-    item.headLength = wholeText;
-    if (item.dirId != noDir && other.m_store != m_store)
-        item.dirId = m_store->addDirectory(other.m_store->directory(item.dirId), other.m_store->shownText(item.dirId));
-    return push(item);
+    return pushCopy(other, other.m_items[index], utf8Text, wholeText);
 }
 
 LineText LineList::utf8(std::size_t index) const
@@ -645,13 +607,16 @@ public:
 
     bool fullLess(const SortRef &x, const SortRef &y) const
     {
-        // Most lines differ within their heads, which the refs point at.
-        int tie = 0;
-        int c = compareRuns(x.head, y.head, std::min(x.headLength, y.headLength), tie);
-        if (c == 0 && x.isWhole() && y.isWhole())
-            c = x.length != y.length ? (x.length < y.length ? -1 : 1) : tie;
-        else if (c == 0)
-            c = LineList::compare(m_textOf(x.index), m_textOf(y.index));
+        int c = 0;
+        if (x.isWhole() && y.isWhole()) {
+            c = LineList::compare(QByteArrayView(x.head, x.length), QByteArrayView(y.head, y.length));
+        } else {
+            // Most lines differ within their heads, which the refs point at.
+            int tie = 0;
+            c = compareRuns(x.head, y.head, std::min(x.headLength, y.headLength), tie);
+            if (c == 0)
+                c = LineList::compare(m_textOf(x.index), m_textOf(y.index));
+        }
         return c != 0 ? c < 0 : x.index < y.index;
     }
 

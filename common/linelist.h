@@ -52,14 +52,12 @@ public:
     // Whether the text is one piece, the head.
     bool isWhole() const { return m_shared.isEmpty() && m_tail.isEmpty(); }
 
-    char at(qsizetype i) const;
     qsizetype indexOf(char c) const;
     qsizetype lastIndexOf(char c) const;
     LineText first(qsizetype n) const; // the first n bytes
     LineText sliced(qsizetype from) const; // from byte `from` on
 
     void appendTo(QByteArray &out) const;
-    void appendTo(std::string &out) const;
     QByteArray toByteArray() const;
     QString toString() const;
 
@@ -186,6 +184,9 @@ private:
         const FileIdentity &identity,
         bool showsDirectory);
     bool push(Item item);
+    // Adds a copy of `other`'s item whose own text is `own`, kept in this list's block
+    // with the name behind it.
+    bool pushCopy(const LineList &other, Item item, QByteArrayView own, std::uint32_t headLength);
     LineText textOf(const Item &item) const;
     // The entry's name, wherever the item keeps it, and the identity behind its text
     // and name in the block (empty for a line without entry).

@@ -42,11 +42,6 @@ public:
 
     // A number below 10000 with at least `digits` digits.
     void number(unsigned value, unsigned digits) { m_p = putNumber(m_p, value, digits); }
-    void two(unsigned value)
-    {
-        *m_p++ = char('0' + value / 10 % 10);
-        *m_p++ = char('0' + value % 10);
-    }
 
     // At most 20 characters, and the blanks that make five.
     void kilobytes(qint64 value)
@@ -273,10 +268,10 @@ void FinderWalk::writeAgeKey(LineWriter &w, std::uint32_t stamp) const
     // Year, month, day, hour and minute of the packed stamp, as digits.
     const unsigned year = 1980 + (stamp >> 25);
     w.number(year, 4);
-    w.two((stamp >> 21) & 0x0F);
-    w.two((stamp >> 16) & 0x1F);
-    w.two((stamp >> 11) & 0x1F);
-    w.two((stamp >> 5) & 0x3F);
+    w.number((stamp >> 21) & 0x0F, 2);
+    w.number((stamp >> 16) & 0x1F, 2);
+    w.number((stamp >> 11) & 0x1F, 2);
+    w.number((stamp >> 5) & 0x3F, 2);
 }
 
 } // namespace zv

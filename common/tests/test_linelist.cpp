@@ -334,8 +334,6 @@ void TestLineList::lineTextAcrossParts()
             for (qsizetype k = 0; k <= whole.size(); ++k) {
                 QVERIFY2(text.first(k).toByteArray() == whole.first(k), cut);
                 QVERIFY2(text.sliced(k).toByteArray() == whole.sliced(k), cut);
-                if (k < whole.size())
-                    QCOMPARE(text.at(k), whole[k]);
             }
             QCOMPARE(LineList::compare(text, LineText(w)), 0);
             for (const QByteArray &other : {"ab\tcd\tef"_ba, "ab\tCd\tefg"_ba, "ab\tCd\te"_ba, "AB\tCd\tef"_ba,
