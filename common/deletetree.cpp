@@ -166,14 +166,19 @@ RemoveResult askAndDeleteFile(
     if (listed == FileIdentity {})
         return RemoveResult::Failed; // gone since the listing
 
-    // Every set bit gets its question, also after a refusal; a Yes clears its bit on the
-    // file at once, so bits cleared by earlier answers stay cleared.
-    std::uint8_t attr = entry.attr();
+    // The questions are about the file as it is now: the listing can be minutes old when
+    // the deletion reaches the file, and a file made read-only since must be asked about.
+    const std::optional<EntryStatus> asked = files.entryStatus(entry.name());
+    if (!asked || asked->identity != listed)
+        return RemoveResult::Failed;
+
+    // Every set bit gets its question, also after a refusal. An answer changes nothing on
+    // the disk: the file's mode belongs to every name of it, outside the tree too.
     bool refused = false;
-    bool kept = false; // changed or moved away while asked
+    bool movedAway = false;
     QString path; // made for the first question only
     for (const std::uint8_t bit : {faReadOnly, faHidden, faSysFile}) {
-        if (!(attr & bit))
+        if (!(asked->attr & bit))
             continue;
         if (path.isEmpty()) {
             path = files.currentDir();
@@ -185,33 +190,30 @@ RemoveResult askAndDeleteFile(
             == MsgAnswer::Yes;
         refused = refused || !yes;
         // An answer can take minutes: the directory may have been moved away meanwhile,
-        // or the file replaced. Then nothing more is done to it, but a No still stops
-        // the whole deletion.
+        // or the file replaced or given other attributes. Then nothing more is asked or
+        // done about it, but a No still stops the whole deletion.
         if (!files.isCurrentDirInPlace()) {
-            counters.movedAway = true;
-            kept = true;
+            movedAway = true;
             break;
         }
-        if (!yes)
-            continue;
-        attr &= std::uint8_t(~bit);
-        if (!files.setAttributes(entry.name(), attr, listed)) {
-            kept = true; // not the file that was asked about any more
+        if (files.entryStatus(entry.name()) != asked)
             break;
-        }
     }
     if (refused) {
         counters.cancelled = true;
         return RemoveResult::Declined;
     }
-    if (kept)
+    if (movedAway) {
+        counters.movedAway = true;
         return RemoveResult::Failed;
+    }
 
-    // Counting a file the system refused to delete would report a failure as success;
-    // counting the bytes of a name whose data another name keeps would claim a saving
-    // that did not happen.
+    // Right before the unlink the file must still be the one listed, with the attributes
+    // the user was asked about. Counting a file the system refused to delete would report
+    // a failure as success; counting the bytes of a name whose data another name keeps
+    // would claim a saving that did not happen.
     std::int64_t freed = 0;
-    if (!files.deleteFile(entry.name(), listed, &freed))
+    if (!files.deleteAnsweredFile(entry.name(), *asked, &freed))
         return RemoveResult::Failed;
     ++counters.files;
     counters.bytes += freed;

@@ -65,11 +65,13 @@ RemoveResult deleteTree(
     const QString &dosPath, FileServices &files, MessageService &messages, DeleteCounters &counters);
 
 // The step of deleteTree for one file `entry` of the current directory. Unless the
-// deletion was cancelled, asks about each of its read-only, hidden and system bits in
-// that order (each Yes clears that bit on the file), and when no question was refused
-// deletes the file, while it is still the file that was listed. The file is counted,
-// with the bytes freed, only when it was deleted. A refusal sets cancelled; a
-// directory moved away while a question was open sets movedAway.
+// deletion was cancelled, asks about each of the read-only, hidden and system bits the
+// file has now (stated afresh, not taken from the listing) in that order, and when no
+// question was refused deletes the file, while it is still the file that was listed
+// with the attributes it was asked about. No answer changes the file's mode: a kept file
+// stays exactly as it was. The file is counted, with the bytes freed, only when it was
+// deleted. A refusal sets cancelled; a directory moved away while a question was open
+// sets movedAway.
 RemoveResult askAndDeleteFile(
     const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters);
 

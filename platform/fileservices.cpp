@@ -74,6 +74,17 @@ bool isDots(const QByteArray &name)
     return !name.isEmpty() && isDots(name.constData(), std::size_t(name.size()));
 }
 
+// The attributes of an entry of this name and mode.
+std::uint8_t attributesOf(const QByteArray &name, std::uint32_t mode)
+{
+    std::uint8_t attr = kindOfMode(mode);
+    if (name.startsWith('.') && !isDots(name))
+        attr |= faHidden;
+    if (isReadOnly(mode))
+        attr |= faReadOnly;
+    return attr;
+}
+
 // A single name of a directory: no separator, no NUL (which would cut it short).
 bool isValidName(const QByteArray &name)
 {
@@ -630,12 +641,7 @@ void DirEntry::setStatus(std::uint32_t mode,
     std::int64_t allocated,
     std::optional<std::uint32_t> packedTime) const
 {
-    std::uint8_t attr = kindOfMode(mode);
-    if (m_name.startsWith('.') && !isDots(m_name))
-        attr |= faHidden;
-    if (isReadOnly(mode))
-        attr |= faReadOnly;
-    m_attr = attr;
+    m_attr = attributesOf(m_name, mode);
     m_identity = identity;
     m_allocated = allocated;
     m_loaded = true;
@@ -1536,8 +1542,11 @@ bool FileServices::unlinkChecked(const QByteArray &name, const FileIdentity *exp
     return unlinkAt(*top, name, expected, freedBytes);
 }
 
-bool FileServices::unlinkAt(
-    DirHandle &handle, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes)
+bool FileServices::unlinkAt(DirHandle &handle,
+    const QByteArray &name,
+    const FileIdentity *expected,
+    std::int64_t *freedBytes,
+    const std::uint8_t *asked)
 {
     if (!isValidName(name) || isDots(name))
         return fail(ENOENT);
@@ -1549,9 +1558,13 @@ bool FileServices::unlinkAt(
         return fail(errno);
     if (expected && identityOf(st) != *expected)
         return fail(ESTALE); // no longer the file that was listed
+    if (asked && attributesOf(name, st.mode) != *asked)
+        return fail(ESTALE); // no longer what the user was asked about
     if (S_ISDIR(st.mode))
         return fail(EISDIR);
-    if (isReadOnly(st.mode))
+    // Removing a name needs write permission on the directory only; a read-only file is
+    // refused as DOS does, unless the user said Yes to deleting it as read-only.
+    if (isReadOnly(st.mode) && !(asked && (*asked & faReadOnly)))
         return fail(EACCES);
     if (::unlinkat(dir.fd(), name.constData(), 0) != 0)
         return fail(errno);
@@ -1559,6 +1572,34 @@ bool FileServices::unlinkAt(
     if (freedBytes)
         *freedBytes = st.links > 1 ? 0 : st.size;
     return true;
+}
+
+std::optional<EntryStatus> FileServices::entryStatus(const QByteArray &name)
+{
+    const auto top = handleForEntry(name);
+    if (!top)
+        return std::nullopt;
+    if (isDots(name)) {
+        fail(EINVAL);
+        return std::nullopt;
+    }
+    HandleUse dir(*top);
+    HostStat st;
+    if (!dir || !statAt(dir.fd(), name.constData(), 0, st)) {
+        fail(errno);
+        return std::nullopt;
+    }
+    return EntryStatus {identityOf(st), attributesOf(name, st.mode)};
+}
+
+bool FileServices::deleteAnsweredFile(const QByteArray &name, const EntryStatus &asked, std::int64_t *freedBytes)
+{
+    if (freedBytes)
+        *freedBytes = 0;
+    const auto top = handleForEntry(name);
+    if (!top)
+        return false;
+    return unlinkAt(*top, name, &asked.identity, freedBytes, &asked.attr);
 }
 
 bool FileServices::setAttributes(const QByteArray &name, std::uint8_t attr)

@@ -107,6 +107,15 @@ private:
     mutable std::int64_t m_allocated = 0;
 };
 
+// What an entry is at one moment: its identity and its attributes (faReadOnly ...
+// faArchive), read together.
+struct EntryStatus {
+    FileIdentity identity;
+    std::uint8_t attr = 0;
+
+    bool operator==(const EntryStatus &) const = default;
+};
+
 // Capacity and free space of a drive, as the disk-free-space service reports them.
 struct DiskSpace {
     std::int64_t bytesPerCluster = 0;
@@ -196,6 +205,18 @@ public:
     bool deleteFile(const QByteArray &name, const FileIdentity &expected, std::int64_t *freedBytes = nullptr);
     bool setAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity &expected);
 
+    // An entry of the current directory as it is now, stated afresh through the
+    // directory's handle (never from a listing read earlier), links not followed: what a
+    // deletion asks the user about. Empty, with the reason in lastError(), when there is
+    // none.
+    std::optional<EntryStatus> entryStatus(const QByteArray &name);
+    // Deletes the file `name` of the current directory whose attribute questions the user
+    // answered Yes to, only while it is still the file with exactly the identity and the
+    // attributes it was asked about (ESTALE otherwise). A read-only file goes when its
+    // read-only question was among them; its mode is never changed, so a refused or
+    // failed deletion leaves it, and every other name of it, as it was.
+    bool deleteAnsweredFile(const QByteArray &name, const EntryStatus &asked, std::int64_t *freedBytes = nullptr);
+
     // Deletes the file at a host path only while it is still the entry with this
     // identity; each directory on the way is opened without following links.
     bool deleteFileChecked(
@@ -284,7 +305,14 @@ private:
     bool matchNext(DirEntry &entry);
     bool removeDirChecked(const QByteArray &name, const FileIdentity *expected);
     bool unlinkChecked(const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
-    bool unlinkAt(DirHandle &dir, const QByteArray &name, const FileIdentity *expected, std::int64_t *freedBytes);
+    // Unlinks the file `name` of `dir`, while it is still the one `expected` (when given)
+    // with the attributes `asked` (when given); a read-only one only when `asked` holds
+    // faReadOnly.
+    bool unlinkAt(DirHandle &dir,
+        const QByteArray &name,
+        const FileIdentity *expected,
+        std::int64_t *freedBytes,
+        const std::uint8_t *asked = nullptr);
     std::shared_ptr<DirHandle> openParentOfHost(const QByteArray &hostPath, QByteArray &leaf);
     TrashResult trashAt(DirHandle &dir, const QByteArray &name, const FileIdentity &expected);
     bool changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected);

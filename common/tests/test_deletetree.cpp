@@ -6,9 +6,14 @@
 #include "common/deletetree.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
+#include "platform/readahead.h"
 #include "platform/tests/treefixture.h"
 
 #include <QTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +49,54 @@ bool ownerCanWrite(const TreeFixture &tree, const QByteArray &relative)
     return ::lstat(tree.path(relative).constData(), &st) == 0 && (st.st_mode & S_IWUSR);
 }
 
+mode_t modeOf(const TreeFixture &tree, const QByteArray &relative)
+{
+    struct stat st;
+    return ::lstat(tree.path(relative).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+qint64 sizeOf(const TreeFixture &tree, const QByteArray &relative)
+{
+    struct stat st;
+    return ::lstat(tree.path(relative).constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// A directory made immutable for one test (root only): no name can be added to it or
+// removed from it, while its files' modes can still change.
+class ImmutableDir
+{
+public:
+    explicit ImmutableDir(const QByteArray &path)
+        : m_fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        m_set = m_fd >= 0 && changeFlag(true);
+    }
+    ~ImmutableDir()
+    {
+        if (m_set)
+            changeFlag(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableDir(const ImmutableDir &) = delete;
+    ImmutableDir &operator=(const ImmutableDir &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    bool changeFlag(bool on)
+    {
+        int flags = 0;
+        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        return ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int m_fd;
+    bool m_set = false;
+};
+
 } // namespace
 
 class TestDeleteTree : public QObject
@@ -66,6 +119,10 @@ private Q_SLOTS:
     void levelReplacedWhileAsked();
     void fileChangedWhileAsked_data();
     void fileChangedWhileAsked();
+    void attributesChangedWhileAsked_data();
+    void attributesChangedWhileAsked();
+    void answersLeaveEveryNameAsItWas_data();
+    void answersLeaveEveryNameAsItWas();
     void savingsCountFreedBytes_data();
     void savingsCountFreedBytes();
     void undeletable_data();
@@ -94,8 +151,9 @@ void TestDeleteTree::attributeQuestions_data()
         << "NOTES.TXT"_ba << false << true << QList {cancel} << QStringList {ro} << false << true;
     QTest::newRow("read-only and hidden, Yes Yes: deleted")
         << ".NOTES"_ba << false << true << QList {yes, yes} << QStringList {ro, hidden} << true << false;
-    QTest::newRow("read-only and hidden, Yes No: loses read-only, kept")
-        << ".NOTES"_ba << false << true << QList {yes, no} << QStringList {ro, hidden} << false << false;
+    // No answer changes the file's mode: the Yes to read-only does not make it writable.
+    QTest::newRow("read-only and hidden, Yes No: stays read-only, kept")
+        << ".NOTES"_ba << false << true << QList {yes, no} << QStringList {ro, hidden} << false << true;
     QTest::newRow("read-only and hidden, No Yes: stays read-only, kept")
         << ".NOTES"_ba << false << true << QList {no, yes} << QStringList {ro, hidden} << false << true;
     QTest::newRow("hidden, Yes: deleted")
@@ -364,6 +422,150 @@ void TestDeleteTree::fileChangedWhileAsked()
     QCOMPARE(counters.files, std::int64_t(0));
     QCOMPARE(counters.bytes, std::int64_t(0));
     QCOMPARE(counters.cancelled, no);
+}
+
+void TestDeleteTree::attributesChangedWhileAsked_data()
+{
+    // Files of TOP/SUB and their modes; while the first question is open, `changed` ("asked":
+    // the file that question is about, "other": the other file) gets the mode `mode`.
+    // Every question is answered Yes.
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<QByteArrayList>("names");
+    QTest::addColumn<int>("startMode");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("asked"); // "asked hidden", "other read-only", ...
+    QTest::addColumn<QByteArrayList>("kept"); // "asked", "other"
+
+    // The questions once came from the listing (read ahead by other threads, or
+    // earlier), so these went without their question.
+    for (const unsigned threads : {1u, 4u}) {
+        QTest::addRow("made read-only while its own hidden question is open, %u walk threads", threads)
+            << threads << QByteArrayList {".a"} << 0644 << "asked"_ba << 0444 << QStringList {u"asked hidden"_s}
+            << QByteArrayList {"asked"};
+        QTest::addRow("made read-only while another file's question is open, %u walk threads", threads)
+            << threads << QByteArrayList {".a", ".b"} << 0644 << "other"_ba << 0444
+            << QStringList {u"asked hidden"_s, u"other read-only"_s, u"other hidden"_s} << QByteArrayList {};
+        QTest::addRow("made writable while its read-only question is open, %u walk threads", threads)
+            << threads << QByteArrayList {"ro"} << 0444 << "asked"_ba << 0644 << QStringList {u"asked read-only"_s}
+            << QByteArrayList {"asked"};
+    }
+}
+
+void TestDeleteTree::attributesChangedWhileAsked()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(QByteArrayList, names);
+    QFETCH(int, startMode);
+    QFETCH(QByteArray, changed);
+    QFETCH(int, mode);
+    QFETCH(QStringList, asked);
+    QFETCH(QByteArrayList, kept);
+    TreeFixture tree;
+    for (const QByteArray &name : names)
+        QVERIFY(tree.makeFile("TOP/SUB/" + name, 100, -1, mode_t(startMode)));
+    // Sub-directories are read ahead when they have siblings, and taken only once their
+    // directory has not changed for a while.
+    QVERIFY(tree.makeFile("TOP/SIBLING/plain", 100));
+    if (threads > 1)
+        QTest::qWait(200);
+    FileServices files(tree.drives());
+    files.setWalkThreads(threads);
+    ScriptedMessageService messages;
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        messages.queue(MsgAnswer::Yes);
+
+    // The file of a question, from its text "C:\TOP\SUB\<name> is ...".
+    const auto fileOf = [](const QString &text) { return text.mid(11, text.indexOf(u" is "_s) - 11).toUtf8(); };
+    QByteArray first, other;
+    messages.setWhileAsked([&](const zv::Message &message) {
+        if (!first.isEmpty())
+            return;
+        first = fileOf(message.text);
+        for (const QByteArray &name : names)
+            if (name != first)
+                other = name;
+        QVERIFY(tree.setMode("TOP/SUB/" + (changed == "asked" ? first : other), mode_t(mode)));
+    });
+
+    DeleteCounters counters;
+    const RemoveResult result = zv::deleteTree(place("TOP"), files, messages, counters);
+
+    QStringList seen;
+    for (const QString &text : messages.texts()) {
+        const QString who = fileOf(text) == first ? u"asked"_s : u"other"_s;
+        seen << who + (text.contains(u" is read-only, "_s) ? u" read-only"_s : u" hidden"_s);
+    }
+    QCOMPARE(seen, asked);
+    if (threads > 1)
+        QVERIFY(files.readAheadStats().taken > 0); // the listing came from the read-ahead
+    QCOMPARE(result, kept.isEmpty() ? RemoveResult::Removed : RemoveResult::Failed);
+    QCOMPARE(counters.cancelled, false);
+    QCOMPARE(counters.files, std::int64_t(names.size() + 1 - kept.size()));
+    for (const QByteArray &who : kept) {
+        const QByteArray file = "TOP/SUB/" + (who == "asked" ? first : other);
+        QVERIFY2(tree.exists(file), file.constData());
+        QCOMPARE(modeOf(tree, file), mode_t(who == changed ? mode : startMode)); // as the change left it
+    }
+}
+
+void TestDeleteTree::answersLeaveEveryNameAsItWas_data()
+{
+    // DRIVE/TOP/SUB/ro is read-only and has a second name outside the drive, OUT/keep.
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<bool>("refused"); // the system refuses the unlink
+    QTest::addColumn<RemoveResult>("result");
+    QTest::newRow("Yes: the name goes, the file stays read-only") << MsgAnswer::Yes << false << RemoveResult::Removed;
+    QTest::newRow("No: kept as it was") << MsgAnswer::No << false << RemoveResult::Declined;
+    QTest::newRow("Yes, the unlink refused: kept as it was") << MsgAnswer::Yes << true << RemoveResult::Failed;
+}
+
+// The Yes to "is read-only" used to make the file writable before its unlink: its other
+// names, outside the drive too, lost their protection, and so did the file itself when
+// the unlink then failed.
+void TestDeleteTree::answersLeaveEveryNameAsItWas()
+{
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, refused);
+    QFETCH(RemoveResult, result);
+    TreeFixture tree;
+    QVERIFY(tree.makeDataFile("DRIVE/TOP/SUB/ro", 1000));
+    QVERIFY(tree.setMode("DRIVE/TOP/SUB/ro", 0444));
+    QVERIFY(tree.makeHardLink("OUT/keep", "DRIVE/TOP/SUB/ro"));
+    const ino_t inode = tree.inode("OUT/keep");
+
+    // The system refuses to remove a name from a directory the user may not write to,
+    // and root's from an immutable directory; neither stops a change of the file's mode.
+    std::optional<ImmutableDir> immutable;
+    if (refused) {
+        if (runningAsRoot()) {
+            immutable.emplace(tree.path("DRIVE/TOP/SUB"));
+            if (!immutable->isSet())
+                QSKIP("root removes any name unless the directory is immutable; this file system keeps no such flag");
+        } else {
+            QVERIFY(tree.setMode("DRIVE/TOP/SUB", 0555));
+        }
+    }
+    FileServices files(tree.drives('C', "DRIVE"));
+    ScriptedMessageService messages;
+    messages.queue(answer);
+
+    DeleteCounters counters;
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters), result);
+    QCOMPARE(messages.texts(),
+        QStringList {u"C:\\TOP\\SUB\\ro is read-only, delete this file and continue deleting other files? "_s});
+    const bool gone = result == RemoveResult::Removed;
+    QCOMPARE(tree.exists("DRIVE/TOP/SUB/ro"), !gone);
+    QCOMPARE(counters.files, std::int64_t(gone ? 1 : 0));
+    QCOMPARE(counters.bytes, std::int64_t(0)); // the outside name keeps the data
+    QCOMPARE(modeOf(tree, "OUT/keep"), mode_t(0444));
+    QCOMPARE(tree.inode("OUT/keep"), inode);
+    QCOMPARE(sizeOf(tree, "OUT/keep"), qint64(1000));
+    if (!gone)
+        QCOMPARE(modeOf(tree, "DRIVE/TOP/SUB/ro"), mode_t(0444));
+    if (refused && !runningAsRoot())
+        QVERIFY(tree.setMode("DRIVE/TOP/SUB", 0755));
+    immutable.reset();
 }
 
 void TestDeleteTree::savingsCountFreedBytes_data()

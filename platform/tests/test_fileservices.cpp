@@ -82,6 +82,8 @@ private Q_SLOTS:
     void mountPointIsNotReported();
     void linkToDirectoryIsAFile();
     void readOnlyFileRefusesDeletion();
+    void answeredFileGoesAsAsked_data();
+    void answeredFileGoesAsAsked();
     void deleteAndRemoveTakeTheRightKind();
     void changeDirFailures_data();
     void changeDirFailures();
@@ -293,6 +295,61 @@ void TestFileServices::readOnlyFileRefusesDeletion()
     QCOMPARE(e.attr() & zv::faReadOnly, 0);
     QVERIFY(fs.deleteFile("keep.txt"));
     QVERIFY(!tree.exists("keep.txt"));
+}
+
+void TestFileServices::answeredFileGoesAsAsked_data()
+{
+    // dir/f is asked about with mode `mode`, then changed by `change` before its deletion.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<int>("error"); // 0: deleted
+    QTest::newRow("read-only, asked as read-only") << 0444 << ""_ba << 0;
+    QTest::newRow("writable, asked as writable") << 0644 << ""_ba << 0;
+    QTest::newRow("made read-only since it was asked") << 0644 << "chmod 444"_ba << ESTALE;
+    QTest::newRow("made writable since it was asked") << 0444 << "chmod 644"_ba << ESTALE;
+    QTest::newRow("replaced by a file of the same size and time") << 0444 << "replace"_ba << ESTALE;
+    QTest::newRow("removed since") << 0444 << "remove"_ba << ENOENT;
+}
+
+// Deleting a file whose questions were answered changes no mode: a read-only file goes
+// as it is, and only while it is what the user was asked about.
+void TestFileServices::answeredFileGoesAsAsked()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, change);
+    QFETCH(int, error);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("dir/f", 100, 1000000000, mode_t(mode)));
+    FileServices fs(tree.drives());
+    QVERIFY(fs.changeDir(u"C:\\dir"_s));
+    const std::optional<zv::EntryStatus> asked = fs.entryStatus("f");
+    QVERIFY(asked);
+    QCOMPARE(bool(asked->attr & zv::faReadOnly), mode == 0444);
+    QVERIFY(!fs.entryStatus("missing"));
+    QCOMPARE(fs.lastError(), ENOENT);
+
+    if (change.startsWith("chmod")) {
+        QVERIFY(tree.setMode("dir/f", mode_t(change.mid(6).toInt(nullptr, 8))));
+    } else if (change == "replace") {
+        QVERIFY(tree.remove("dir/f"));
+        QVERIFY(tree.makeFile("dir/f", 100, 1000000000, mode_t(mode)));
+    } else if (change == "remove") {
+        QVERIFY(tree.remove("dir/f"));
+    }
+    struct stat before;
+    const bool existed = ::lstat(tree.path("dir/f").constData(), &before) == 0;
+    std::int64_t freed = -1;
+    QCOMPARE(fs.deleteAnsweredFile("f", *asked, &freed), error == 0);
+    QCOMPARE(tree.exists("dir/f"), error != 0 && change != "remove");
+    QCOMPARE(freed, std::int64_t(error == 0 ? 100 : 0));
+    if (error != 0) {
+        QCOMPARE(fs.lastError(), error);
+        struct stat after;
+        if (existed) {
+            QVERIFY(::lstat(tree.path("dir/f").constData(), &after) == 0);
+            QCOMPARE(after.st_mode, before.st_mode); // kept exactly as it was
+        }
+    }
 }
 
 void TestFileServices::deleteAndRemoveTakeTheRightKind()
