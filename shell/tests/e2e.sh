@@ -225,6 +225,41 @@ case_dirhog_replaced_readonly()
     still_open "$dirhogs" "the deletion"
 }
 
+# Directory hogs: the Yes to a read-only file's question removes that name and leaves the
+# file read-only, also its other name outside the drive; a dot-file made read-only while
+# its "is hidden" question is open is kept.
+case_dirhog_readonly_other_name()
+{
+    local c=$case_dir/c out=$case_dir/out
+    mkdir -p "$c/doomed" "$c/keep" "$out"
+    echo locked >"$c/doomed/locked"
+    chmod 444 "$c/doomed/locked"
+    ln "$c/doomed/locked" "$out/locked"
+    echo dot >"$c/doomed/.dot"
+    echo kept >"$c/keep/file"
+    dirhog_select_doomed "$c" || return
+    press "$dirhogs" alt+d || return
+    answer Confirm y || return
+    answer Warning y || return
+    local text question
+    for question in 1 2; do
+        text=$(box_text Confirm) || fail "no question $question about a file" || return
+        case $text in
+        *'\doomed\.dot is hidden, '*) chmod 444 "$c/doomed/.dot" ;;
+        *'\doomed\locked is read-only, '*) ;;
+        *) fail "question $question reads: $(tr '\n' '|' <<<"$text")" || return ;;
+        esac
+        answer Confirm y || return
+    done
+    expect_box Zorvane "the summary" \
+        '^Deleted 1 files for a savings of 0 bytes\. \(Note: some files or directories could not be deleted\)$' || return
+    answer Zorvane Return || return
+    still_open "$dirhogs" "the summary was answered" || return
+    [ "$(on_disk "$c/doomed")" = ".dot" ] || fail "c/doomed holds: $(on_disk "$c/doomed") (expected: .dot)" || return
+    [ "$(stat -c %a "$out/locked" "$c/doomed/.dot" | paste -sd ' ')" = "444 444" ] ||
+        fail "modes afterwards: $(stat -c '%n %a' "$out/locked" "$c/doomed/.dot" | paste -sd ' ')"
+}
+
 # File hogs: Space in the result list does not move the selection; Delete deletes the
 # third line's file, the one selected.
 case_finder_space_keeps_selection()
@@ -395,6 +430,7 @@ cases=(
     dirhog_second_no
     same_directory_drives
     dirhog_replaced_readonly
+    dirhog_readonly_other_name
     finder_space_keeps_selection
     drives_label_mnemonic
     launcher_close
