@@ -166,6 +166,20 @@ RemoveResult askAndDeleteFile(
     if (listed == FileIdentity {})
         return RemoveResult::Failed; // gone since the listing
 
+    // A file listed without anything to ask about goes at once, while the stat right
+    // before its unlink still finds it so; one that changed since is asked about as it is.
+    std::int64_t freed = 0;
+    const std::uint8_t questioned = faReadOnly | faHidden | faSysFile;
+    if (!(entry.attr() & questioned)) {
+        if (files.deleteAnsweredFile(entry.name(), EntryStatus {listed, entry.attr()}, &freed)) {
+            ++counters.files;
+            counters.bytes += freed;
+            return RemoveResult::Removed;
+        }
+        if (files.lastError() != ESTALE)
+            return RemoveResult::Failed;
+    }
+
     // The questions are about the file as it is now: the listing can be minutes old when
     // the deletion reaches the file, and a file made read-only since must be asked about.
     const std::optional<EntryStatus> asked = files.entryStatus(entry.name());
@@ -212,7 +226,6 @@ RemoveResult askAndDeleteFile(
     // the user was asked about. Counting a file the system refused to delete would report
     // a failure as success; counting the bytes of a name whose data another name keeps
     // would claim a saving that did not happen.
-    std::int64_t freed = 0;
     if (!files.deleteAnsweredFile(entry.name(), *asked, &freed))
         return RemoveResult::Failed;
     ++counters.files;

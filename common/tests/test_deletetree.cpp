@@ -123,6 +123,8 @@ private Q_SLOTS:
     void attributesChangedWhileAsked();
     void answersLeaveEveryNameAsItWas_data();
     void answersLeaveEveryNameAsItWas();
+    void fileChangedSinceItWasListed_data();
+    void fileChangedSinceItWasListed();
     void savingsCountFreedBytes_data();
     void savingsCountFreedBytes();
     void undeletable_data();
@@ -566,6 +568,51 @@ void TestDeleteTree::answersLeaveEveryNameAsItWas()
     if (refused && !runningAsRoot())
         QVERIFY(tree.setMode("DRIVE/TOP/SUB", 0755));
     immutable.reset();
+}
+
+void TestDeleteTree::fileChangedSinceItWasListed_data()
+{
+    // TOP/f is listed as a plain file, then changed before the deletion reaches it.
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<RemoveResult>("result");
+    QTest::newRow("unchanged: no question") << ""_ba << QList<MsgAnswer> {} << RemoveResult::Removed;
+    QTest::newRow("made read-only, Yes") << "chmod"_ba << QList {MsgAnswer::Yes} << RemoveResult::Removed;
+    QTest::newRow("made read-only, No") << "chmod"_ba << QList {MsgAnswer::No} << RemoveResult::Declined;
+    QTest::newRow("replaced: kept, no question") << "replace"_ba << QList<MsgAnswer> {} << RemoveResult::Failed;
+}
+
+// A file listed without attributes to ask about is asked about once it has some.
+void TestDeleteTree::fileChangedSinceItWasListed()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(RemoveResult, result);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("TOP/f", 100));
+    FileServices files(tree.drives());
+    QVERIFY(files.changeDir(u"C:\\TOP"_s));
+    zv::DirEntry entry;
+    QVERIFY(files.findFirst("f", zv::maskAnyEntry, entry));
+    QCOMPARE(entry.attr(), zv::faArchive); // listed, and stated, now
+    if (change == "chmod") {
+        QVERIFY(tree.setMode("TOP/f", 0444));
+    } else if (change == "replace") {
+        QVERIFY(tree.remove("TOP/f"));
+        QVERIFY(tree.makeFile("TOP/f", 200));
+    }
+    ScriptedMessageService messages;
+    for (const MsgAnswer answer : answers)
+        messages.queue(answer);
+
+    DeleteCounters counters;
+    QCOMPARE(zv::askAndDeleteFile(entry, files, messages, counters), result);
+    QCOMPARE(messages.texts(),
+        change == "chmod"
+            ? QStringList {u"C:\\TOP\\f is read-only, delete this file and continue deleting other files? "_s}
+            : QStringList {});
+    QCOMPARE(tree.exists("TOP/f"), result != RemoveResult::Removed);
+    QCOMPARE(counters.files, std::int64_t(result == RemoveResult::Removed ? 1 : 0));
 }
 
 void TestDeleteTree::savingsCountFreedBytes_data()
