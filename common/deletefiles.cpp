@@ -4,6 +4,7 @@
 #include "platform/messageservice.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zv
 {
@@ -66,8 +67,12 @@ QString trashFailureReason(const TrashResult &result, bool directory)
     case TrashResult::Outcome::Changed:
         return directory ? QStringLiteral("The directory changed since it was listed.")
                          : QStringLiteral("The file changed since it was listed.");
-    case TrashResult::Outcome::Moved:
     case TrashResult::Outcome::Failed:
+        if (directory && result.error == EBUSY)
+            return QStringLiteral(
+                "A mount point or another drive lies in the directory; it would go to the trash too.");
+        break;
+    case TrashResult::Outcome::Moved:
         break;
     }
     return qt_error_string(result.error);

@@ -118,6 +118,37 @@ std::vector<Drive> parseDriveSpec(const QByteArray &spec)
     return drives;
 }
 
+QByteArrayList mountPointsFromMountInfo(const QByteArray &mountInfoText)
+{
+    // A line: ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS ...
+    QByteArrayList points;
+    for (const QByteArray &line : mountInfoText.split('\n')) {
+        const QByteArrayList fields = line.split(' ');
+        if (fields.size() >= 5)
+            points.append(decodeOctalEscapes(fields.at(4)));
+    }
+    return points;
+}
+
+QByteArray readMountInfo()
+{
+    QByteArray text;
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buf, n);
+    }
+    ::close(fd);
+    return text;
+}
+
 std::vector<Drive> drivesFromMountInfo(const QByteArray &mountInfoText)
 {
     // A line: ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS
@@ -214,20 +245,7 @@ std::vector<Drive> systemDriveTable()
         return drives;
     }
 
-    QByteArray text;
-    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            text.append(buf, n);
-        }
-        ::close(fd);
-    }
+    const QByteArray text = readMountInfo();
 
     // A bind-mounted file (as containers mount /etc/hosts) is no drive; the letters
     // close up behind what is left out.

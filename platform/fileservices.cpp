@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1780,6 +1782,10 @@ TrashResult FileServices::trashAt(DirHandle &handle, const QByteArray &name, con
                 return ESTALE;
             if (S_ISDIR(st.mode) && (st.device != handle.device || st.mountRoot || isDriveRoot(st.device, st.inode)))
                 return EBUSY;
+            // A rename takes whatever is mounted below the directory along with it, into
+            // the trash, where emptying it would delete through the mount.
+            if (S_ISDIR(st.mode) && holdsMountOrDrive(dir.fd(), name))
+                return EBUSY;
             return 0;
         };
         result = moveEntryToTrash(dir.fd(), name, check);
@@ -1787,6 +1793,40 @@ TrashResult FileServices::trashAt(DirHandle &handle, const QByteArray &name, con
     if (!result.moved())
         fail(result.error);
     return result;
+}
+
+bool FileServices::holdsMountOrDrive(int parentFd, const QByteArray &name) const
+{
+    // The directory's path as the kernel gives it now, from a descriptor of the very
+    // directory, and the mount table's points, which the kernel writes the same way. When
+    // either cannot be read, nothing tells the directory free of mounts.
+    const int fd = ::openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    ::close(fd);
+    if (length <= 0 || length >= ssize_t(sizeof target) || target[0] != '/')
+        return true;
+    QByteArray below(target, length);
+    if (!below.endsWith('/'))
+        below += '/';
+    const QByteArray table = readMountInfo();
+    if (table.isEmpty())
+        return true;
+    for (const QByteArray &point : mountPointsFromMountInfo(table)) {
+        if (point.startsWith(below))
+            return true;
+    }
+    // Another drive's root may be a plain directory: the table's roots, links resolved.
+    for (const Drive &d : m_drives) {
+        char resolved[PATH_MAX];
+        if (::realpath(d.root.constData(), resolved) && QByteArray(resolved).startsWith(below))
+            return true;
+    }
+    return false;
 }
 
 std::optional<FileIdentity> FileServices::identityOfHost(const QByteArray &hostPath)

@@ -49,6 +49,11 @@ public:
 };
 std::vector<Drive> parseDriveSpec(const QByteArray &spec); // throws DriveTableError
 std::vector<Drive> drivesFromMountInfo(const QByteArray &mountInfoText); // pure parsing, no I/O
+// Every mount point of a mount table's text (the lines of /proc/self/mountinfo), decoded,
+// pseudo file systems too. Pure parsing, no I/O.
+QByteArrayList mountPointsFromMountInfo(const QByteArray &mountInfoText);
+// The process's mount table, /proc/self/mountinfo; empty when it cannot be read.
+QByteArray readMountInfo();
 std::vector<Drive> systemDriveTable(); // environment or mount table
 // Throws DriveTableError naming both letters when two drives have one directory as their
 // root (the same path, a link to it, a bind mount of it): every file would then be its
@@ -315,6 +320,9 @@ private:
         const std::uint8_t *asked = nullptr);
     std::shared_ptr<DirHandle> openParentOfHost(const QByteArray &hostPath, QByteArray &leaf);
     TrashResult trashAt(DirHandle &dir, const QByteArray &name, const FileIdentity &expected);
+    // Whether a mount point or another drive's root lies below the directory `name` of
+    // `parentFd`, so that one rename would take it along.
+    bool holdsMountOrDrive(int parentFd, const QByteArray &name) const;
     bool changeAttributes(const QByteArray &name, std::uint8_t attr, const FileIdentity *expected);
     std::shared_ptr<const DirListing> listingOf(DirHandle &dir);
     void applyHandleBudget();

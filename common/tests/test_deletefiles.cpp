@@ -220,7 +220,10 @@ void TestDeleteFiles::trashFailureReasons_data()
     QTest::newRow("a directory changed") << TrashResult::Outcome::Changed << ESTALE << true
                                          << u"The directory changed since it was listed."_s;
     QTest::newRow("the system refused") << TrashResult::Outcome::Failed << EACCES << false << u"Permission denied"_s;
-    QTest::newRow("a mount point") << TrashResult::Outcome::Failed << EBUSY << true << u"Device or resource busy"_s;
+    QTest::newRow("a mount point in a directory")
+        << TrashResult::Outcome::Failed << EBUSY << true
+        << u"A mount point or another drive lies in the directory; it would go to the trash too."_s;
+    QTest::newRow("a file in use") << TrashResult::Outcome::Failed << EBUSY << false << u"Device or resource busy"_s;
 }
 
 void TestDeleteFiles::trashFailureReasons()

@@ -170,7 +170,14 @@ void TestDriveTable::mountInfo()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, table);
-    QCOMPARE(tableText(zv::drivesFromMountInfo(text)), table);
+    const std::vector<zv::Drive> drives = zv::drivesFromMountInfo(text);
+    QCOMPARE(tableText(drives), table);
+    // Every mount point is read as the drives are, pseudo file systems too.
+    const QByteArrayList points = zv::mountPointsFromMountInfo(text);
+    for (const zv::Drive &drive : drives)
+        QVERIFY2(points.contains(drive.root), drive.root.constData());
+    if (text.contains(" /proc "))
+        QVERIFY(points.contains("/proc"));
 }
 
 void TestDriveTable::systemTableTakesTheEnvironment()

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +200,8 @@ private Q_SLOTS:
     void otherFileSystem();
     void topDirectoryTrash_data();
     void topDirectoryTrash();
+    void mountOrDriveBelowStays_data();
+    void mountOrDriveBelowStays();
 };
 
 void TestTrash::homeTrash_data()
@@ -522,6 +525,57 @@ void TestTrash::topDirectoryTrash()
     QCOMPARE(QFileInfo(QFile::decodeName(result.trashedPath)).size(), qint64(7));
     checkInfo(result.infoPath, "dir/file.txt", 0, 1LL << 40);
     QCOMPARE(modeOf(tree.path("top/" + trash)), mode_t(0700));
+}
+
+void TestTrash::mountOrDriveBelowStays_data()
+{
+    // What lies in or beside C:\\dir (drive C is the tree's "c") when it is moved.
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("a bind mount on a directory below") << "mountDir"_ba << false;
+    QTest::newRow("a bind mount on a file below") << "mountFile"_ba << false;
+    QTest::newRow("another drive's root below") << "drive"_ba << false;
+    QTest::newRow("a bind mount beside it, on a longer name") << "mountBeside"_ba << true;
+}
+
+// One rename takes a whole tree, and with it whatever is mounted inside: in the trash,
+// emptying it would delete through the mount, or another drive's files.
+void TestTrash::mountOrDriveBelowStays()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(bool, moved);
+    if (setup.startsWith("mount") && !ownMounts)
+        QSKIP("mounting needs root and a mount namespace");
+    TreeFixture tree;
+    ScopedEnv dataHome("XDG_DATA_HOME", tree.path("share"));
+    QVERIFY(tree.makeFile("c/dir/sub/file.txt", 7));
+    QVERIFY(tree.makeFile("c/dirx/file.txt", 7));
+    QVERIFY(tree.makeFile("elsewhere/precious.txt", 9));
+    const QByteArray target = setup == "mountDir" ? "c/dir/sub"
+        : setup == "mountFile"                    ? "c/dir/sub/file.txt"
+        : setup == "mountBeside"                  ? "c/dirx"
+                                                  : QByteArray();
+    const QByteArray source = setup == "mountFile" ? "elsewhere/precious.txt" : "elsewhere";
+    std::optional<ScopedMount> mount;
+    if (!target.isEmpty()) {
+        mount.emplace(tree.path(source), tree.path(target), nullptr, MS_BIND);
+        QVERIFY(mount->isMounted());
+    }
+    std::vector<zv::Drive> drives = tree.drives('C', "c");
+    if (setup == "drive")
+        drives.push_back(zv::Drive {'D', tree.path("c/dir/sub")});
+    FileServices fs(std::move(drives));
+
+    const TrashResult result = fs.moveToTrashChecked(DosPath {'C', {"dir"}}, listed(fs, tree.path("c/dir")));
+    QCOMPARE(result.moved(), moved);
+    QCOMPARE(tree.exists("c/dir"), !moved);
+    if (!moved) {
+        QCOMPARE(result.error, EBUSY);
+        QCOMPARE(tree.names("share/Trash/files"), QByteArrayList {});
+        QCOMPARE(tree.names("share/Trash/info"), QByteArrayList {});
+    }
+    mount.reset();
+    QVERIFY(tree.exists("elsewhere/precious.txt"));
 }
 
 int main(int argc, char **argv)
