@@ -7,7 +7,7 @@ TSAN_TESTS ?= fileservices|readahead|walk|deletetree|offthread|content|linelist|
 JOBS       ?= $(shell nproc)
 FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
-.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan format format-check bench package clean
+.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan deletion-rounds format format-check bench package clean
 
 all: build
 
@@ -53,6 +53,14 @@ test-tsan: build-tsan
 	    setarch -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 test: test-plain test-asan test-tsan format-check
+
+# The seeded deletion rounds beyond the fixed set of `make test`: ROUNDS rounds, or as many
+# as SECONDS seconds take (1000 rounds when neither is given), seeds from SEED up. A
+# failure prints its seed and the command that replays it.
+SEED ?= 1
+deletion-rounds: build
+	$(BUILD)/shell/tests/deletionrounds/test_deletionrounds --base-seed $(SEED) $(if $(ROUNDS),--rounds $(ROUNDS)) \
+	    $(if $(SECONDS),--seconds $(SECONDS)) $(if $(ROUNDS)$(SECONDS),,--rounds 1000)
 
 format:
 	clang-format -i $(FORMAT_SOURCES)

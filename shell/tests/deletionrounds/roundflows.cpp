@@ -1,0 +1,72 @@
+// The flows table of the deletion rounds and the set-up a seed draws first.
+
+#include "shell/tests/deletionrounds/roundflows.h"
+
+#include "shell/tests/deletionrounds/roundrandom.h"
+
+#include <algorithm>
+
+namespace zv::test::rounds
+{
+
+namespace
+{
+
+// A tree deletion asks the most questions, each a chance for the disk to change under it:
+// those rows weigh more.
+const Flow flows[] = {
+    {"directory hogs, main directories", 3, Tool::DirHog, "mainDirsButton", Confirms::Tree},
+    {"directory hogs, all directories", 3, Tool::DirHog, "allDirsButton", Confirms::Tree},
+    {"finder, duplicates by name", 1, Tool::Finder, "scanButton", Confirms::Lines, true},
+    {"finder, exact duplicates", 1, Tool::Finder, "exactButton", Confirms::Lines, true},
+    {"finder, exact duplicates confirmed by content", 1, Tool::Finder, "exactButton", Confirms::Lines, true, true,
+        true},
+    {"finder, duplicates by contents", 1, Tool::Finder, "contentsButton", Confirms::Lines, true, false, true},
+    {"finder, file hogs", 1, Tool::Finder, "scanButton", Confirms::Lines},
+    {"modified files", 1, Tool::ModifiedFiles, "startButton", Confirms::Lines},
+};
+
+// The share of the rounds with walk threads whose tree is made ahead and left alone for
+// settleMs first.
+constexpr double settleShare = 0.7;
+
+const Flow &pickFlow(Random &rng)
+{
+    int total = 0;
+    for (const Flow &f : flows)
+        total += f.weight;
+    int roll = rng.below(total);
+    for (const Flow &f : flows) {
+        if (roll < f.weight)
+            return f;
+        roll -= f.weight;
+    }
+    return flows[0];
+}
+
+} // namespace
+
+Setup setupOf(Random &rng)
+{
+    Setup setup;
+    setup.flow = &pickFlow(rng);
+    setup.moveToTrash = rng.chance(0.35);
+    setup.includeHidden = rng.chance(0.5);
+    setup.threads = rng.chance(0.5) ? 1u : unsigned(2 + rng.below(6));
+    setup.settled = setup.threads > 1 && rng.chance(settleShare);
+    return setup;
+}
+
+Setup setupOf(quint64 seed)
+{
+    Random rng(seed);
+    return setupOf(rng);
+}
+
+bool RoundRecord::answeredYes(Role role) const
+{
+    return std::any_of(questions.begin(), questions.end(),
+        [role](const Question &q) { return q.role == role && q.answer == zv::MsgAnswer::Yes; });
+}
+
+} // namespace zv::test::rounds
