@@ -22,6 +22,17 @@ namespace zv
 namespace
 {
 
+// Tells the processor a thread is spinning on a lock, so that it yields to its sibling
+// thread and saves power; where no such hint is known, nothing.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Every record of a getdents64 listing in order, with its index, type and name; stops
 // where a record is cut short, as the walk's find does.
 template <typename Visit>
@@ -313,7 +324,7 @@ std::unique_lock<std::mutex> ReadAhead::walkLock()
     for (int i = 0; i < 2000; ++i) {
         if (m_mutex.try_lock())
             return std::unique_lock(m_mutex, std::adopt_lock);
-        __builtin_ia32_pause();
+        cpuRelax();
     }
     return std::unique_lock(m_mutex);
 }

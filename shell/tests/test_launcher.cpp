@@ -328,7 +328,9 @@ void TestLauncher::settingsDialogEnds()
         [&](QWidget *modal) {
             QVERIFY(modal);
             // Alt+I ticks the first box, a moment later; Space on the trash box unticks
-            // it. The keys that end the dialog go to the trash box.
+            // it. The keys that end the dialog go to the trash box. Shortcuts and the
+            // default button answer only once the dialog is the active window.
+            QVERIFY(QTest::qWaitForWindowActive(modal));
             QTest::keyClick(modal, Qt::Key_I, Qt::AltModifier);
             QTRY_VERIFY(modal->findChild<QCheckBox *>(QStringLiteral("includeHiddenBox"))->isChecked());
             auto *trash = modal->findChild<QCheckBox *>(QStringLiteral("moveToTrashBox"));
