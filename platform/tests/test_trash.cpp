@@ -4,6 +4,7 @@
 
 #include "platform/fileservices.h"
 #include "platform/tests/treefixture.h"
+#include "platform/trash.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -202,6 +203,7 @@ private Q_SLOTS:
     void topDirectoryTrash();
     void mountOrDriveBelowStays_data();
     void mountOrDriveBelowStays();
+    void changeRightBeforeTheRenameStays();
 };
 
 void TestTrash::homeTrash_data()
@@ -576,6 +578,26 @@ void TestTrash::mountOrDriveBelowStays()
     }
     mount.reset();
     QVERIFY(tree.exists("elsewhere/precious.txt"));
+}
+
+// The entry is checked once more right before the rename, after its info file is
+// written: one that changed in between stays where it is, with no info file left.
+void TestTrash::changeRightBeforeTheRenameStays()
+{
+    TreeFixture tree;
+    ScopedEnv dataHome("XDG_DATA_HOME", tree.path("share"));
+    QVERIFY(tree.makeFile("dir/file.txt", 7));
+    const int dir = ::open(tree.path("dir").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(dir >= 0);
+    int checks = 0;
+    const TrashResult result = zv::moveEntryToTrash(dir, "file.txt", [&] { return ++checks == 1 ? 0 : ESTALE; });
+    ::close(dir);
+    QCOMPARE(checks, 2);
+    QCOMPARE(outcome(result.outcome), outcome(TrashResult::Outcome::Changed));
+    QCOMPARE(result.error, ESTALE);
+    QVERIFY(tree.exists("dir/file.txt"));
+    QCOMPARE(tree.names("share/Trash/files"), QByteArrayList {});
+    QCOMPARE(tree.names("share/Trash/info"), QByteArrayList {});
 }
 
 int main(int argc, char **argv)
