@@ -28,12 +28,17 @@ namespace
 
 constexpr unsigned parallel = 15;
 
-// The deep chain's depth. ThreadSanitizer's memory grows with the square of the depth on
-// the walk's long paths (over 20 GB at 3000): its build walks a shorter chain.
+// The deep chain's depth, and the handle budget it is walked with (0: the default, a
+// quarter of the open-file limit). ThreadSanitizer's memory grows with the square of the
+// depth on the walk's long paths (7.5 GB at 1200, 1.9 GB at 600, over 20 GB at 3000): its build walks a
+// shorter chain, under a budget small enough that the chain still reaches past it, so
+// that handles give their descriptors back and are reopened on the way back up.
 #if defined(__SANITIZE_THREAD__)
-constexpr int chainDepth = 1200;
+constexpr int chainDepth = 500;
+constexpr std::size_t chainHandleBudget = 128;
 #else
 constexpr int chainDepth = 3000;
+constexpr std::size_t chainHandleBudget = 0;
 #endif
 
 // Everything a walk sees, one line an entry or a step: the walk of the tool windows (a
@@ -318,6 +323,8 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk()
         drives.push_back(zv::Drive {'D', t.path("other")});
     const auto walkWith = [&](unsigned threads, zv::ReadAheadStats &stats) {
         FileServices fs(drives);
+        if (tree == "chain" && chainHandleBudget > 0)
+            fs.setHandleBudget(chainHandleBudget);
         fs.setWalkThreads(threads);
         [&] { QVERIFY(fs.changeDir(u"C:\\"_s)); }();
         Recorder recorder(fs, singlePass);
