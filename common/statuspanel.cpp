@@ -41,16 +41,24 @@ QSize StatusPanel::minimumSizeHint() const
     return QSize(2 * (frameWidth() + textMargin), sizeHint().height());
 }
 
+QRect StatusPanel::textRoom() const
+{
+    return contentsRect().adjusted(textMargin, 0, -textMargin, 0);
+}
+
+QString StatusPanel::shownText() const
+{
+    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, textRoom().width());
+}
+
 void StatusPanel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     if (m_text.isEmpty())
         return;
     QPainter painter(this);
-    const QRect room = contentsRect().adjusted(textMargin, 0, -textMargin, 0);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        fontMetrics().elidedText(m_text, Qt::ElideMiddle, room.width()));
+    painter.drawText(textRoom(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 } // namespace zv

@@ -17,6 +17,8 @@ public:
     StatusPanel(QWidget *parent, const QString &name);
 
     QString text() const { return m_text; } // the whole text, as it was set
+    // The text as the panel shows it at its width now: elided in the middle when too wide.
+    QString shownText() const;
     void setText(const QString &text);
     void clear() { setText(QString()); }
 
@@ -27,6 +29,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect textRoom() const;
+
     QString m_text;
 };
 

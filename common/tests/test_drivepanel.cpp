@@ -285,6 +285,11 @@ void TestDrivePanel::longStatusTextNeverWidensTheWindow()
     QVERIFY(window.minimumSizeHint().width() < 400);
     QCOMPARE(status->text(), deep);
     QCOMPARE(status->toolTip(), deep);
+    // Cut in the middle: the drive and the last directory stay in sight.
+    const QString shown = status->shownText();
+    QVERIFY2(shown.size() < deep.size() && shown.startsWith(QStringLiteral("C:\\directory"))
+            && shown.endsWith(QStringLiteral("\\last")) && shown.contains(QChar(0x2026)),
+        qPrintable(shown));
 }
 
 QTEST_MAIN(TestDrivePanel)
