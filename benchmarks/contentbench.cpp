@@ -11,6 +11,7 @@
 #include "platform/eventpump.h"
 #include "platform/filecontent.h"
 #include "platform/fileservices.h"
+#include "platform/processsetup.h"
 #include "toolruns.h"
 
 #include <QFile>
@@ -40,6 +41,7 @@ int usage(const char *program)
 
 int main(int argc, char **argv)
 {
+    zv::prepareProcess();
     if (argc < 2)
         return usage(argv[0]);
     const QByteArray tree = argv[1];

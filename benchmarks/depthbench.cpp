@@ -18,6 +18,7 @@
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
+#include "platform/processsetup.h"
 #include "toolruns.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ std::size_t runDelete(zv::FileServices &fs, const QByteArray &top)
 
 int main(int argc, char **argv)
 {
+    zv::prepareProcess();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s DIR finder-dup|finder-hog|mods|dirhog-all|dirhog-main|delete [TOP]\n", argv[0]);
         return 2;

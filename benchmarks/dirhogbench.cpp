@@ -7,6 +7,7 @@
 #include "platform/dirplace.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
+#include "platform/processsetup.h"
 #include "toolruns.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ Result runWalk(zv::FileServices &files, zv::EventPump &pump, bool mainDirs)
 
 int main(int argc, char **argv)
 {
+    zv::prepareProcess();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [all|main|both] [RUNS]\n", argv[0]);
         return 2;

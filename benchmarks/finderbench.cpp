@@ -8,6 +8,7 @@
 
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
+#include "platform/processsetup.h"
 #include "toolruns.h"
 
 #include <algorithm>
@@ -103,6 +104,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    zv::prepareProcess();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [RUNS]\n", argv[0]);
         return 2;

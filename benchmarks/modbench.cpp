@@ -14,6 +14,7 @@
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
+#include "platform/processsetup.h"
 #include "toolruns.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ std::size_t runWindow(const QByteArray &dir, QDate start, QDate end)
 
 int main(int argc, char **argv)
 {
+    zv::prepareProcess();
     bool window = argc > 1 && std::strcmp(argv[1], "--window") == 0;
     if (window) {
         --argc;

@@ -9,6 +9,7 @@
 
 #include "common/tablistbox.h"
 #include "finder/finderwindow.h"
+#include "platform/processsetup.h"
 #include "toolruns.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ double residentBytes()
 
 int main(int argc, char **argv)
 {
+    zv::prepareProcess();
     if (argc < 2) {
         std::fprintf(stderr, "usage: zv_stallbench TREE [dup|hog]\n");
         return 2;

@@ -6,6 +6,7 @@
 //   zv_walkbench DIR [RUNS]
 
 #include "platform/fileservices.h"
+#include "platform/processsetup.h"
 #include "toolruns.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    zv::prepareProcess();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [RUNS]\n", argv[0]);
         return 2;

@@ -93,25 +93,17 @@ bool isValidName(const QByteArray &name)
     return !name.isEmpty() && !name.contains('/') && !name.contains('\0');
 }
 
-// Raises the soft limit of open files to the hard one, once, and returns how many
-// directory descriptors the file services keep open at once: at most 1024, and at most
-// a quarter of the soft limit, leaving the rest to the program and its libraries.
+// How many directory descriptors the file services keep open at once: at most 1024, and
+// at most a quarter of the open-files limit in force now, leaving the rest to the
+// program and its libraries.
 std::size_t openHandleBudget()
 {
-    static const std::size_t budget = [] {
-        struct rlimit rl;
-        if (::getrlimit(RLIMIT_NOFILE, &rl) != 0)
-            return std::size_t(256);
-        if (rl.rlim_cur < rl.rlim_max) {
-            rl.rlim_cur = rl.rlim_max;
-            if (::setrlimit(RLIMIT_NOFILE, &rl) != 0)
-                ::getrlimit(RLIMIT_NOFILE, &rl);
-        }
-        if (rl.rlim_cur == RLIM_INFINITY)
-            return std::size_t(1024);
-        return std::clamp<std::size_t>(std::size_t(rl.rlim_cur / 4), 1, 1024);
-    }();
-    return budget;
+    struct rlimit rl;
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0)
+        return std::size_t(256);
+    if (rl.rlim_cur == RLIM_INFINITY)
+        return std::size_t(1024);
+    return std::clamp<std::size_t>(std::size_t(rl.rlim_cur / 4), 1, 1024);
 }
 
 // One thread a processor the program may run on, at most 16; ZORVANE_WALK_THREADS

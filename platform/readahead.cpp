@@ -13,7 +13,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 namespace zv
@@ -333,12 +332,8 @@ void ReadAhead::startWorkers()
 {
     if (!m_workers.empty() || m_stop)
         return;
-    // The workers allocate the listings that the walk's thread frees. With an arena of
-    // its own for each thread, every worker would keep the memory its listings gave
-    // back, some twenty megabytes in all on a big tree; a few shared arenas keep only
-    // what is in use, and the workers allocate too seldom to wait for one another.
-    static std::once_flag fewArenas;
-    std::call_once(fewArenas, [] { ::mallopt(M_ARENA_MAX, 4); });
+    // The workers allocate the listings that the walk's thread frees: the program keeps
+    // the C library to a few shared arenas for them (prepareProcess, at start-up).
     m_workers.reserve(m_workerCount);
     for (unsigned i = 0; i < m_workerCount; ++i)
         m_workers.emplace_back([this] { work(); });

@@ -8,6 +8,7 @@
 #include "shell/settingsdialog.h"
 #include "shell/version.h"
 
+#include "platform/processsetup.h"
 #include "platform/qtprinterchannel.h"
 
 #include <QCommandLineParser>
@@ -126,6 +127,7 @@ bool isSet(const char *name)
 
 int runZorvane(int argc, char **argv)
 {
+    prepareProcess();
     QCoreApplication::setOrganizationName(QStringLiteral("Zorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Zorvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(programVersion));
