@@ -27,6 +27,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/dirrecords.h"
 #include "platform/hoststat.h"
 #include "platform/readahead.h"
 
@@ -66,14 +67,9 @@ bool isReadOnly(std::uint32_t mode)
     return !S_ISLNK(mode) && !(mode & S_IWUSR);
 }
 
-bool isDots(const char *name, std::size_t len)
-{
-    return name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.'));
-}
-
 bool isDots(const QByteArray &name)
 {
-    return !name.isEmpty() && isDots(name.constData(), std::size_t(name.size()));
+    return !name.isEmpty() && isDotName(name.constData(), std::size_t(name.size()));
 }
 
 // The attributes of an entry of this name and mode.
@@ -1107,22 +1103,6 @@ bool FileServices::changeDir(const QString &dosPath)
 namespace
 {
 
-// The records of a getdents64 listing, the dot entries among them.
-std::uint64_t recordCount(const char *listing, std::size_t size)
-{
-    constexpr std::size_t lengthOffset = offsetof(struct dirent64, d_reclen);
-    std::uint64_t count = 0;
-    for (std::size_t pos = 0; pos + lengthOffset + sizeof(unsigned short) <= size;) {
-        unsigned short length;
-        std::memcpy(&length, listing + pos + lengthOffset, sizeof length);
-        if (length == 0)
-            break;
-        pos += length;
-        ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 bool FileServices::findFirst(const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
@@ -1330,21 +1310,12 @@ DirHandle::Listing FileServices::listingOf(DirHandle &dir)
     if (m_scratch.size() < 65536)
         m_scratch.resize(65536);
     std::size_t used = 0;
-    for (;;) {
-        if (m_scratch.size() - used < 32768)
-            m_scratch.resize(m_scratch.size() * 2);
-        const ssize_t n = ::getdents64(use.fd(), m_scratch.data() + used, m_scratch.size() - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // a read failing halfway is not fatal: what was read is listed
-        used += std::size_t(n);
-    }
+    readRecords(use.fd(), m_scratch, used, [](std::size_t) { return true; });
     auto listing = std::make_shared<DirListing>();
     listing->records.assign(m_scratch.data(), m_scratch.data() + used);
     if (m_readAhead && dir.ahead)
         m_readAhead->listedByWalk(dir.ahead, *listing, use.fd(), dir.device);
-    m_entriesListed += recordCount(m_scratch.data(), used);
+    m_entriesListed += recordCount(listing->records);
     dir.listing = std::move(listing);
 
     const std::int64_t lastChange = stamped ? std::max(nanoseconds(ctime), nanoseconds(mtime)) : 0;
@@ -1373,7 +1344,6 @@ bool FileServices::matchNext(DirEntry &entry)
     FindState *s = entry.m_search.get();
     if (!s)
         return fail(ENOENT);
-    constexpr std::size_t nameOffset = offsetof(struct dirent64, d_name);
     for (;;) {
         const char *name;
         std::size_t len;
@@ -1388,23 +1358,16 @@ bool FileServices::matchNext(DirEntry &entry)
             --s->dotsLeft;
         } else {
             const std::vector<char> &listing = s->listing->records;
-            if (s->pos + nameOffset >= listing.size()) {
+            DirRecord record;
+            if (!nextRecord(listing.data(), listing.size(), s->pos, record)) {
                 s->endPass();
                 return fail(ENOENT); // no more entries
             }
-            const char *record = listing.data() + s->pos;
-            unsigned short recordLength;
-            std::memcpy(&recordLength, record + offsetof(struct dirent64, d_reclen), sizeof recordLength);
-            if (recordLength <= nameOffset || s->pos + recordLength > listing.size()) {
-                s->endPass();
-                return fail(ENOENT);
-            }
-            s->pos += recordLength;
             index = s->record++;
-            type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
-            name = record + nameOffset;
-            len = ::strnlen(name, recordLength - nameOffset);
-            if (len == 0 || isDots(name, len))
+            type = record.type;
+            name = record.name;
+            len = record.length;
+            if (isDotName(name, len))
                 continue; // the dot entries are reported first, and never at a root
         }
 

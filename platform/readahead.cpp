@@ -5,6 +5,7 @@
 
 #include "platform/readahead.h"
 
+#include "platform/dirrecords.h"
 #include "platform/fileservices.h"
 #include "platform/hoststat.h"
 
@@ -30,32 +31,6 @@ inline void cpuRelax()
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
-}
-
-// Every record of a getdents64 listing in order, with its index, type and name; stops
-// where a record is cut short, as the walk's find does.
-template <typename Visit>
-void forEachRecord(const std::vector<char> &records, Visit visit)
-{
-    constexpr std::size_t nameOffset = offsetof(struct dirent64, d_name);
-    std::size_t pos = 0;
-    std::uint32_t index = 0;
-    while (pos + nameOffset < records.size()) {
-        const char *record = records.data() + pos;
-        unsigned short length;
-        std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
-        if (length <= nameOffset || pos + length > records.size())
-            return;
-        pos += length;
-        const auto type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
-        const char *name = record + nameOffset;
-        visit(index++, type, name, ::strnlen(name, length - nameOffset));
-    }
-}
-
-bool isDotName(const char *name, std::size_t len)
-{
-    return len == 0 || (name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.')));
 }
 
 // Listings read ahead are made on the workers, in the memory arenas they share, and the
@@ -113,8 +88,8 @@ struct StatJob {
         , stats(stats)
         , cancelled(cancelled)
     {
-        forEachRecord(records,
-            [&](std::uint32_t, unsigned char, const char *name, std::size_t len) { names.emplace_back(name, len); });
+        forEachRecord(
+            records, [&](std::uint32_t, const DirRecord &record) { names.emplace_back(record.name, record.length); });
         blocks = (names.size() + blockSize - 1) / blockSize;
     }
 
@@ -743,10 +718,11 @@ void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd
     node->device = device;
     std::vector<QByteArray> names;
     const bool hidden = m_mask & faHidden;
-    forEachRecord(listing.records, [&](std::uint32_t, unsigned char type, const char *name, std::size_t len) {
-        if (isDotName(name, len) || (type != DT_DIR && type != DT_UNKNOWN) || (!hidden && name[0] == '.'))
+    forEachRecord(listing.records, [&](std::uint32_t, const DirRecord &record) {
+        if (isDotName(record.name, record.length) || (record.type != DT_DIR && record.type != DT_UNKNOWN)
+            || (!hidden && record.name[0] == '.'))
             return;
-        names.emplace_back(name, qsizetype(len));
+        names.emplace_back(record.name, qsizetype(record.length));
     });
     // A lone sub-directory is entered right after this listing, before a worker could be
     // ahead of the walk: reading it on a worker would only add a hand-over per level
@@ -836,19 +812,20 @@ void ReadAhead::work()
             // Sub-directories as the walk's pass will find them: directories of this
             // device that are no mount point and no drive's root.
             result.entries = result.listing->stats.size();
-            forEachRecord(
-                result.listing->records, [&](std::uint32_t index, unsigned char, const char *name, std::size_t len) {
-                    const EntryStat &st = result.listing->stats[index];
-                    if (isDotName(name, len) || st.state != EntryStat::State::Found || !S_ISDIR(st.mode)
-                        || st.identity.device != result.device || st.mountRoot || (!hidden && name[0] == '.'))
+            forEachRecord(result.listing->records, [&](std::uint32_t index, const DirRecord &record) {
+                const char *name = record.name;
+                const std::size_t len = record.length;
+                const EntryStat &st = result.listing->stats[index];
+                if (isDotName(name, len) || st.state != EntryStat::State::Found || !S_ISDIR(st.mode)
+                    || st.identity.device != result.device || st.mountRoot || (!hidden && name[0] == '.'))
+                    return;
+                for (const auto &root : roots) {
+                    if (root.first == st.identity.device && root.second == st.identity.inode)
                         return;
-                    for (const auto &root : roots) {
-                        if (root.first == st.identity.device && root.second == st.identity.inode)
-                            return;
-                    }
-                    result.children.emplace_back(name, qsizetype(len));
-                    result.expected.push_back(st.identity);
-                });
+                }
+                result.children.emplace_back(name, qsizetype(len));
+                result.expected.push_back(st.identity);
+            });
         }
 
         lock.lock();
@@ -972,20 +949,9 @@ bool ReadAhead::prepare(
     std::shared_ptr<DirListing> listing = newListing();
     std::vector<char> &records = listing->records;
     std::size_t used = 0;
-    records.resize(32768);
-    for (;;) {
-        if (records.size() - used < 16384)
-            records.resize(records.size() * 2);
-        const ssize_t n = ::getdents64(fd, records.data() + used, records.size() - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        used += std::size_t(n);
-        // A directory larger than the whole bound is never held ahead: the walk reads it.
-        if (node.cancelled || used > limits.bytes)
-            return false;
-    }
+    // A directory larger than the whole bound is never held ahead: the walk reads it.
+    if (!readRecords(fd, records, used, [&](std::size_t sofar) { return !node.cancelled && sofar <= limits.bytes; }))
+        return false;
     records.resize(used);
     records.shrink_to_fit();
     const std::int64_t lastChange = std::max(nanoseconds(st.changed), nanoseconds(st.modified));
@@ -993,8 +959,7 @@ bool ReadAhead::prepare(
 
     // Every entry's stat, as the walk asks for them: its sub-directories at once, the
     // others' sizes and stamps later.
-    std::uint32_t count = 0;
-    forEachRecord(records, [&](std::uint32_t, unsigned char, const char *, std::size_t) { ++count; });
+    const std::uint32_t count = recordCount(records);
     listing->stats.resize(count);
     if (count > 4 * StatJob::blockSize) {
         // Big enough for other threads to help.
@@ -1019,8 +984,9 @@ bool ReadAhead::prepare(
         return true;
     }
     bool cancelled = false;
-    forEachRecord(records, [&](std::uint32_t index, unsigned char, const char *name, std::size_t len) {
-        if (cancelled || isDotName(name, len))
+    forEachRecord(records, [&](std::uint32_t index, const DirRecord &record) {
+        const char *name = record.name;
+        if (cancelled || isDotName(name, record.length))
             return;
         if ((index & 63) == 0 && node.cancelled) {
             cancelled = true;
