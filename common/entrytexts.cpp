@@ -19,10 +19,8 @@ constexpr Instant noon1980 = {1980, 1, 1, 12, 0, 0};
 
 constexpr Instant decode(std::uint32_t stamp)
 {
-    const std::uint32_t date = stamp >> 16;
-    const std::uint32_t time = stamp & 0xFFFF;
-    return {int(date >> 9) + 1980, int((date >> 5) & 0x0F), int(date & 0x1F), int(time >> 11), int((time >> 5) & 0x3F),
-        int(time & 0x1F) * 2};
+    return {int(stampYear(stamp)), int(stampMonth(stamp)), int(stampDay(stamp)), int(stampHours(stamp)),
+        int(stampMinutes(stamp)), int(stampSeconds(stamp))};
 }
 
 constexpr int daysInMonth(int year, int month)
@@ -144,16 +142,6 @@ QString fileDateYYYYMMDD(std::uint32_t stamp)
     QString text(8, Qt::Uninitialized);
     putNumber(putNumber(putNumber(text.data(), t.year, 4), t.month, 2), t.day, 2);
     return text;
-}
-
-std::uint32_t packDosStamp(int year, int month, int day, int hours, int minutes, int seconds)
-{
-    // Each part is cut to the width of its field, so a part out of range cannot spill
-    // into its neighbour.
-    const auto field = [](int value, std::uint32_t bits) { return std::uint32_t(value) & ((1u << bits) - 1); };
-    const std::uint32_t date = field(year - 1980, 7) << 9 | field(month, 4) << 5 | field(day, 5);
-    const std::uint32_t time = field(hours, 5) << 11 | field(minutes, 6) << 5 | field(seconds / 2, 5);
-    return date << 16 | time;
 }
 
 QString shortDateText(QDate date, const RegionalSettings &rs)

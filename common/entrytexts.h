@@ -28,9 +28,7 @@ QString fileDateText(std::uint32_t stamp, const RegionalSettings &rs = RegionalS
 QString fileTimeHHMM(std::uint32_t stamp); // "1407"
 QString fileDateYYYYMMDD(std::uint32_t stamp); // "19940305"
 
-// A packed stamp from its parts (seconds in 2-second steps), for tests and callers that
-// build stamps; no validity check.
-std::uint32_t packDosStamp(int year, int month, int day, int hours, int minutes, int seconds);
+// packDosStamp (platform/dostypes.h) builds a stamp from its parts.
 
 // The short date and the long time of a calendar date and a clock time, in the formats
 // of fileDateText and fileTimeText.

@@ -1,6 +1,7 @@
 #include "common/stamptext.h"
 
 #include "common/linetext.h"
+#include "platform/dostypes.h"
 
 #include <QString>
 #include <algorithm>
@@ -56,7 +57,7 @@ StampWriter::StampWriter(const RegionalSettings &rs, Texts texts)
 
 char *StampWriter::date(char *out, std::uint32_t stamp) const
 {
-    const unsigned year = 1980 + (stamp >> 25), month = (stamp >> 21) & 0x0F, day = (stamp >> 16) & 0x1F;
+    const unsigned year = stampYear(stamp), month = stampMonth(stamp), day = stampDay(stamp);
     for (const DatePiece &piece : m_datePattern) {
         switch (piece.kind) {
         case DatePiece::Day:
@@ -78,15 +79,15 @@ char *StampWriter::date(char *out, std::uint32_t stamp) const
 
 char *StampWriter::time(char *out, std::uint32_t stamp) const
 {
-    const unsigned hours = (stamp >> 11) & 0x1F;
+    const unsigned hours = stampHours(stamp);
     unsigned shown = hours;
     if (!m_clock24)
         shown = hours % 12 == 0 ? 12 : hours % 12;
     out = putNumber(out, shown, m_hourLeadingZero ? 2 : 1);
     out = put(out, m_timeSeparator);
-    out = putNumber(out, (stamp >> 5) & 0x3F, 2);
+    out = putNumber(out, stampMinutes(stamp), 2);
     out = put(out, m_timeSeparator);
-    out = putNumber(out, (stamp & 0x1F) * 2, 2);
+    out = putNumber(out, stampSeconds(stamp), 2);
     if (!m_clock24) {
         *out++ = ' ';
         out = put(out, hours < 12 ? m_amText : m_pmText);

@@ -266,12 +266,11 @@ void FinderWalk::writeAgeKey(LineWriter &w, std::uint32_t stamp) const
         return;
     }
     // Year, month, day, hour and minute of the packed stamp, as digits.
-    const unsigned year = 1980 + (stamp >> 25);
-    w.number(year, 4);
-    w.number((stamp >> 21) & 0x0F, 2);
-    w.number((stamp >> 16) & 0x1F, 2);
-    w.number((stamp >> 11) & 0x1F, 2);
-    w.number((stamp >> 5) & 0x3F, 2);
+    w.number(stampYear(stamp), 4);
+    w.number(stampMonth(stamp), 2);
+    w.number(stampDay(stamp), 2);
+    w.number(stampHours(stamp), 2);
+    w.number(stampMinutes(stamp), 2);
 }
 
 } // namespace zv

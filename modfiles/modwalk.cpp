@@ -36,8 +36,7 @@ QDate stampDate(std::uint32_t stamp)
 {
     if (!isValidDosStamp(stamp))
         return QDate(1980, 1, 1);
-    const std::uint32_t date = stamp >> 16;
-    return QDate(int(date >> 9) + 1980, int((date >> 5) & 0x0F), int(date & 0x1F));
+    return QDate(int(stampYear(stamp)), int(stampMonth(stamp)), int(stampDay(stamp)));
 }
 
 ModWalk::ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lbFiles, bool &abortScan)

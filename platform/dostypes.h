@@ -24,6 +24,44 @@ inline constexpr std::uint8_t faAnyFile = 0x3F;
 inline constexpr std::uint8_t maskDirectories = 16;
 inline constexpr std::uint8_t maskAnyEntry = 63;
 
+// The fields of a packed DOS stamp: the date in the high 16 bits (years since 1980 in 7,
+// the month in 4, the day in 5), the time in the low 16 (hours in 5, minutes in 6, and
+// seconds in 5, counted in 2-second steps).
+constexpr unsigned stampYear(std::uint32_t stamp)
+{
+    return 1980 + (stamp >> 25);
+}
+constexpr unsigned stampMonth(std::uint32_t stamp)
+{
+    return (stamp >> 21) & 0x0F;
+}
+constexpr unsigned stampDay(std::uint32_t stamp)
+{
+    return (stamp >> 16) & 0x1F;
+}
+constexpr unsigned stampHours(std::uint32_t stamp)
+{
+    return (stamp >> 11) & 0x1F;
+}
+constexpr unsigned stampMinutes(std::uint32_t stamp)
+{
+    return (stamp >> 5) & 0x3F;
+}
+constexpr unsigned stampSeconds(std::uint32_t stamp)
+{
+    return (stamp & 0x1F) * 2;
+}
+
+// Packs a date and time into a DOS stamp. Each part is cut to the width of its field, so
+// a part out of range cannot spill into its neighbour; seconds go in 2-second steps.
+constexpr std::uint32_t packDosStamp(int year, int month, int day, int hours, int minutes, int seconds)
+{
+    const auto field = [](int value, std::uint32_t bits) { return std::uint32_t(value) & ((1u << bits) - 1); };
+    const std::uint32_t date = field(year - 1980, 7) << 9 | field(month, 4) << 5 | field(day, 5);
+    const std::uint32_t time = field(hours, 5) << 11 | field(minutes, 6) << 5 | field(seconds / 2, 5);
+    return date << 16 | time;
+}
+
 // What a later deletion checks to be sure an entry is still the one that was listed.
 struct FileIdentity {
     std::uint64_t device = 0;

@@ -611,9 +611,7 @@ std::uint32_t packDosTime(std::int64_t seconds)
     const int year = tm.tm_year + 1900;
     if (year < 1980 || year > 2107)
         return 0;
-    return (std::uint32_t(year - 1980) << 25) | (std::uint32_t(tm.tm_mon + 1) << 21) | (std::uint32_t(tm.tm_mday) << 16)
-        | (std::uint32_t(tm.tm_hour) << 11) | (std::uint32_t(tm.tm_min) << 5)
-        | std::uint32_t(std::min(tm.tm_sec, 59) / 2);
+    return packDosStamp(year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59));
 }
 
 // ---------------------------------------------------------------------------------
