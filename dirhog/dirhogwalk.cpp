@@ -97,11 +97,12 @@ void copyReversed(const LineList &sorted, LineList &visible)
         visible.addFrom(sorted, i - 1, keyWidth);
 }
 
-DirHogWalk::DirHogWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lb2, bool &abortScan)
+DirHogWalk::DirHogWalk(
+    FileServices &files, MessageService &messages, EventPump &pump, LineList &collection, bool &abortScan)
     : m_files(files)
     , m_messages(messages)
     , m_pump(pump)
-    , m_list(lb2)
+    , m_list(collection)
     , m_abort(abortScan)
 {
 }

@@ -55,8 +55,8 @@ class DirHogWalk
 {
 public:
     // `abortScan` is the window's abort flag: the walks test it and the resource-limit
-    // stop sets it. `lb2` is the sorted collection the lines go to.
-    DirHogWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lb2, bool &abortScan);
+    // stop sets it. `collection` is the sorted list the lines go to.
+    DirHogWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &collection, bool &abortScan);
 
     // The capacity in bytes of the drive being walked, -1 when it reports none.
     void setDiskCapacity(std::int64_t capacity) { m_capacity = capacity; }

@@ -67,23 +67,23 @@ private:
 
 } // namespace
 
-void findDuplicates(const LineList &lbList,
-    LineList &lbFiles,
+void findDuplicates(const LineList &collection,
+    LineList &results,
     bool exactMatch,
     const std::function<void(std::size_t)> &showCount,
     const std::atomic<bool> *stop)
 {
     const auto keyOf = [exactMatch](const LineText &line) { return exactMatch ? exactKey(line) : nameKey(line); };
-    lbList.ensureSorted(); // before several threads read it
-    const std::size_t n = lbList.count();
-    const std::size_t before = lbFiles.count() - resultCount(lbFiles); // the abort line, if any
+    collection.ensureSorted(); // before several threads read it
+    const std::size_t n = collection.count();
+    const std::size_t before = results.count() - resultCount(results); // the abort line, if any
     // The lines lie in the text block in the order they were found, not in this one:
     // asking for a line's text a few lines ahead hides the wait for memory.
     constexpr std::size_t ahead = 16;
-    const auto lineAt = [&lbList, n](std::size_t k) {
+    const auto lineAt = [&collection, n](std::size_t k) {
         if (k + ahead < n)
-            __builtin_prefetch(lbList.utf8(k + ahead).head().data());
-        return lbList.utf8(k);
+            __builtin_prefetch(collection.utf8(k + ahead).head().data());
+        return collection.utf8(k);
     };
     // A group is a run of lines with one key. The groups that start in [first, last),
     // each read to its end; false when stopped first.
@@ -93,7 +93,7 @@ void findDuplicates(const LineList &lbList,
         for (std::size_t i = first; i < last;) {
             if (stopped())
                 return false;
-            const LineText key = keyOf(lbList.utf8(i));
+            const LineText key = keyOf(collection.utf8(i));
             std::size_t j = i + 1;
             while (j < n && keyOf(lineAt(j)) == key)
                 ++j;
@@ -110,7 +110,7 @@ void findDuplicates(const LineList &lbList,
     std::vector<std::size_t> starts {0};
     for (unsigned t = 1; t < threads; ++t) {
         std::size_t s = std::max(n * t / threads, starts.back());
-        while (s > 0 && s < n && keyOf(lbList.utf8(s)) == keyOf(lbList.utf8(s - 1)))
+        while (s > 0 && s < n && keyOf(collection.utf8(s)) == keyOf(collection.utf8(s - 1)))
             ++s;
         starts.push_back(s);
     }
@@ -123,16 +123,16 @@ void findDuplicates(const LineList &lbList,
     for (const auto &part : groups)
         for (const Run &run : part)
             total += run.second - run.first;
-    lbFiles.reserve(lbFiles.count() + total);
+    results.reserve(results.count() + total);
     // Stopped: the groups before the first place a thread stopped, as one pass
     // stopping there would have left them. The count is told once a group has two
     // lines, and after each further line.
     for (unsigned t = 0; t < threads; ++t) {
         for (const auto &[first, last] : groups[t]) {
             for (std::size_t k = first; k < last; ++k) {
-                lbFiles.addFrom(lbList, k);
+                results.addFrom(collection, k);
                 if (showCount && k > first)
-                    showCount(lbFiles.count() - before);
+                    showCount(results.count() - before);
             }
         }
         if (!finished[t])
@@ -160,7 +160,7 @@ constexpr std::int64_t firstUnpaddedSize = 100000;
 
 } // namespace
 
-void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::atomic<bool> *stop)
+void reSort(const LineList &collection, LineList &results, bool byAge, const std::atomic<bool> *stop)
 {
     StopCheck stopped(stop);
     // The descending text order is the numeric one as long as the size text is padded.
@@ -178,12 +178,12 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
             lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.kilobytes > b.kilobytes; });
     };
     std::vector<Line> wide;
-    const std::size_t n = lbList.count();
-    lbFiles.reserve(lbFiles.count() + n);
+    const std::size_t n = collection.count();
+    results.reserve(results.count() + n);
 
     if (!byAge) {
         // The size leads the line, before its directory's text: in the head.
-        const auto kilobytesOf = [&lbList](std::size_t i) { return sizeField(lbList.utf8(i).head(), 0); };
+        const auto kilobytesOf = [&collection](std::size_t i) { return sizeField(collection.utf8(i).head(), 0); };
         std::vector<bool> isWide(n);
         constexpr std::size_t ahead = 16;
         for (std::size_t i = n; i-- > 0;) {
@@ -192,7 +192,7 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
             // The sizes lie with the texts, in the order the lines were found: asking a
             // few lines ahead hides the wait for memory.
             if (i >= ahead)
-                __builtin_prefetch(lbList.utf8(i - ahead).head().data());
+                __builtin_prefetch(collection.utf8(i - ahead).head().data());
             const std::int64_t kilobytes = kilobytesOf(i);
             if (kilobytes >= firstUnpaddedSize) {
                 wide.push_back({kilobytes, i, 0});
@@ -201,12 +201,12 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
         }
         biggestFirst(wide);
         for (const Line &line : wide)
-            lbFiles.addFrom(lbList, line.index);
+            results.addFrom(collection, line.index);
         for (std::size_t i = n; i-- > 0;) {
             if (stopped())
                 return;
             if (!isWide[i])
-                lbFiles.addFrom(lbList, i);
+                results.addFrom(collection, i);
         }
         return;
     }
@@ -217,7 +217,7 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
         biggestFirst(wide);
         for (const std::vector<Line> *part : {&wide, &narrow}) {
             for (const Line &line : *part)
-                lbFiles.addFrom(lbList, line.index, line.skip);
+                results.addFrom(collection, line.index, line.skip);
         }
         wide.clear();
         narrow.clear();
@@ -227,7 +227,7 @@ void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::at
         if (stopped())
             return;
         // The age key and the size lead the line, before its directory's text.
-        const QByteArrayView text = lbList.utf8(i).head();
+        const QByteArrayView text = collection.utf8(i).head();
         const qsizetype skip = text.indexOf('\t') + 1;
         const QByteArrayView age = text.first(skip);
         if (age != minute)

@@ -20,12 +20,12 @@ namespace zv
 // with disk usage counted, Exact compares allocated sizes, not the bytes held.
 LineText exactKey(const LineText &line);
 
-// Appends to `lbFiles` every run of two or more neighbouring lines of `lbList` with the
+// Appends to `results` every run of two or more neighbouring lines of `collection` with the
 // same key (the exact key, or the name before the first tab), in collection order.
 // `showCount` gets the running number of listed lines after each line appended. When
 // `stop` turns true it returns soon, with the groups appended so far.
-void findDuplicates(const LineList &lbList,
-    LineList &lbFiles,
+void findDuplicates(const LineList &collection,
+    LineList &results,
     bool exactMatch,
     const std::function<void(std::size_t)> &showCount = {},
     const std::atomic<bool> *stop = nullptr);
@@ -49,10 +49,10 @@ private:
     std::size_t m_toldBlocks = 0; // the multiples of 4096 the count had passed when last told
 };
 
-// Appends every line of `lbList` to `lbFiles`, the biggest size first; equal sizes in
+// Appends every line of `collection` to `results`, the biggest size first; equal sizes in
 // descending text order (stamp, then location). By age, every line starts with its age
 // key and a tab: the newest first, then the biggest size, and the key is left out.
 // When `stop` turns true it returns soon, with the lines appended so far.
-void reSort(const LineList &lbList, LineList &lbFiles, bool byAge, const std::atomic<bool> *stop = nullptr);
+void reSort(const LineList &collection, LineList &results, bool byAge, const std::atomic<bool> *stop = nullptr);
 
 } // namespace zv

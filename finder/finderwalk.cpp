@@ -111,13 +111,13 @@ FinderWalk::FinderWalk(FileServices &files,
     MessageService &messages,
     EventPump &pump,
     const SearchPathList &searchPath,
-    LineList &lbList,
+    LineList &collection,
     bool &abortScan)
     : m_files(files)
     , m_messages(messages)
     , m_pump(pump)
     , m_searchPath(searchPath)
-    , m_list(lbList)
+    , m_list(collection)
     , m_abort(abortScan)
 {
 }

@@ -69,12 +69,12 @@ public:
     static constexpr std::size_t defaultCapacity = 20'000'000;
 
     // `abortScan` is the window's abort flag: the walk tests it and the capacity stop
-    // sets it. `lbList` receives the lines; its capacity is what the walk runs into.
+    // sets it. `collection` receives the lines; its capacity is what the walk runs into.
     FinderWalk(FileServices &files,
         MessageService &messages,
         EventPump &pump,
         const SearchPathList &searchPath,
-        LineList &lbList,
+        LineList &collection,
         bool &abortScan);
 
     void setSettings(const WalkSettings &settings);

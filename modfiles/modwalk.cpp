@@ -39,11 +39,11 @@ QDate stampDate(std::uint32_t stamp)
     return QDate(int(stampYear(stamp)), int(stampMonth(stamp)), int(stampDay(stamp)));
 }
 
-ModWalk::ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lbFiles, bool &abortScan)
+ModWalk::ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &results, bool &abortScan)
     : m_files(files)
     , m_messages(messages)
     , m_pump(pump)
-    , m_list(lbFiles)
+    , m_list(results)
     , m_abort(abortScan)
     , m_stamps(m_regional, StampWriter::Texts::AsLineText)
 {

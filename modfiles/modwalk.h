@@ -56,9 +56,9 @@ public:
     static constexpr std::size_t defaultCapacity = 20'000'000;
 
     // `abortScan` is the window's abort flag: the walk tests it and the resource-limit
-    // stop sets it. `lbFiles` receives the lines; a line it refuses is the resource
+    // stop sets it. `results` receives the lines; a line it refuses is the resource
     // limit.
-    ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &lbFiles, bool &abortScan);
+    ModWalk(FileServices &files, MessageService &messages, EventPump &pump, LineList &results, bool &abortScan);
     ~ModWalk();
     ModWalk(const ModWalk &) = delete;
     ModWalk &operator=(const ModWalk &) = delete;
