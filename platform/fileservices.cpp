@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "platform/dirrecords.h"
+#include "platform/fd.h"
 #include "platform/hoststat.h"
 #include "platform/readahead.h"
 
@@ -1753,17 +1754,10 @@ bool FileServices::holdsMountOrDrive(int parentFd, const QByteArray &name) const
     // The directory's path as the kernel gives it now, from a descriptor of the very
     // directory, and the mount table's points, which the kernel writes the same way. When
     // either cannot be read, nothing tells the directory free of mounts.
-    const int fd = ::openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const Fd dir(::openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    QByteArray below;
+    if (!dir || pathOf(dir.get(), below) != 0)
         return true;
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target);
-    ::close(fd);
-    if (length <= 0 || length >= ssize_t(sizeof target) || target[0] != '/')
-        return true;
-    QByteArray below(target, length);
     if (!below.endsWith('/'))
         below += '/';
     const QByteArray table = readMountInfo();

@@ -31,6 +31,7 @@ struct HostStat {
     std::int64_t mtimeNs = 0;
     std::int64_t btimeNs = 0; // 0 where the file system keeps no birth time
     std::uint32_t links = 1;
+    std::uint32_t owner = 0; // the user who owns it
     bool mountRoot = false;
     struct timespec changed = {}; // the change and modification stamps as fstat gives them
     struct timespec modified = {};
@@ -65,8 +66,8 @@ inline bool statAt(int dirFd, const char *name, int flags, HostStat &out)
 {
     struct statx sx;
     if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT,
-            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME
-                | STATX_BTIME,
+            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME
+                | STATX_CTIME | STATX_BTIME,
             &sx)
         != 0)
         return false;
@@ -83,6 +84,7 @@ inline bool statAt(int dirFd, const char *name, int flags, HostStat &out)
     if (out.btimeNs == 0 && (sx.stx_mask & STATX_BTIME))
         out.btimeNs = 1; // born at the epoch itself: still a known birth time
     out.links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
+    out.owner = sx.stx_uid;
     out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/trash.h"
 
+#include "platform/fd.h"
 #include "platform/hoststat.h"
 
 #include <algorithm>
@@ -27,78 +28,15 @@ namespace zv
 namespace
 {
 
-// An open descriptor, closed when it goes.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd() { reset(); }
-    Fd(Fd &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    // Closes it now; the errno of a failing close, else 0.
-    int close()
-    {
-        const int rc = ::close(std::exchange(m_fd, -1));
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    int m_fd = -1;
-};
-
 // Directories on the way to a trash are only named through, never read: O_PATH needs no
 // read permission (a top directory may grant search only), and with O_DIRECTORY a link
 // fails to open instead of being followed.
 constexpr int walkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// What choosing a trash needs to know of a directory.
-struct DirStat {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint32_t owner = 0;
-    std::uint32_t mode = 0;
-    bool mountRoot = false; // the root of a mount (known where the kernel tells it)
-};
-
-int statDir(int fd, DirStat &out)
+// The stat of the directory open at `fd`: 0, else why not.
+int statDir(int fd, HostStat &out)
 {
-    struct statx sx;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-            STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO, &sx)
-        != 0)
-        return errno;
-    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    out.inode = sx.stx_ino;
-    out.owner = sx.stx_uid;
-    out.mode = sx.stx_mode;
-    out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    return 0;
+    return statAt(fd, "", AT_EMPTY_PATH, out) ? 0 : errno;
 }
 
 int openDir(int at, const QByteArray &name, Fd &out)
@@ -122,30 +60,6 @@ QByteArray joinPath(const QByteArray &dir, const QByteArray &name)
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
-// The kernel's own name of an open directory, as /proc shows it. It is the text of the
-// Path line and of the result only, never opened again: everything opened is reached
-// from a handle.
-int pathOf(int fd, QByteArray &out)
-{
-    char link[40];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    QByteArray text(1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::readlink(link, text.data(), std::size_t(text.size()));
-        if (n < 0)
-            return errno;
-        if (n < text.size()) {
-            text.resize(n);
-            break;
-        }
-        text.resize(text.size() * 2);
-    }
-    if (!text.startsWith('/'))
-        return ENOENT; // outside the process's root: no path to write down
-    out = text;
-    return 0;
-}
-
 // The top directory of the file system that holds the directory open at `fd`, as an
 // open handle.
 //
@@ -162,19 +76,19 @@ int pathOf(int fd, QByteArray &out)
 //
 // Where the kernel does not mark mount roots, a bind mount's top is taken for the top
 // above it; the rename into that trash then fails (EXDEV) and nothing moves.
-int topDirectoryOf(int fd, Fd &top, DirStat &topStat)
+int topDirectoryOf(int fd, Fd &top, HostStat &topStat)
 {
     Fd here(::openat(fd, ".", walkFlags));
     if (!here)
         return errno;
-    DirStat st;
+    HostStat st;
     if (const int err = statDir(here.get(), st))
         return err;
     while (!st.mountRoot) {
         Fd up(::openat(here.get(), "..", walkFlags));
         if (!up)
             return errno;
-        DirStat upStat;
+        HostStat upStat;
         if (const int err = statDir(up.get(), upStat))
             return err;
         if (upStat.device != st.device || upStat.inode == st.inode)
@@ -282,7 +196,7 @@ int sharedTopTrash(int top, const QByteArray &topText, TrashDir &out)
     Fd shared;
     if (const int err = openDir(top, ".Trash", shared))
         return err;
-    DirStat st;
+    HostStat st;
     if (const int err = statDir(shared.get(), st))
         return err;
     if (!(st.mode & S_ISVTX))
@@ -305,7 +219,7 @@ int ownTopTrash(int top, const QByteArray &topText, TrashDir &out)
     Fd mine;
     if (const int err = openOrMakeDir(top, name, mine))
         return err;
-    DirStat st;
+    HostStat st;
     if (const int err = statDir(mine.get(), st))
         return err;
     if (st.owner != ::geteuid())
@@ -319,20 +233,20 @@ int ownTopTrash(int top, const QByteArray &topText, TrashDir &out)
 // the top directory's.
 int findTrash(int parentFd, const QByteArray &name, TrashDir &out)
 {
-    DirStat parent;
+    HostStat parent;
     if (const int err = statDir(parentFd, parent))
         return err;
     QByteArray parentText;
-    if (const int err = pathOf(parentFd, parentText))
+    if (const int err = pathOf(parentFd, parentText)) // text for the Path line only, never opened
         return err;
     Fd top;
-    DirStat topStat;
+    HostStat topStat;
     if (const int err = topDirectoryOf(parentFd, top, topStat))
         return err;
 
     HomeTrashWay home;
     if (findHomeTrash(home) == 0) {
-        DirStat nearest, homeTop;
+        HostStat nearest, homeTop;
         Fd homeTopFd;
         if (statDir(home.nearest.get(), nearest) == 0 && nearest.device == parent.device
             && topDirectoryOf(home.nearest.get(), homeTopFd, homeTop) == 0 && homeTop.device == topStat.device
