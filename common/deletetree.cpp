@@ -166,16 +166,24 @@ RemoveResult askAndDeleteFile(
     if (listed == FileIdentity {})
         return RemoveResult::Failed; // gone since the listing
 
+    // Deletes the file while it is still as `asked`. Counting a file the system refused
+    // to delete would report a failure as success; counting the bytes of a name whose
+    // data another name keeps would claim a saving that did not happen.
+    const auto deleteAsAsked = [&](const EntryStatus &asked) {
+        std::int64_t freed = 0;
+        if (!files.deleteAnsweredFile(entry.name(), asked, &freed))
+            return false;
+        ++counters.files;
+        counters.bytes += freed;
+        return true;
+    };
+
     // A file listed without anything to ask about goes at once, while the stat right
     // before its unlink still finds it so; one that changed since is asked about as it is.
-    std::int64_t freed = 0;
     const std::uint8_t questioned = faReadOnly | faHidden | faSysFile;
     if (!(entry.attr() & questioned)) {
-        if (files.deleteAnsweredFile(entry.name(), EntryStatus {listed, entry.attr()}, &freed)) {
-            ++counters.files;
-            counters.bytes += freed;
+        if (deleteAsAsked(EntryStatus {listed, entry.attr()}))
             return RemoveResult::Removed;
-        }
         if (files.lastError() != ESTALE)
             return RemoveResult::Failed;
     }
@@ -223,14 +231,8 @@ RemoveResult askAndDeleteFile(
     }
 
     // Right before the unlink the file must still be the one listed, with the attributes
-    // the user was asked about. Counting a file the system refused to delete would report
-    // a failure as success; counting the bytes of a name whose data another name keeps
-    // would claim a saving that did not happen.
-    if (!files.deleteAnsweredFile(entry.name(), *asked, &freed))
-        return RemoveResult::Failed;
-    ++counters.files;
-    counters.bytes += freed;
-    return RemoveResult::Removed;
+    // the user was asked about.
+    return deleteAsAsked(*asked) ? RemoveResult::Removed : RemoveResult::Failed;
 }
 
 RemoveResult deleteTree(const DosPath &dir,

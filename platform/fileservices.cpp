@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1098,11 +1097,6 @@ bool FileServices::changeDir(const QString &dosPath)
     const DosTarget target = parseDosText(dosPath, m_current);
     return changeTo(target.drive, target.absolute, target.parts);
 }
-
-namespace
-{
-
-} // namespace
 
 bool FileServices::findFirst(const QByteArray &pattern, std::uint8_t mask, DirEntry &entry)
 {
