@@ -2,7 +2,7 @@
 // Work over a big list shared out among threads: how many to take, and running a piece
 // on each of them at once.
 
-#include "platform/filecontent.h"
+#include "platform/processsetup.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -15,6 +15,7 @@
 #include "finder/contentgroups.h"
 
 #include "platform/filecontent.h"
+#include "platform/processsetup.h"
 
 #include <algorithm>
 #include <array>

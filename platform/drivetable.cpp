@@ -1,6 +1,8 @@
 // The drive table: which host directory stands for which drive letter.
 
-#include "platform/fileservices.h"
+#include "platform/drivetable.h"
+
+#include "platform/fd.h"
 
 #include <QByteArrayList>
 #include <QSet>
@@ -133,19 +135,18 @@ QByteArrayList mountPointsFromMountInfo(const QByteArray &mountInfoText)
 QByteArray readMountInfo()
 {
     QByteArray text;
-    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const Fd fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return text;
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         text.append(buf, n);
     }
-    ::close(fd);
     return text;
 }
 

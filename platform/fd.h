@@ -37,6 +37,8 @@ public:
 
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
+    // Hands the descriptor over to a new owner: this one owns none afterwards.
+    int release() { return std::exchange(m_fd, -1); }
     // Closes it now; the errno of a failing close, else 0.
     int close()
     {
@@ -45,10 +47,14 @@ public:
     }
 
 private:
+    // Keeps errno: a descriptor closed on the way out of a failure leaves its reason.
     void reset()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            const int err = errno;
             ::close(m_fd);
+            errno = err;
+        }
         m_fd = -1;
     }
 

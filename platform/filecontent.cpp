@@ -32,40 +32,6 @@ constexpr std::int64_t sequentialBytes = std::int64_t(1) << 20;
 // Set once openat2 answered that the kernel (or a sandbox around the program) has none.
 std::atomic<bool> openat2Missing {false};
 
-// A descriptor closed when it goes, unless it is the one it borrowed.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1, bool owned = true)
-        : m_fd(fd)
-        , m_owned(owned)
-    {
-    }
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    // Gives the descriptor to the caller, who closes it.
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1, bool owned = true)
-    {
-        if (m_fd >= 0 && m_owned)
-            ::close(m_fd);
-        m_fd = fd;
-        m_owned = owned;
-    }
-
-private:
-    int m_fd;
-    bool m_owned;
-};
-
 // The index of the drive root that holds `path` (the longest that does), with where the
 // path below it starts; -1 when no drive holds it.
 qsizetype driveOf(const std::vector<QByteArray> &roots, const QByteArray &path, qsizetype &below)
@@ -126,21 +92,23 @@ int openBeneath(int rootFd, const char *relative, int &err)
 // (`length` bytes, names split by slashes) is cut into its names in place and mended.
 int openEachDirectory(int rootFd, std::uint64_t rootDevice, char *relative, std::size_t length, int &err)
 {
-    Descriptor dir(rootFd, false);
+    Fd opened; // the last directory opened on the way
+    int dir = rootFd;
     std::size_t from = 0;
     while (from < length) {
         const char *slash = static_cast<const char *>(std::memchr(relative + from, '/', length - from));
         const std::size_t stop = slash ? std::size_t(slash - relative) : length;
         const char kept = relative[stop];
         relative[stop] = '\0';
-        const int fd = ::openat(dir.get(), relative + from, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::openat(dir, relative + from, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int openErr = errno;
         relative[stop] = kept;
         if (fd < 0) {
             err = openErr == ENOTDIR ? ELOOP : openErr; // a link at the name is no directory to O_NOFOLLOW
             return -1;
         }
-        dir.reset(fd);
+        opened = Fd(fd);
+        dir = fd;
         HostStat st;
         if (!statAt(fd, "", AT_EMPTY_PATH, st)) {
             err = errno;
@@ -152,11 +120,11 @@ int openEachDirectory(int rootFd, std::uint64_t rootDevice, char *relative, std:
         }
         from = stop + 1;
     }
-    if (dir.get() == rootFd) {
+    if (!opened) {
         err = EINVAL; // no directory named: the caller uses the root itself
         return -1;
     }
-    return dir.release();
+    return opened.release();
 }
 
 } // namespace
@@ -165,24 +133,21 @@ int openEachDirectory(int rootFd, std::uint64_t rootDevice, char *relative, std:
 // ContentFile
 
 ContentFile::ContentFile(ContentFile &&other) noexcept
-    : m_fd(other.m_fd)
+    : m_fd(std::move(other.m_fd))
     , m_status(other.m_status)
     , m_error(other.m_error)
     , m_identity(other.m_identity)
 {
-    other.m_fd = -1;
     other.m_status = Status::Unreachable;
 }
 
 ContentFile &ContentFile::operator=(ContentFile &&other) noexcept
 {
     if (this != &other) {
-        close();
-        m_fd = other.m_fd;
+        m_fd = std::move(other.m_fd);
         m_status = other.m_status;
         m_error = other.m_error;
         m_identity = other.m_identity;
-        other.m_fd = -1;
         other.m_status = Status::Unreachable;
     }
     return *this;
@@ -190,18 +155,16 @@ ContentFile &ContentFile::operator=(ContentFile &&other) noexcept
 
 void ContentFile::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd = Fd();
 }
 
 std::int64_t ContentFile::read(char *buffer, std::size_t size)
 {
-    if (m_fd < 0)
+    if (!m_fd)
         return -1;
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(m_fd, buffer + got, size - got);
+        const ssize_t n = ::read(m_fd.get(), buffer + got, size - got);
         if (n > 0) {
             got += std::size_t(n);
         } else if (n == 0) {
@@ -219,7 +182,7 @@ std::int64_t ContentFile::read(char *buffer, std::size_t size)
 bool ContentFile::unchanged() const
 {
     HostStat st;
-    return m_fd >= 0 && statAt(m_fd, "", AT_EMPTY_PATH, st) && isSameFile(m_identity, identityOf(st));
+    return m_fd && statAt(m_fd.get(), "", AT_EMPTY_PATH, st) && isSameFile(m_identity, identityOf(st));
 }
 
 // ---------------------------------------------------------------------------------
@@ -229,17 +192,10 @@ bool ContentFile::unchanged() const
 // not be: that root is then opened for each file).
 struct ContentReader::Roots {
     std::vector<QByteArray> paths;
-    std::vector<int> fds;
+    std::vector<Fd> fds; // empty where it could not be opened
     Roots() = default;
     Roots(const Roots &) = delete;
     Roots &operator=(const Roots &) = delete;
-    ~Roots()
-    {
-        for (const int fd : fds) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
 };
 
 ContentReader::ContentReader(std::vector<QByteArray> driveRoots)
@@ -249,16 +205,14 @@ ContentReader::ContentReader(std::vector<QByteArray> driveRoots)
     for (QByteArray &root : roots->paths) {
         while (root.size() > 1 && root.endsWith('/'))
             root.chop(1);
-        roots->fds.push_back(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        roots->fds.emplace_back(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     m_roots = std::move(roots);
 }
 
 void ContentDirectory::forget()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd = Fd();
     m_roots.reset();
     m_path.clear();
 }
@@ -277,58 +231,60 @@ ContentFile ContentReader::open(
     if (relative.empty())
         return ContentFile(Status::NotRegular, EISDIR); // the drive's root itself
 
-    const int heldRoot = m_roots->fds[std::size_t(rootIndex)];
-    Descriptor rootDir(heldRoot, false);
-    if (heldRoot < 0) {
-        rootDir.reset(::open(m_roots->paths[std::size_t(rootIndex)].constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (rootDir.get() < 0)
+    int rootDir = m_roots->fds[std::size_t(rootIndex)].get();
+    Fd openedRoot; // the root opened for this file alone, where the reader holds none
+    if (rootDir < 0) {
+        openedRoot = Fd(::open(m_roots->paths[std::size_t(rootIndex)].constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!openedRoot)
             return ContentFile(Status::Unreachable, errno);
+        rootDir = openedRoot.get();
     }
     // The directories on the way end at the last slash; the file's name follows it.
     const std::size_t cut = relative.rfind('/');
     const char *leaf = relative.c_str() + (cut == std::string::npos ? 0 : cut + 1);
-    Descriptor parent(rootDir.get(), false);
+    int parent = rootDir;
+    Fd openedParent; // the file's directory opened for this file alone
     if (cut != std::string::npos) {
         relative[cut] = '\0';
-        const bool cached = directory && directory->m_fd >= 0 && directory->m_roots.get() == m_roots.get()
+        const bool cached = directory && directory->m_fd && directory->m_roots.get() == m_roots.get()
             && directory->m_root == std::size_t(rootIndex) && directory->m_path.size() == cut
             && std::memcmp(directory->m_path.data(), relative.data(), cut) == 0;
         if (cached) {
-            parent.reset(directory->m_fd, false);
+            parent = directory->m_fd.get();
         } else {
             int err = 0;
             int fd = -1;
             if (!m_oneAtATime && !openat2Missing.load(std::memory_order_relaxed)) {
-                fd = openBeneath(rootDir.get(), relative.c_str(), err);
+                fd = openBeneath(rootDir, relative.c_str(), err);
                 if (fd < 0 && (err == ENOSYS || err == EPERM))
                     openat2Missing.store(true, std::memory_order_relaxed);
             }
             if (fd < 0 && (m_oneAtATime || openat2Missing.load(std::memory_order_relaxed) || err == ENAMETOOLONG)) {
                 // No openat2, or a path too long for one call: each name alone is short enough.
                 HostStat rootStat;
-                if (!statAt(rootDir.get(), "", AT_EMPTY_PATH, rootStat))
+                if (!statAt(rootDir, "", AT_EMPTY_PATH, rootStat))
                     return ContentFile(Status::Unreachable, errno);
-                fd = openEachDirectory(rootDir.get(), rootStat.device, relative.data(), cut, err);
+                fd = openEachDirectory(rootDir, rootStat.device, relative.data(), cut, err);
             }
             if (fd < 0)
                 return ContentFile(Status::Unreachable, err);
             if (directory) {
                 // The directory goes to the cache, which closes the one it held.
                 directory->forget();
-                directory->m_fd = fd;
+                directory->m_fd = Fd(fd);
                 directory->m_roots = m_roots;
                 directory->m_root = std::size_t(rootIndex);
                 directory->m_path.assign(relative.data(), cut);
-                parent.reset(fd, false);
             } else {
-                parent.reset(fd);
+                openedParent = Fd(fd);
             }
+            parent = fd;
         }
     }
 
     // Looked at before it is opened: a FIFO, device or link is never opened at all.
     HostStat st;
-    if (!statAt(parent.get(), leaf, 0, st))
+    if (!statAt(parent, leaf, 0, st))
         return ContentFile(Status::Unreachable, errno);
     if (!S_ISREG(st.mode))
         return ContentFile(Status::NotRegular, 0);
@@ -338,11 +294,11 @@ ContentFile ContentReader::open(
         return ContentFile(Status::Changed, ESTALE);
 
     // O_NONBLOCK: should a FIFO take the name in between, opening it does not wait for a writer.
-    const int fd = ::openat(parent.get(), leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(parent, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno == ELOOP ? ContentFile(Status::NotRegular, 0) : ContentFile(Status::Unreachable, errno);
     ContentFile file(Status::Open, 0);
-    file.m_fd = fd;
+    file.m_fd = Fd(fd);
     if (!statAt(fd, "", AT_EMPTY_PATH, st)) {
         file.close();
         return ContentFile(Status::Unreachable, errno);
@@ -379,15 +335,6 @@ bool useOwnDescriptorTable()
 #else
     return ::unshare(CLONE_FILES) == 0;
 #endif
-}
-
-unsigned usableProcessors()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0)
-        return 1;
-    return unsigned(std::max(CPU_COUNT(&cpus), 1));
 }
 
 } // namespace zv

@@ -8,6 +8,7 @@
 // serves any number of threads at once.
 
 #include "platform/dostypes.h"
+#include "platform/fd.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -59,7 +60,7 @@ private:
     {
     }
 
-    int m_fd = -1;
+    Fd m_fd;
     Status m_status = Status::Unreachable;
     int m_error = 0;
     FileIdentity m_identity;
@@ -83,7 +84,7 @@ private:
     std::shared_ptr<const void> m_roots; // the reader's drive roots it was opened below
     std::size_t m_root = 0; // which of them
     std::string m_path; // the directories below that root
-    int m_fd = -1;
+    Fd m_fd;
 };
 
 // What a file is opened for: its first bytes only, or all of it (then the kernel is told
@@ -122,9 +123,6 @@ private:
     std::shared_ptr<const Roots> m_roots;
     bool m_oneAtATime = false;
 };
-
-// The processors the program may run on (its affinity), at least one.
-unsigned usableProcessors();
 
 // Gives the calling thread a descriptor table of its own, a copy of the process's. Many
 // threads opening and closing small files in one table spend most of their time waiting

@@ -12,8 +12,10 @@
 // points inside a drive, and the roots of other drives of the table, are not
 // reported: each drive is one tree.
 
+#include "platform/direntry.h"
 #include "platform/dirplace.h"
 #include "platform/dostypes.h"
+#include "platform/drivetable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,85 +34,6 @@ class HandlePool;
 class ReadAhead;
 class ReadAheadNode;
 struct ReadAheadStats;
-
-// One drive of the table: its letter and the host directory that is its root.
-struct Drive {
-    char letter = 'C';
-    QByteArray root; // absolute host path, no trailing slash except for "/"
-};
-
-// Builds the drive table. ZORVANE_DRIVES ("C=/srv/data;D=/mnt/usb") when set, else the
-// real file systems of /proc/self/mountinfo ("/" is C:, the others follow in mount
-// order). Throws DriveTableError naming the value when ZORVANE_DRIVES is malformed.
-class DriveTableError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-std::vector<Drive> parseDriveSpec(const QByteArray &spec); // throws DriveTableError
-std::vector<Drive> drivesFromMountInfo(const QByteArray &mountInfoText); // pure parsing, no I/O
-// Every mount point of a mount table's text (the lines of /proc/self/mountinfo), decoded,
-// pseudo file systems too. Pure parsing, no I/O.
-QByteArrayList mountPointsFromMountInfo(const QByteArray &mountInfoText);
-// The process's mount table, /proc/self/mountinfo; empty when it cannot be read.
-QByteArray readMountInfo();
-std::vector<Drive> systemDriveTable(); // environment or mount table
-// Throws DriveTableError naming both letters when two drives have one directory as their
-// root (the same path, a link to it, a bind mount of it): every file would then be its
-// own duplicate, and deleting "one copy" would delete the only one. A root inside
-// another drive is fine: the outer drive leaves it out.
-void checkDistinctRoots(const std::vector<Drive> &drives);
-
-// One directory entry as find-first/find-next returns it. The walks keep one per
-// directory level, since the find continues from it. Size, stamp and the read-only bit
-// are read from the host when first asked for, so a pass that only looks for
-// sub-directories costs no stat call per file.
-class DirEntry
-{
-public:
-    DirEntry();
-    ~DirEntry();
-    DirEntry(const DirEntry &);
-    DirEntry &operator=(const DirEntry &);
-    DirEntry(DirEntry &&) noexcept;
-    DirEntry &operator=(DirEntry &&) noexcept;
-
-    const QByteArray &name() const { return m_name; } // the host name bytes; "." and ".."
-    QString displayName() const { return zv::displayName(m_name); }
-    // The directory bit alone, known from the listing: unlike attr() it never needs a
-    // stat call, so a pass that only looks for sub-directories should ask this.
-    bool isDirectory() const { return m_listed & faDirectory; }
-    std::uint8_t attr() const; // faReadOnly ... faArchive
-    std::uint32_t time() const; // packed DOS date (high 16 bits) and time (low 16 bits), 0 outside 1980-2107
-    std::int64_t size() const; // bytes (a link's own size; 0 for a directory, as DOS reports)
-    // The disk space the entry takes: its allocated 512-byte blocks, from the same stat
-    // as the size (a link's own; 0 for a directory, as the size). Less than the size for
-    // a sparse file, more for a file whose last block is part full.
-    std::int64_t allocatedSize() const;
-    FileIdentity identity() const; // size is the host's own, also for a directory
-    QByteArray hostPath() const; // the real path on the host
-    DosPath dosPath() const; // the entry's place on its drive
-
-private:
-    friend class FileServices;
-    void load() const;
-    // `packedTime`, when known already, is the stamp packed from the identity's time.
-    void setStatus(std::uint32_t mode,
-        const FileIdentity &identity,
-        std::int64_t allocated,
-        std::optional<std::uint32_t> packedTime = std::nullopt) const;
-
-    std::shared_ptr<FindState> m_search; // the find's own state; the program never reads it
-    QByteArray m_name;
-    std::uint32_t m_record = ~std::uint32_t(0); // its record in the find's listing; none for the dot entries
-    std::uint8_t m_listed = 0; // directory, hidden, system and archive bits, from the listing
-    mutable bool m_loaded = false;
-    mutable bool m_timePacked = false;
-    mutable std::uint8_t m_attr = 0;
-    mutable std::uint32_t m_time = 0;
-    mutable FileIdentity m_identity;
-    mutable std::int64_t m_allocated = 0;
-};
 
 // What an entry is at one moment: its identity and its attributes (faReadOnly ...
 // faArchive), read together.
@@ -342,21 +265,5 @@ private:
     std::size_t m_aheadBytes = std::size_t(64) << 20;
     std::shared_ptr<ReadAhead> m_readAhead; // held by finds too, to say when their pass is over
 };
-
-// Matches a name against a pattern of '*' and '?' without letter case (ASCII letters);
-// '?' takes one character (one UTF-8 sequence), and a pattern ending in ".*" also
-// takes the name without a dot, so "*.*" matches every name.
-bool matchesPattern(const QByteArray &pattern, const QByteArray &name);
-
-// Packs a host modification time (seconds since the epoch) into the DOS date and time
-// of local time, 2-second steps; a time outside 1980-2107 packs as 0.
-std::uint32_t packDosTime(std::int64_t seconds);
-// The days of local time looked up so far are kept for the whole process; after the
-// process changes its time zone (TZ and tzset), this starts them afresh. Not while a
-// walk runs.
-void forgetLocalZone();
-// The packed local stamp of a modification time in nanoseconds, in whole seconds
-// rounded down (also before 1970).
-std::uint32_t packDosTimeNs(std::int64_t mtimeNs);
 
 } // namespace zv

@@ -89,17 +89,6 @@ inline bool statAt(int dirFd, const char *name, int flags, HostStat &out)
     return true;
 }
 
-// Stats a directory just opened; on failure closes it and leaves the reason in errno.
-inline bool statOpened(int fd, HostStat &st)
-{
-    if (statAt(fd, "", AT_EMPTY_PATH, st))
-        return true;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return false;
-}
-
 inline FileIdentity identityOf(const HostStat &st)
 {
     return FileIdentity {st.device, st.inode, st.size, st.mtimeNs, st.btimeNs};

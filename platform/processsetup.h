@@ -14,4 +14,7 @@ namespace zv
 // only what is in use, and the workers allocate too seldom to wait for one another.
 void prepareProcess();
 
+// The processors the program may run on (its affinity), at least one.
+unsigned usableProcessors();
+
 } // namespace zv

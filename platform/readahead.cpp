@@ -6,8 +6,8 @@
 #include "platform/readahead.h"
 
 #include "platform/dirrecords.h"
-#include "platform/fileservices.h"
 #include "platform/hoststat.h"
+#include "platform/localstamp.h"
 
 #include <algorithm>
 #include <chrono>
@@ -171,12 +171,6 @@ public:
         Failed, // could not be read ahead: the walk reads it
     };
 
-    ~ReadAheadNode()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
     ReadAheadNode *parent = nullptr;
     std::size_t depth = 0;
     std::int64_t order = 0; // among its siblings, in the walk's order
@@ -216,13 +210,13 @@ public:
     bool inExtra = false;
 
     // The descriptor its children are opened from, kept while some wait for it.
-    int fd = -1;
+    Fd fd;
     int pins = 0; // workers opening a child from it now
     std::size_t queuedChildren = 0; // children queued or being read
 };
 
 struct ReadAhead::Prepared {
-    int fd = -1;
+    Fd fd;
     FileIdentity identity;
     timespec changed = {};
     timespec modified = {};
@@ -393,17 +387,16 @@ void ReadAhead::unqueue(ReadAheadNode &node)
 
 void ReadAhead::closeDescriptor(ReadAheadNode &node)
 {
-    if (node.fd < 0)
+    if (!node.fd)
         return;
-    ::close(node.fd);
-    node.fd = -1;
+    node.fd = Fd();
     --m_descriptors;
     wakeWorker(); // a worker may wait for a descriptor
 }
 
 void ReadAhead::closeIfIdle(ReadAheadNode &node)
 {
-    if (node.fd >= 0 && node.pins == 0 && (node.queuedChildren == 0 || !node.attached))
+    if (node.fd && node.pins == 0 && (node.queuedChildren == 0 || !node.attached))
         closeDescriptor(node);
 }
 
@@ -426,7 +419,7 @@ ReadAhead::Node ReadAhead::addChild(ReadAheadNode &parent, const QByteArray &nam
 }
 
 void ReadAhead::setPredicted(
-    ReadAheadNode &node, std::vector<QByteArray> names, std::vector<FileIdentity> expected, int fd)
+    ReadAheadNode &node, std::vector<QByteArray> names, std::vector<FileIdentity> expected, Fd fd)
 {
     node.childrenKnown = true;
     node.children.clear();
@@ -441,8 +434,8 @@ void ReadAhead::setPredicted(
         }
         node.children.push_back(child);
     }
-    node.fd = fd;
-    if (fd >= 0) {
+    node.fd = std::move(fd);
+    if (node.fd) {
         for (const Node &child : node.children)
             queue(*child);
         node.queuedChildren = node.children.size();
@@ -730,15 +723,15 @@ void ReadAhead::listedByWalk(const Node &node, const DirListing &listing, int fd
     // workers gain.
     if (names.size() == 1)
         names.clear();
-    int copy = -1;
+    Fd copy;
     if (!names.empty() && m_descriptors < m_descriptorLimit) {
-        copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy >= 0) {
+        copy = Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (copy) {
             ++m_descriptors;
             m_stats.peakDescriptors = std::max(m_stats.peakDescriptors, m_descriptors);
         }
     }
-    setPredicted(*node, std::move(names), {}, copy);
+    setPredicted(*node, std::move(names), {}, std::move(copy));
     closeIfIdle(*node);
 }
 
@@ -797,7 +790,7 @@ void ReadAhead::work()
         ++parent->pins;
         ++m_descriptors; // the one the directory is opened with
         m_stats.peakDescriptors = std::max(m_stats.peakDescriptors, m_descriptors);
-        const int parentFd = parent->fd;
+        const int parentFd = parent->fd.get();
         const std::uint64_t parentDevice = parent->device;
         const ReadAheadLimits limits = m_limits;
         const DriveRoots roots = m_roots;
@@ -832,8 +825,7 @@ void ReadAhead::work()
         --parent->pins;
         bool requeue = false;
         if (!ok || node->state != ReadAheadNode::State::Reading || !node->attached) {
-            if (result.fd >= 0)
-                ::close(result.fd);
+            result.fd = Fd();
             --m_descriptors;
             if (node->state == ReadAheadNode::State::Reading)
                 node->state = ReadAheadNode::State::Failed;
@@ -863,7 +855,7 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
     for (const bool any : {false, true}) {
         for (auto it = m_ready.rbegin(); full() && it != m_ready.rend() && PreorderLess()(node.get(), *it);) {
             ReadAheadNode *later = *it;
-            const bool again = later->parent && later->parent->fd >= 0;
+            const bool again = later->parent && bool(later->parent->fd);
             // One the walk has just taken is the walk's: it leaves the set when the
             // walk's stack of taken listings is settled.
             auto ready = ReadAheadNode::State::Ready;
@@ -886,7 +878,7 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
         }
     }
     if (m_heldEntries + result.entries > m_limits.entries || m_heldBytes + bytes > m_limits.bytes) {
-        ::close(result.fd);
+        result.fd = Fd();
         --m_descriptors;
         if (result.entries > m_limits.entries || bytes > m_limits.bytes) {
             node->state = ReadAheadNode::State::Failed; // never fits: the walk reads it
@@ -911,11 +903,11 @@ void ReadAhead::publish(const Node &node, Prepared &result, bool &requeue)
     noteHeld();
     // Read again after it made room for another: what lies below it is known already.
     if (result.children.empty() || node->childrenKnown) {
-        ::close(result.fd);
+        result.fd = Fd();
         --m_descriptors;
         node->childrenKnown = true;
     } else {
-        setPredicted(*node, std::move(result.children), std::move(result.expected), result.fd);
+        setPredicted(*node, std::move(result.children), std::move(result.expected), std::move(result.fd));
     }
     node->leaf.store(node->children.empty() && node->extra.empty(), std::memory_order_relaxed);
     // Last: from here on the walk may take the listing without the lock, and with it the
@@ -927,13 +919,11 @@ bool ReadAhead::prepare(
     ReadAheadNode &node, int parentFd, std::uint64_t parentDevice, const ReadAheadLimits &limits, Prepared &out)
 {
     // As the walk enters a directory: by name from its parent, never through a link.
-    const int fd = ::openat(parentFd, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    out.fd = Fd(::openat(parentFd, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int fd = out.fd.get(); // the caller closes it, also when this fails
     HostStat st;
-    if (!statOpened(fd, st))
-        return false; // closed it
-    out.fd = fd; // the caller closes it from here on
+    if (!out.fd || !statAt(fd, "", AT_EMPTY_PATH, st))
+        return false;
     out.identity = FileIdentity {st.device, st.inode, 0, 0, st.btimeNs};
     if (st.device != parentDevice || st.mountRoot
         || (node.expectKnown && !isSameDirectory(node.expected, out.identity)))

@@ -18,6 +18,7 @@
 // walk.
 
 #include "platform/dostypes.h"
+#include "platform/fd.h"
 
 #include <QByteArray>
 #include <atomic>
@@ -178,7 +179,7 @@ private:
     void releaseChildSlot(ReadAheadNode &parent);
     void closeIfIdle(ReadAheadNode &node);
     void closeDescriptor(ReadAheadNode &node);
-    void setPredicted(ReadAheadNode &node, std::vector<QByteArray> names, std::vector<FileIdentity> expected, int fd);
+    void setPredicted(ReadAheadNode &node, std::vector<QByteArray> names, std::vector<FileIdentity> expected, Fd fd);
     void startWorkers();
     void wakeWorker();
     void noteHeld();

@@ -2,7 +2,9 @@
 // changes of directory, and the deletions, including the awkward cases a real disk
 // holds (links, FIFOs, odd names, directories swapped for links during a walk).
 
+#include "platform/dospattern.h"
 #include "platform/fileservices.h"
+#include "platform/localstamp.h"
 #include "platform/tests/treefixture.h"
 
 #include <QDateTime>
