@@ -35,6 +35,13 @@ QStringView columnText(QStringView field)
     return field.first(end);
 }
 
+// A field as its column draws it: cut short with an ellipsis at its right end where
+// it is wider than the column.
+QString shownField(const QFontMetrics &metrics, QStringView field, int width)
+{
+    return metrics.elidedText(field.toString(), Qt::ElideRight, width);
+}
+
 // The fields of a line with their names, for a screen reader: "Size: 302 K, Name: ...".
 QString namedFields(const QString &line, const QStringList &names)
 {
@@ -127,7 +134,7 @@ public:
         const QFontMetrics &metrics = opt.fontMetrics;
         const int baseline = opt.rect.top() + (opt.rect.height() - metrics.height()) / 2 + metrics.ascent();
         m_box->layoutColumns(opt.rect, text, [&](QStringView field, const QRect &place) {
-            const QString shown = metrics.elidedText(field.toString(), Qt::ElideRight, place.width());
+            const QString shown = shownField(metrics, field, place.width());
             if (!shown.isEmpty())
                 painter->drawText(QPoint(place.left(), baseline), shown);
         });
@@ -335,7 +342,8 @@ std::vector<TabListBox::FieldPlace> TabListBox::fieldPlaces(int row) const
     const QFontMetrics metrics(font());
     const QString text = index.data().toString();
     layoutColumns(visualRect(index), text, [&](QStringView field, const QRect &place) {
-        places.push_back({place, metrics.horizontalAdvance(field.toString()) > place.width()});
+        places.push_back({place, metrics.horizontalAdvance(field.toString()) > place.width(),
+            shownField(metrics, field, place.width())});
     });
     return places;
 }

@@ -78,11 +78,12 @@ public:
     // as one text.
     void setColumns(const std::vector<ListColumn> &columns, const QString &widestLine = QString());
     QHeaderView *header() const { return m_header; }
-    // Where the fields of the line in `row` are drawn, in viewport pixels, and whether
-    // each is cut short. Empty without columns.
+    // Where the fields of the line in `row` are drawn, in viewport pixels, whether each
+    // is cut short, and the text drawn. Empty without columns.
     struct FieldPlace {
         QRect rect;
         bool elided = false;
+        QString shown; // the field, or the start of it and an ellipsis when cut short
     };
     std::vector<FieldPlace> fieldPlaces(int row) const;
 

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void removeManyLines();
     void columnsPlaceEachField();
     void wideFieldIsCutShortInItsColumn();
+    void cutFieldKeepsItsBeginning_data();
+    void cutFieldKeepsItsBeginning();
     void draggedColumnMovesTheNextField();
     void lastFieldTakesTheRestOfTheRow();
     void screenReaderHearsColumnNames();
@@ -131,6 +133,46 @@ void TestTabListBox::wideFieldIsCutShortInItsColumn()
     const QFontMetrics metrics(sized.box.font());
     QVERIFY(sized.box.header()->sectionSize(0) > metrics.horizontalAdvance("3657728 K"));
     QVERIFY(sized.box.header()->sectionSize(1) > metrics.horizontalAdvance("12-28-1996 22:42"));
+}
+
+void TestTabListBox::cutFieldKeepsItsBeginning_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cut"); // the field too wide for its column
+    const QString digits = QString("1234567890").repeated(4);
+    QTest::newRow("first column") << digits + "\t12-28-96\treport.doc" << 0;
+    QTest::newRow("middle column") << "  302 K\t" + digits + "\treport.doc" << 1;
+    QTest::newRow("last column, the rest of the row")
+        << "  302 K\t12-28-96\tc:\\" + QString("directory\\").repeated(40) + "report.doc" << 2;
+}
+
+void TestTabListBox::cutFieldKeepsItsBeginning()
+{
+    // A field too wide for its column is drawn from its start, the ellipsis at its right
+    // end; the fields that fit are drawn whole.
+    QFETCH(QString, line);
+    QFETCH(int, cut);
+    ColumnList list;
+    list.box.addText(line);
+    list.box.lineModel()->flush();
+    const QStringList fields = line.split(u'\t');
+    const std::vector<TabListBox::FieldPlace> places = list.box.fieldPlaces(0);
+    QCOMPARE(places.size(), std::size_t(fields.size()));
+    const QFontMetrics metrics(list.box.font());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const QString &field = fields[qsizetype(i)];
+        const QString &shown = places[i].shown;
+        QVERIFY(metrics.horizontalAdvance(shown) <= places[i].rect.width());
+        if (int(i) != cut) {
+            QCOMPARE(shown, field);
+            continue;
+        }
+        QVERIFY(places[i].elided);
+        const QString ellipsis = shown.endsWith(QChar(0x2026)) ? QString(QChar(0x2026)) : QStringLiteral("...");
+        QVERIFY2(shown.endsWith(ellipsis), qPrintable(shown));
+        const QString kept = shown.chopped(ellipsis.size());
+        QVERIFY2(kept.size() >= 3 && field.startsWith(kept), qPrintable(shown));
+    }
 }
 
 void TestTabListBox::draggedColumnMovesTheNextField()
