@@ -342,7 +342,6 @@ bool LineList::push(Item item)
     if (length > std::numeric_limits<std::uint32_t>::max())
         return false; // the sort reads a line's length in 32 bits
     m_items.push_back(item);
-    m_longest = std::max(m_longest, length);
     m_textLines += item.dirId == noDir ? 1 : 0;
     ++m_store->liveLines;
     return true;
@@ -543,7 +542,6 @@ void LineList::clear()
     m_store->liveLines -= m_items.size();
     std::vector<Item>().swap(m_items); // gives the memory of a large list back
     m_sortedCount = 0;
-    m_longest = 0;
     m_textLines = 0;
     ++m_removals;
     // Removed lines leave their texts in the block; once no list sharing it holds a
@@ -818,11 +816,9 @@ void LineList::takeAll(LineList &other)
         } else {
             m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
         }
-        m_longest = std::max(m_longest, other.m_longest);
         m_textLines += other.m_textLines;
         other.m_items.clear();
         other.m_sortedCount = 0;
-        other.m_longest = 0;
         other.m_textLines = 0;
         ++other.m_removals;
         // Between lists of one block the lines only changed hands.

@@ -130,7 +130,6 @@ public:
     std::size_t textLineCount() const { return m_textLines; }
     QByteArray hostPath(std::size_t index) const; // empty for a line without entry
     FileIdentity identity(std::size_t index) const;
-    std::size_t longestText() const { return m_longest; } // bytes, for the list's width
     // Memory the list holds: its own records, and the text block it shares with others.
     std::size_t recordBytes() const { return m_items.capacity() * sizeof(Item); }
     std::size_t textBlockBytes() const;
@@ -198,7 +197,6 @@ private:
     std::size_t m_capacity = std::numeric_limits<std::size_t>::max();
     mutable std::vector<Item> m_items;
     mutable std::size_t m_sortedCount = 0; // items before this index are in order
-    std::size_t m_longest = 0;
     std::size_t m_textLines = 0; // items without entry
     std::uint64_t m_removals = 0;
 };

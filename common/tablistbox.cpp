@@ -17,70 +17,12 @@ namespace zv
 namespace
 {
 
-// A list that was given no stops has one every 32 dialog units.
-constexpr std::int16_t defaultStop = 32;
-constexpr int textMargin = 2; // pixels left of the first field
+constexpr int textMargin = 2; // pixels left and right of a field
 
-// The stops of a list: the listed ones, and beyond the last the same gap again and
-// again. A single value lists none and repeats from zero. Stops are kept in dialog
-// units and converted one by one, so repeated stops gather no rounding error.
-class TabStops
+// Dialog units in pixels: a dialog unit is a quarter of the average character width.
+int dialogUnitPixels(int units, int averageCharWidth)
 {
-public:
-    TabStops(const std::vector<std::int16_t> &stops, int averageCharWidth)
-        : m_average(std::max(1, averageCharWidth))
-    {
-        if (stops.size() <= 1) {
-            const int value = stops.empty() ? defaultStop : stops.front();
-            m_gap = value > 0 ? value : defaultStop;
-            return;
-        }
-        m_listed.assign(stops.begin(), stops.end());
-        std::sort(m_listed.begin(), m_listed.end());
-        const int last = m_listed.back() - m_listed[m_listed.size() - 2];
-        m_gap = last > 0 ? last : defaultStop;
-    }
-
-    // A dialog unit is a quarter of the average character width.
-    int pixels(std::int64_t units) const { return int(units * m_average / 4); }
-
-    // The first stop strictly right of pixel x.
-    int after(int x) const
-    {
-        for (int stop : m_listed)
-            if (pixels(stop) > x)
-                return pixels(stop);
-        const std::int64_t base = m_listed.empty() ? 0 : m_listed.back();
-        const std::int64_t least = (4 * (std::int64_t(x) + 1) + m_average - 1) / m_average; // units past x
-        const std::int64_t repeats = std::max<std::int64_t>(1, (least - base + m_gap - 1) / m_gap);
-        return pixels(base + repeats * m_gap);
-    }
-
-    int farthest() const { return pixels(m_listed.empty() ? m_gap : m_listed.back()); }
-
-private:
-    std::vector<int> m_listed; // dialog units, ascending
-    int m_gap; // dialog units
-    int m_average;
-};
-
-// Calls place(field, x) for each tab-separated field of text: the first at 0, each next
-// one at the first stop past the end of the one before. Returns where the last one ends.
-template <typename Place>
-int layoutFields(const QFontMetrics &metrics, const TabStops &stops, QStringView text, Place place)
-{
-    int x = 0;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype tab = text.indexOf(u'\t', from);
-        const QString field = text.mid(from, tab < 0 ? text.size() - from : tab - from).toString();
-        place(field, x);
-        const int end = x + metrics.horizontalAdvance(field);
-        if (tab < 0)
-            return end;
-        x = stops.after(end);
-        from = tab + 1;
-    }
+    return int(std::int64_t(units) * std::max(1, averageCharWidth) / 4);
 }
 
 // A field as a column shows it: the blanks that pad it out to a tab stop say nothing
@@ -91,6 +33,13 @@ QStringView columnText(QStringView field)
     while (end > 0 && field[end - 1] == u' ')
         --end;
     return field.first(end);
+}
+
+// A field as its column draws it: cut short with an ellipsis at its right end where
+// it is wider than the column.
+QString shownField(const QFontMetrics &metrics, QStringView field, int width)
+{
+    return metrics.elidedText(field.toString(), Qt::ElideRight, width);
 }
 
 // The fields of a line with their names, for a screen reader: "Size: 302 K, Name: ...".
@@ -160,6 +109,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (!m_box->m_header) { // a list without columns, such as a hidden collection
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QString text = opt.text;
@@ -179,47 +132,21 @@ public:
         painter->setFont(opt.font);
         painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         const QFontMetrics &metrics = opt.fontMetrics;
-        const int left = opt.rect.left() + textMargin;
         const int baseline = opt.rect.top() + (opt.rect.height() - metrics.height()) / 2 + metrics.ascent();
-        if (m_box->m_header) {
-            m_box->layoutColumns(opt.rect, text, [&](QStringView field, const QRect &place) {
-                const QString shown = metrics.elidedText(field.toString(), Qt::ElideRight, place.width());
-                if (!shown.isEmpty())
-                    painter->drawText(QPoint(place.left(), baseline), shown);
-            });
-            painter->restore();
-            return;
-        }
-        const TabStops stops(m_box->tabStops(), metrics.averageCharWidth());
-        const int end = layoutFields(metrics, stops, text, [&](const QString &field, int x) {
-            if (!field.isEmpty())
-                painter->drawText(QPoint(left + x, baseline), field);
+        m_box->layoutColumns(opt.rect, text, [&](QStringView field, const QRect &place) {
+            const QString shown = shownField(metrics, field, place.width());
+            if (!shown.isEmpty())
+                painter->drawText(QPoint(place.left(), baseline), shown);
         });
         painter->restore();
-
-        // The rows' width is estimated from the longest line's length; a shown line that
-        // turns out wider widens all rows, so the scroll bar reaches its end.
-        const int width = end + 2 * textMargin;
-        if (width > m_box->m_paintedWidth) {
-            m_box->m_paintedWidth = width;
-            if (width > opt.rect.width())
-                QMetaObject::invokeMethod(
-                    m_box, [box = m_box] { box->scheduleDelayedItemsLayout(); }, Qt::QueuedConnection);
-        }
     }
 
     // Every row has this size, so the view asks once per layout.
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QFontMetrics &metrics = option.fontMetrics;
-        if (m_box->m_header)
-            return QSize(m_box->m_header->length(), metrics.height() + 2);
-        const int average = metrics.averageCharWidth();
-        const TabStops stops(m_box->tabStops(), average);
-        constexpr std::size_t widest = 1'000'000; // pixels; keeps the product in range
-        const std::size_t text = std::min(m_box->lines().longestText(), widest) * std::size_t(average);
-        const int estimate = int(std::min(text + std::size_t(stops.farthest()), widest)) + 2 * textMargin;
-        return QSize(std::max(estimate, m_box->m_paintedWidth), metrics.height() + 2);
+        if (!m_box->m_header)
+            return QStyledItemDelegate::sizeHint(option, index);
+        return QSize(m_box->m_header->length(), option.fontMetrics.height() + 2);
     }
 
 private:
@@ -331,23 +258,6 @@ TabListBox::TabListBox(QWidget *parent, LineList::Order order)
     setEditTriggers(NoEditTriggers);
 }
 
-void TabListBox::setTabStops(const std::vector<std::int16_t> &stops)
-{
-    m_stops = stops;
-    m_paintedWidth = 0;
-    scheduleDelayedItemsLayout(); // the rows' width depends on the stops
-    viewport()->update();
-}
-
-std::vector<int> TabListBox::fieldPositions(const QString &text) const
-{
-    const QFontMetrics metrics(font());
-    std::vector<int> positions;
-    layoutFields(metrics, TabStops(m_stops, metrics.averageCharWidth()), text,
-        [&positions](const QString &, int x) { positions.push_back(x); });
-    return positions;
-}
-
 void TabListBox::setColumns(const std::vector<ListColumn> &columns, const QString &widestLine)
 {
     m_columns = columns;
@@ -389,10 +299,9 @@ void TabListBox::sizeColumns()
     const QFontMetrics metrics(font());
     const QFontMetrics captionMetrics(m_header->font());
     const int captionMargins = 3 * m_header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header);
-    const TabStops units({}, metrics.averageCharWidth());
     const QStringList sample = m_widestLine.split(u'\t');
     for (std::size_t i = 0; i + 1 < m_columns.size(); ++i) {
-        int width = units.pixels(m_columns[i + 1].start - m_columns[i].start);
+        int width = dialogUnitPixels(m_columns[i + 1].start - m_columns[i].start, metrics.averageCharWidth());
         width = std::max(width, captionMetrics.horizontalAdvance(m_columns[i].caption) + captionMargins);
         if (qsizetype(i) < sample.size())
             width = std::max(width,
@@ -433,7 +342,8 @@ std::vector<TabListBox::FieldPlace> TabListBox::fieldPlaces(int row) const
     const QFontMetrics metrics(font());
     const QString text = index.data().toString();
     layoutColumns(visualRect(index), text, [&](QStringView field, const QRect &place) {
-        places.push_back({place, metrics.horizontalAdvance(field.toString()) > place.width()});
+        places.push_back({place, metrics.horizontalAdvance(field.toString()) > place.width(),
+            shownField(metrics, field, place.width())});
     });
     return places;
 }
@@ -496,7 +406,6 @@ void TabListBox::addText(const QString &text)
 void TabListBox::clear()
 {
     lines().clear();
-    m_paintedWidth = 0;
     m_model->flush();
 }
 

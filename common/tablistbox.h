@@ -1,6 +1,6 @@
 #pragma once
 // The result list of every tool window: a list view over a LineList that draws each
-// tab-separated field of a line at the list's tab stops.
+// tab-separated field of a line in its own column.
 
 #include "common/linelist.h"
 
@@ -70,26 +70,20 @@ class TabListBox : public QListView
 public:
     explicit TabListBox(QWidget *parent = nullptr, LineList::Order order = LineList::Order::Insertion);
 
-    // Tab stops in dialog units (a quarter of the list font's average character width).
-    // One value sets a stop every that many units; more set stops at those positions.
-    void setTabStops(const std::vector<std::int16_t> &stops);
-    const std::vector<std::int16_t> &tabStops() const { return m_stops; }
-    // The pixel positions at which the fields of `text` start, in the current font.
-    std::vector<int> fieldPositions(const QString &text) const;
-
     // Puts a header over the list whose sections are these columns, and draws each
     // tab-separated field of a line in its own column, cut short with an ellipsis
     // where it is wider (the row's tooltip then shows the whole line); a line's last
     // field takes the rest of the row. Each column is at least as wide as its field in
-    // `widestLine`. The user can drag a column wider. Without columns the fields stand
-    // at the tab stops.
+    // `widestLine`. The user can drag a column wider. Without columns a line is drawn
+    // as one text.
     void setColumns(const std::vector<ListColumn> &columns, const QString &widestLine = QString());
     QHeaderView *header() const { return m_header; }
-    // Where the fields of the line in `row` are drawn, in viewport pixels, and whether
-    // each is cut short. Empty without columns.
+    // Where the fields of the line in `row` are drawn, in viewport pixels, whether each
+    // is cut short, and the text drawn. Empty without columns.
     struct FieldPlace {
         QRect rect;
         bool elided = false;
+        QString shown; // the field, or the start of it and an ellipsis when cut short
     };
     std::vector<FieldPlace> fieldPlaces(int row) const;
 
@@ -100,7 +94,6 @@ public:
     LineListModel *lineModel() const { return m_model; }
 
     std::size_t count() const { return lines().count(); }
-    QString line(std::size_t index) const { return lines().text(index); }
     void addText(const QString &text);
     void clear();
     void deleteLine(std::size_t index);
@@ -137,8 +130,6 @@ private:
     ColumnCaptions *m_captions = nullptr;
     std::vector<ListColumn> m_columns;
     QString m_widestLine;
-    std::vector<std::int16_t> m_stops;
-    int m_paintedWidth = 0; // of the widest line painted since the stops or lines were reset
 };
 
 } // namespace zv

@@ -2,92 +2,39 @@
 
 #include "common/entrytexts.h"
 #include "common/linetext.h"
+#include "common/linewriter.h"
 #include "common/searchpath.h"
 #include "common/treewalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
 
-#include <cstring>
-
 namespace zv
 {
 
 constexpr std::size_t nameWidth = 14;
 
-// Writes a line into room made for it beforehand: a line is made for every file, so
-// its pieces go straight into place.
-class LineWriter
-{
-public:
-    explicit LineWriter(char *at)
-        : m_p(at)
-    {
-    }
-    char *end() const { return m_p; }
-    void moveTo(char *end) { m_p = end; } // past what was written at end()
-
-    void put(char c) { *m_p++ = c; }
-    void put(const char *text, std::size_t n)
-    {
-        std::memcpy(m_p, text, n);
-        m_p += n;
-    }
-    void put(const std::string &text) { put(text.data(), text.size()); }
-    void blanks(std::size_t n)
-    {
-        std::memset(m_p, ' ', n);
-        m_p += n;
-    }
-
-    // A number below 10000 with at least `digits` digits.
-    void number(unsigned value, unsigned digits) { m_p = putNumber(m_p, value, digits); }
-
-    // At most 20 characters, and the blanks that make five.
-    void kilobytes(qint64 value)
-    {
-        char digits[24];
-        int n = 0;
-        const bool negative = value < 0;
-        // Counted on the negative side, which also holds the smallest 64-bit number.
-        qint64 v = negative ? value : -value;
-        do {
-            digits[n++] = char('0' - v % 10);
-            v /= 10;
-        } while (v != 0);
-        if (negative)
-            digits[n++] = '-';
-        if (n < 5)
-            blanks(std::size_t(5 - n));
-        while (n > 0)
-            *m_p++ = digits[--n];
-    }
-
-    // At most lineTextRoom(text.size()) bytes. Returns the characters written.
-    std::size_t lineText(QByteArrayView text)
-    {
-        std::size_t characters = 0;
-        m_p = writeLineText(m_p, text, LetterCase::Lower, characters);
-        return characters;
-    }
-
-private:
-    char *m_p;
-};
-
 namespace
 {
 
-// Runs `write` on a LineWriter with room for `most` more bytes at the end of `out`.
-template <typename Write>
-auto appendWith(std::string &out, std::size_t most, Write write)
+// A number of kilobytes: at most 20 characters, and the blanks that make five.
+void writeKilobytes(LineWriter &w, qint64 value)
 {
-    const std::size_t start = out.size();
-    out.resize(start + most);
-    LineWriter w(out.data() + start);
-    const auto result = write(w);
-    out.resize(std::size_t(w.end() - out.data()));
-    return result;
+    char digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    // Counted on the negative side, which also holds the smallest 64-bit number.
+    qint64 v = negative ? value : -value;
+    do {
+        digits[n++] = char('0' - v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative)
+        digits[n++] = '-';
+    if (n < 5)
+        w.blanks(std::size_t(5 - n));
+    while (n > 0)
+        w.put(digits[--n]);
 }
 
 } // namespace
@@ -95,7 +42,7 @@ auto appendWith(std::string &out, std::size_t most, Write write)
 void appendKbText(std::string &out, qint64 value)
 {
     appendWith(out, 24, [value](LineWriter &w) {
-        w.kilobytes(value);
+        writeKilobytes(w, value);
         return 0;
     });
 }
@@ -213,34 +160,30 @@ void FinderWalk::buildLine(const DirEntry &entry, const Location &location)
     const QByteArray &name = entry.name();
     constexpr std::size_t fixedRoom = 12 + 1 + 24 + 3 + 1 + sizeof searchPathMarker + nameWidth;
     const std::size_t most = lineTextRoom(std::size_t(name.size())) + m_stampRoom + fixedRoom;
-    if (m_line.size() < most)
-        m_line.resize(2 * most);
-    LineWriter w(m_line.data());
+    LineWriter w = LineWriter::into(m_line, most);
     if (m_settings.layout == LineLayout::Duplicates) {
-        const std::size_t shown = w.lineText(name);
-        if (shown < nameWidth)
-            w.blanks(nameWidth - shown);
+        w.paddedLineText(name, LetterCase::Lower, nameWidth);
         w.put('\t');
-        w.kilobytes(kilobytes);
+        writeKilobytes(w, kilobytes);
         w.put(" K\t", 3);
         writeStamp(w, stamp);
         w.put('\t');
-        m_headLength = std::size_t(w.end() - m_line.data());
+        m_headLength = w.size();
     } else {
         if (m_settings.layout == LineLayout::HogsByAge) {
             writeAgeKey(w, stamp);
             w.put('\t');
         }
-        w.kilobytes(kilobytes);
+        writeKilobytes(w, kilobytes);
         w.put(" K\t", 3);
         writeStamp(w, stamp);
         w.put('\t');
-        m_headLength = std::size_t(w.end() - m_line.data());
-        w.lineText(name);
+        m_headLength = w.size();
+        w.lineText(name, LetterCase::Lower);
     }
     if (location.onSearchPath)
         w.put(searchPathMarker, sizeof searchPathMarker - 1);
-    m_lineLength = std::size_t(w.end() - m_line.data());
+    m_lineLength = w.size();
 }
 
 void FinderWalk::writeStamp(LineWriter &w, std::uint32_t stamp) const

@@ -1,7 +1,5 @@
 #include "modfiles/datetext.h"
 
-#include "platform/dostypes.h"
-
 namespace zv
 {
 
@@ -139,14 +137,6 @@ std::optional<QDate> readShortDate(const QString &text, const RegionalSettings &
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
         return std::nullopt;
     return QDate(year, month, day);
-}
-
-QDate StrToDate(const QString &text, const RegionalSettings &rs, QDate today)
-{
-    const std::optional<QDate> date = readShortDate(text, rs, today);
-    if (!date)
-        throw EConvertError(invalidDateMessage(text).toStdString());
-    return *date;
 }
 
 QString invalidDateMessage(const QString &text)

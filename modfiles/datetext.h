@@ -22,10 +22,6 @@ namespace zv
 // 1 to 9999 are read; anything else gives no date.
 std::optional<QDate> readShortDate(const QString &text, const RegionalSettings &rs, QDate today);
 
-// The same, throwing EConvertError with invalidDateMessage(text) for a text that is
-// no date.
-QDate StrToDate(const QString &text, const RegionalSettings &rs, QDate today);
-
 // "'TEXT' is not a valid date".
 QString invalidDateMessage(const QString &text);
 

@@ -2,6 +2,7 @@
 
 #include "common/entrytexts.h"
 #include "common/linetext.h"
+#include "common/linewriter.h"
 #include "common/treewalk.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
@@ -13,7 +14,7 @@ namespace zv
 namespace
 {
 
-constexpr int nameWidth = 14;
+constexpr std::size_t nameWidth = 14;
 
 constexpr const char *dayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -177,32 +178,35 @@ void ModWalk::testEntry(const DirEntry &entry, const DirPlace &dir, std::uint32_
         appendLineText(dirShown, dir.text().toUtf8());
         dirId = m_list.addDirectory(m_files.currentHostDir(), dirShown);
     }
-    // The stamp texts of a valid stamp are written straight into the line.
-    const auto write = [this](std::size_t room, auto writeAt) {
-        const std::size_t at = m_line.size();
-        m_line.resize(at + room);
-        m_line.resize(std::size_t(writeAt(m_line.data() + at) - m_line.data()));
-    };
-    m_line.clear(); // keeps its buffer
-    const std::size_t shown = appendLineText(m_line, entry.name());
-    if (shown < std::size_t(nameWidth))
-        m_line.append(std::size_t(nameWidth) - shown, ' ');
-    m_line += '\t';
+    // The stamp texts of a valid stamp are written straight into the line; those of
+    // another are made first, rare as they are.
+    const QByteArray &name = entry.name();
+    QByteArray dateText, timeText;
+    if (!valid) {
+        dateText = fileDateText(stamp, m_regional).toUtf8();
+        timeText = fileTimeText(stamp, m_regional).toUtf8();
+    }
+    const std::size_t stampRoom = valid
+        ? m_stamps.dateRoom() + m_stamps.timeRoom()
+        : lineTextRoom(std::size_t(dateText.size())) + lineTextRoom(std::size_t(timeText.size()));
+    constexpr std::size_t fixedRoom = nameWidth + 1 + 1 + 1 + 3 + 1; // blanks, tabs, the day's name
+    LineWriter w = LineWriter::into(m_line, lineTextRoom(std::size_t(name.size())) + stampRoom + fixedRoom);
+    w.paddedLineText(name, LetterCase::Keep, nameWidth);
+    w.put('\t');
     if (valid)
-        write(m_stamps.dateRoom(), [&](char *at) { return m_stamps.date(at, stamp); });
+        w.moveTo(m_stamps.date(w.end(), stamp));
     else
-        appendLineText(m_line, fileDateText(stamp, m_regional).toUtf8());
-    m_line += ' ';
+        w.lineText(dateText, LetterCase::Keep);
+    w.put(' ');
     if (valid)
-        write(m_stamps.timeRoom(), [&](char *at) { return m_stamps.time(at, stamp); });
+        w.moveTo(m_stamps.time(w.end(), stamp));
     else
-        appendLineText(m_line, fileTimeText(stamp, m_regional).toUtf8());
-    m_line += '\t';
-    m_line += dayNames[facts.day];
-    m_line += '\t';
+        w.lineText(timeText, LetterCase::Keep);
+    w.put('\t');
+    w.put(dayNames[facts.day], 3);
+    w.put('\t');
     // The directory's text ends the line; the list keeps it once for the directory.
-    if (!m_list.addInDirectory(
-            QByteArrayView(m_line.data(), qsizetype(m_line.size())), {}, dirId, entry.name(), identity)) {
+    if (!m_list.addInDirectory(QByteArrayView(m_line.data(), qsizetype(w.size())), {}, dirId, name, identity)) {
         // The line that did not fit is lost; what was listed stays, and no abort line
         // is added.
         m_messages.ask(MsgKind::Warning, MsgButtons::Ok, resourceLimitMessage());

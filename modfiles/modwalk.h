@@ -119,7 +119,7 @@ private:
     ModWalkProgress m_progress;
     std::function<void()> m_yield;
 
-    std::string m_line; // the line being built, reused for every file
+    std::string m_line; // room for the line being built, reused for every file
     StampWriter m_stamps;
     // Each date's facts, by the packed date: the known bit, the range bit and the day.
     std::unique_ptr<std::array<std::uint8_t, 65536>> m_dates;

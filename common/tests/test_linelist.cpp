@@ -222,7 +222,6 @@ void TestLineList::lineWithoutEntry()
     QVERIFY(list.hostPath(0).isEmpty());
     QCOMPARE(list.identity(0), FileIdentity {});
     QCOMPARE(list.text(0), QString(" LIST INCOMPLETE ... ABORTED BY USER"));
-    QCOMPARE(list.longestText(), std::size_t(36));
 }
 
 void TestLineList::removeAndClear()
@@ -249,7 +248,6 @@ void TestLineList::removeAndClear()
     QVERIFY(list.isEmpty());
     QCOMPARE(list.textLineCount(), std::size_t(0));
     QVERIFY(list.removalCount() > removals);
-    QCOMPARE(list.longestText(), std::size_t(0));
     const std::uint32_t again = list.addDirectory("/e");
     QVERIFY(list.add("z", again, "z", {}));
     QCOMPARE(list.hostPath(0), QByteArray("/e/z"));
@@ -306,7 +304,6 @@ void TestLineList::takeAllMovesLines()
     QVERIFY(!target.hasEntry(at + 1));
     QCOMPARE(target.textLineCount(), at + 1);
     QCOMPARE(source.textLineCount(), std::size_t(0));
-    QCOMPARE(target.longestText(), std::size_t(15));
     // The emptied list takes lines again, and the moved ones keep their texts.
     QVERIFY(source.addText("c"));
     QCOMPARE(target.text(at + 1), QString("b"));
@@ -413,7 +410,6 @@ void TestLineList::linesInDirectories()
     QCOMPARE(list.utf8(row).toByteArray(), whole);
     QCOMPARE(list.hostPath(row), "/dir/"_ba + name);
     QCOMPARE(list.identity(row), id);
-    QCOMPARE(list.longestText(), std::size_t(whole.size()));
 
     LineList shared(LineList::Order::Insertion, list);
     LineList own;

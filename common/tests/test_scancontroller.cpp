@@ -89,7 +89,7 @@ public:
     {
         QStringList out;
         for (std::size_t i = 0; i < resultList->count(); ++i)
-            out << resultList->line(i);
+            out << resultList->lines().text(i);
         return out;
     }
 

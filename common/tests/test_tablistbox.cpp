@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -18,14 +17,6 @@ namespace
 int px(const TabListBox &box, int units)
 {
     return units * QFontMetrics(box.font()).averageCharWidth() / 4;
-}
-
-std::vector<int> pixels(const TabListBox &box, std::initializer_list<int> units)
-{
-    std::vector<int> out;
-    for (int u : units)
-        out.push_back(px(box, u));
-    return out;
 }
 
 QStringList shownRows(const TabListBox &box)
@@ -49,13 +40,6 @@ class TestTabListBox : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void singleStopRepeats();
-    void widerFieldPushesToNextStop();
-    void secondSetReplacesFirst();
-    void moreFieldsThanStops();
-    void listWithoutStops();
-    void fieldsAreDrawnAtTheirStops();
-    void longLinesScrollSideways();
     void sortedListShowsSortedRows();
     void appendedLinesKeepSelection();
     void extendedSelection();
@@ -65,6 +49,8 @@ private Q_SLOTS:
     void removeManyLines();
     void columnsPlaceEachField();
     void wideFieldIsCutShortInItsColumn();
+    void cutFieldKeepsItsBeginning_data();
+    void cutFieldKeepsItsBeginning();
     void draggedColumnMovesTheNextField();
     void lastFieldTakesTheRestOfTheRow();
     void screenReaderHearsColumnNames();
@@ -149,6 +135,46 @@ void TestTabListBox::wideFieldIsCutShortInItsColumn()
     QVERIFY(sized.box.header()->sectionSize(1) > metrics.horizontalAdvance("12-28-1996 22:42"));
 }
 
+void TestTabListBox::cutFieldKeepsItsBeginning_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cut"); // the field too wide for its column
+    const QString digits = QString("1234567890").repeated(4);
+    QTest::newRow("first column") << digits + "\t12-28-96\treport.doc" << 0;
+    QTest::newRow("middle column") << "  302 K\t" + digits + "\treport.doc" << 1;
+    QTest::newRow("last column, the rest of the row")
+        << "  302 K\t12-28-96\tc:\\" + QString("directory\\").repeated(40) + "report.doc" << 2;
+}
+
+void TestTabListBox::cutFieldKeepsItsBeginning()
+{
+    // A field too wide for its column is drawn from its start, the ellipsis at its right
+    // end; the fields that fit are drawn whole.
+    QFETCH(QString, line);
+    QFETCH(int, cut);
+    ColumnList list;
+    list.box.addText(line);
+    list.box.lineModel()->flush();
+    const QStringList fields = line.split(u'\t');
+    const std::vector<TabListBox::FieldPlace> places = list.box.fieldPlaces(0);
+    QCOMPARE(places.size(), std::size_t(fields.size()));
+    const QFontMetrics metrics(list.box.font());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const QString &field = fields[qsizetype(i)];
+        const QString &shown = places[i].shown;
+        QVERIFY(metrics.horizontalAdvance(shown) <= places[i].rect.width());
+        if (int(i) != cut) {
+            QCOMPARE(shown, field);
+            continue;
+        }
+        QVERIFY(places[i].elided);
+        const QString ellipsis = shown.endsWith(QChar(0x2026)) ? QString(QChar(0x2026)) : QStringLiteral("...");
+        QVERIFY2(shown.endsWith(ellipsis), qPrintable(shown));
+        const QString kept = shown.chopped(ellipsis.size());
+        QVERIFY2(kept.size() >= 3 && field.startsWith(kept), qPrintable(shown));
+    }
+}
+
 void TestTabListBox::draggedColumnMovesTheNextField()
 {
     ColumnList list;
@@ -189,93 +215,6 @@ void TestTabListBox::screenReaderHearsColumnNames()
     QCOMPARE(model->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("no columns here"));
 }
 
-void TestTabListBox::singleStopRepeats()
-{
-    TabListBox box;
-    box.setTabStops({40});
-    QCOMPARE(box.fieldPositions("1\t2\t3\t4\tname"), pixels(box, {0, 40, 80, 120, 160}));
-    QCOMPARE(box.fieldPositions("\t\tx"), pixels(box, {0, 40, 80})); // empty fields too
-}
-
-void TestTabListBox::widerFieldPushesToNextStop()
-{
-    TabListBox box;
-    box.setTabStops({40});
-    const QFontMetrics metrics(box.font());
-    QString wide = "m";
-    while (metrics.horizontalAdvance(wide) <= px(box, 40))
-        wide += 'm';
-    QVERIFY(metrics.horizontalAdvance(wide) < px(box, 80));
-    QCOMPARE(box.fieldPositions("a\t" + wide + "\tb\tc"), pixels(box, {0, 40, 120, 160}));
-}
-
-void TestTabListBox::secondSetReplacesFirst()
-{
-    TabListBox box;
-    box.setTabStops({60, 100, 190});
-    QCOMPARE(box.fieldPositions("a\tb\tc\td"), pixels(box, {0, 60, 100, 190}));
-    box.setTabStops({40, 80, 120});
-    QCOMPARE(box.tabStops(), (std::vector<std::int16_t> {40, 80, 120}));
-    QCOMPARE(box.fieldPositions("a\tb\tc\td"), pixels(box, {0, 40, 80, 120}));
-}
-
-void TestTabListBox::moreFieldsThanStops()
-{
-    // Past the last stop the last gap repeats, so every field is still shown.
-    TabListBox box;
-    box.setTabStops({60, 95, 150, 180});
-    QCOMPARE(box.fieldPositions("a\tb\tc\td\te\tf\tg"), pixels(box, {0, 60, 95, 150, 180, 210, 240}));
-}
-
-void TestTabListBox::listWithoutStops()
-{
-    TabListBox box;
-    QCOMPARE(box.fieldPositions("a\tb\tc"), pixels(box, {0, 32, 64}));
-}
-
-void TestTabListBox::fieldsAreDrawnAtTheirStops()
-{
-    TabListBox box;
-    box.resize(400, 100);
-    box.setTabStops({40});
-    box.addText("\t\tW");
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QTRY_COMPARE(box.model()->rowCount(), 1);
-
-    const QImage image = box.viewport()->grab().toImage();
-    const QRect row = box.visualRect(box.model()->index(0, 0));
-    const int background = qGray(image.pixel(row.right() - 4, row.center().y()));
-    auto inkBetween = [&](int from, int to) { // text, not the row's shading or frame
-        for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
-            for (int y = row.top() + 2; y <= row.bottom() - 2; ++y)
-                if (std::abs(qGray(image.pixel(x, y)) - background) > 64)
-                    return true;
-        return false;
-    };
-    const int field = row.left() + px(box, 80);
-    QVERIFY(!inkBetween(row.left() + 2, field));
-    QVERIFY(inkBetween(field, field + QFontMetrics(box.font()).horizontalAdvance('W') + 4));
-}
-
-void TestTabListBox::longLinesScrollSideways()
-{
-    TabListBox box;
-    box.resize(200, 100);
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
-    box.addText("short");
-    QTRY_COMPARE(box.model()->rowCount(), 1);
-    QTRY_COMPARE(box.horizontalScrollBar()->maximum(), 0);
-
-    // Wide letters, wider than the font's average, still scroll into view.
-    const QString wide(300, 'W');
-    box.addText(wide + "\tend");
-    QTRY_COMPARE(box.model()->rowCount(), 2);
-    const int needed = QFontMetrics(box.font()).horizontalAdvance(wide) - box.viewport()->width();
-    QTRY_VERIFY(box.horizontalScrollBar()->maximum() > needed);
-}
-
 void TestTabListBox::sortedListShowsSortedRows()
 {
     TabListBox box(nullptr, LineList::Order::Sorted);
@@ -284,7 +223,7 @@ void TestTabListBox::sortedListShowsSortedRows()
     QCOMPARE(box.model()->rowCount(), 0); // announced once the event loop runs
     QTRY_COMPARE(box.model()->rowCount(), 5);
     QCOMPARE(shownRows(box), QStringList({" c", "10", "A", "a", "b"}));
-    QCOMPARE(box.line(2), QString("A"));
+    QCOMPARE(box.lines().text(2), QString("A"));
 
     box.addText("B");
     QTRY_COMPARE(box.model()->rowCount(), 6);
@@ -315,13 +254,11 @@ void TestTabListBox::appendedLinesKeepSelection()
 
 void TestTabListBox::extendedSelection()
 {
-    TabListBox box;
+    ColumnList list;
+    TabListBox &box = list.box;
     box.setMultiSelect(true);
-    box.resize(300, 300);
     for (int i = 0; i < 8; ++i)
         box.addText(QString("%1\tfile").arg(i));
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
     QTRY_COMPARE(box.model()->rowCount(), 8);
 
     click(box, 1);
@@ -336,18 +273,16 @@ void TestTabListBox::extendedSelection()
     QCOMPARE(box.count(), std::size_t(7));
     QCOMPARE(box.selCount(), 3);
     QVERIFY(box.isSelected(1) && box.isSelected(2) && box.isSelected(5));
-    QCOMPARE(box.line(2), QString("3\tfile"));
+    QCOMPARE(box.lines().text(2), QString("3\tfile"));
     QVERIFY(!box.isSelected(100));
 }
 
 void TestTabListBox::singleSelection()
 {
-    TabListBox box;
-    box.resize(300, 300);
+    ColumnList list;
+    TabListBox &box = list.box;
     for (int i = 0; i < 5; ++i)
         box.addText(QString::number(i));
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
     QTRY_COMPARE(box.model()->rowCount(), 5);
     QCOMPARE(box.itemIndex(), -1);
 
@@ -371,13 +306,11 @@ void TestTabListBox::typingNeverMovesTheSelection_data()
 void TestTabListBox::typingNeverMovesTheSelection()
 {
     QFETCH(QString, keys);
-    TabListBox box;
+    ColumnList list;
+    TabListBox &box = list.box;
     box.setMultiSelect(true);
-    box.resize(300, 300);
     for (const char *line : {"  302 K\tfirst", "  302 K\tsecond", "report.doc\tthird", "  120 K\tfourth"})
         box.addText(QString::fromLatin1(line));
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
     QTRY_COMPARE(box.model()->rowCount(), 4);
     click(box, 3);
     QTest::keyClicks(&box, keys);
@@ -406,10 +339,10 @@ void TestTabListBox::removeManyLines()
         box.deleteLines(rows);
         QCOMPARE(box.count(), std::size_t(1000 - removed));
         QCOMPARE(box.model()->rowCount(), int(1000 - removed));
-        QCOMPARE(box.line(0), QStringLiteral("0"));
-        QCOMPARE(box.line(1), QStringLiteral("2"));
-        QCOMPARE(box.line(3), QStringLiteral("4"));
-        QCOMPARE(box.line(box.count() - 1), QStringLiteral("999"));
+        QCOMPARE(box.lines().text(0), QStringLiteral("0"));
+        QCOMPARE(box.lines().text(1), QStringLiteral("2"));
+        QCOMPARE(box.lines().text(3), QStringLiteral("4"));
+        QCOMPARE(box.lines().text(box.count() - 1), QStringLiteral("999"));
     }
 }
 

@@ -79,7 +79,7 @@ struct Window : zv::test::ToolMachine {
     {
         QStringList out;
         for (std::size_t i = 0; i < ui.resultList->count(); ++i)
-            out << ui.resultList->line(i);
+            out << ui.resultList->lines().text(i);
         return out;
     }
 
@@ -256,7 +256,7 @@ void TestDirHogWindow::smallDiskInBothModes()
     QCOMPARE(w.ui.resultList->accessibleName(), u"Directories"_s);
     for (int row = 0; row < int(w.ui.resultList->count()); ++row) {
         for (const zv::TabListBox::FieldPlace &place : w.ui.resultList->fieldPlaces(row))
-            QVERIFY2(!place.elided, qPrintable(w.ui.resultList->line(std::size_t(row))));
+            QVERIFY2(!place.elided, qPrintable(w.ui.resultList->lines().text(std::size_t(row))));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "modfiles/datetext.h"
 
 #include "common/entrytexts.h"
-#include "platform/dostypes.h"
 
 #include <QTest>
 
@@ -30,7 +29,6 @@ private Q_SLOTS:
     void reads();
     void refuses_data();
     void refuses();
-    void refusalNamesTheText();
     void readsWhatTheWriterWrites_data();
     void readsWhatTheWriterWrites();
     void shortYearWindow_data();
@@ -103,18 +101,6 @@ void TestDateText::refuses()
     QFETCH(QString, pattern);
     QFETCH(QString, text);
     QVERIFY(!zv::readShortDate(text, settings(pattern, u'/'), today));
-}
-
-void TestDateText::refusalNamesTheText()
-{
-    const zv::RegionalSettings rs = settings(u"m/d/yy"_s, u'/');
-    QCOMPARE(zv::StrToDate(u"12/31/99"_s, rs, today), QDate(1999, 12, 31));
-    try {
-        zv::StrToDate(u"2/30/96"_s, rs, today);
-        QFAIL("a date that does not exist was read");
-    } catch (const zv::EConvertError &e) {
-        QCOMPARE(QString::fromUtf8(e.what()), u"'2/30/96' is not a valid date"_s);
-    }
 }
 
 void TestDateText::readsWhatTheWriterWrites_data()

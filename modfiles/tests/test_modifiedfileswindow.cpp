@@ -59,7 +59,7 @@ struct Window : zv::test::ToolMachine {
     {
         QStringList out;
         for (std::size_t i = 0; i < resultList->count(); ++i)
-            out << resultList->line(i);
+            out << resultList->lines().text(i);
         return out;
     }
     QStringList names() const
