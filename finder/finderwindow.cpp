@@ -148,13 +148,10 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
 
     m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
 
-    m_collection = new TabListBox(this, LineList::Order::Sorted);
-    m_collection->setObjectName(QStringLiteral("collection"));
-    m_collection->hide();
     // The result list copies lines from the collection: sharing one text block makes a
     // copy cost a record, not the text again.
-    m_resultList->lines().shareStoreWith(m_collection->lines());
-    m_collection->lines().setCapacity(FinderWalk::defaultCapacity);
+    m_resultList->lines().shareStoreWith(m_collection);
+    m_collection.setCapacity(FinderWalk::defaultCapacity);
 
     m_statusBar = new QFrame(this);
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
@@ -191,8 +188,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &FinderWindow::deleteOnDoubleClick);
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &FinderWindow::moveSelectedFilesToTrash);
 
-    m_walk = std::make_unique<FinderWalk>(services.files, m_messages, services.pump, services.searchPath,
-        m_collection->lines(), scanController().abortFlag());
+    m_walk = std::make_unique<FinderWalk>(
+        services.files, m_messages, services.pump, services.searchPath, m_collection, scanController().abortFlag());
     m_walk->setProgress(
         {[this](const DirPlace &dir) { scanController().showDirectory(dir); }, [this] { m_scanStatus->clear(); }});
 
@@ -220,7 +217,7 @@ FinderWindow::~FinderWindow() = default;
 
 void FinderWindow::setCollectionCapacity(std::size_t lines)
 {
-    m_collection->lines().setCapacity(lines);
+    m_collection.setCapacity(lines);
 }
 
 void FinderWindow::aboutToShow()
@@ -233,7 +230,7 @@ void FinderWindow::aboutToShow()
     m_confirmDeletionsBox->setChecked(true);
     m_quietSelection = true;
     m_resultList->clear();
-    m_collection->clear();
+    m_collection.clear();
     m_contentGuard.clear();
     m_quietSelection = false;
     m_scanStatus->clear();
@@ -328,7 +325,7 @@ void FinderWindow::prepareScan()
         m_wildCard = m_patternBox->currentText();
     m_quietSelection = true;
     m_resultList->clear();
-    m_collection->clear();
+    m_collection.clear();
     m_contentGuard.clear();
     m_quietSelection = false;
     m_threshold = m_thresholdBox->value();
@@ -356,8 +353,8 @@ void FinderWindow::fillResultList()
     // of their own that share the text block, so the window answers meanwhile; neither
     // the collection nor the result list is touched on the GUI thread until that work
     // is over.
-    LineList filled(LineList::Order::Insertion, m_collection->lines());
-    const LineList &collection = m_collection->lines();
+    LineList filled(LineList::Order::Insertion, m_collection);
+    const LineList &collection = m_collection;
     const bool exactMatch = m_exactMatch, byAge = m_sortByAgeBox->isChecked(), duplicates = m_dupMode;
     const bool byContents = duplicates && m_byContents;
     const bool confirmExact = duplicates && exactMatch && !byContents && m_services.settings.confirmExactByContent;

@@ -51,7 +51,6 @@ struct Widgets {
         , printButton(child<QPushButton>(w, "printButton"))
         , clipboardButton(child<QPushButton>(w, "clipboardButton"))
         , resultList(child<zv::TabListBox>(w, "resultList"))
-        , collection(child<zv::TabListBox>(w, "collection"))
         , selectionStatus(child<zv::StatusPanel>(w, "selectionStatus"))
         , scanStatus(child<zv::StatusPanel>(w, "scanStatus"))
     {
@@ -74,7 +73,6 @@ struct Widgets {
     QPushButton *printButton;
     QPushButton *clipboardButton;
     zv::TabListBox *resultList;
-    zv::TabListBox *collection;
     zv::StatusPanel *selectionStatus;
     zv::StatusPanel *scanStatus;
 };
@@ -491,8 +489,8 @@ void TestFinderWindow::abortAfterFilesWereFound()
     const Widgets &ui = m.ui;
     ui.thresholdBox->setValue(0);
     QTimer press;
-    QObject::connect(&press, &QTimer::timeout, &f, [&ui] {
-        if (ui.collection->count() > 0 && ui.abortButton->isVisible())
+    QObject::connect(&press, &QTimer::timeout, &f, [&f, &ui] {
+        if (f.collection().count() > 0 && ui.abortButton->isVisible())
             ui.abortButton->click();
     });
     press.start(0);
