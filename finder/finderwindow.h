@@ -7,9 +7,9 @@
 #include "common/linelist.h"
 #include "common/toolwindow.h"
 #include "finder/contentlists.h"
+#include "finder/resultfill.h"
 
 #include <QSpinBox>
-#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -130,11 +130,7 @@ private:
     QString m_wildCard = QStringLiteral("*.*");
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
-    // While the collection is sorted and grouped off the GUI thread: Abort raises the
-    // stop flag, and the abort line waits until that work is over.
-    bool m_filling = false;
-    std::atomic<bool> m_fillStop = false;
-    bool m_abortLineWaits = false;
+    ResultFill m_fill; // lists what the walk collected
     // The walk's lines, sorted for the fill; the result list copies its lines from them.
     LineList m_collection {LineList::Order::Sorted};
     std::unique_ptr<FinderWalk> m_walk; // made once the collection exists
