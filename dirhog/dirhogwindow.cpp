@@ -214,6 +214,7 @@ void DirHogWindow::walkDrive()
 
 void DirHogWindow::fillResultList()
 {
+    m_collection.sort();
     copyReversed(m_collection, m_resultList->lines());
     m_resultList->lineModel()->flush();
 }
