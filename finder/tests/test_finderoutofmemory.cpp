@@ -19,6 +19,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+using finder_test::namesAndPlaces;
 using finder_test::texts;
 using finder_test::Tree;
 using zv::MsgKind;
@@ -162,15 +163,6 @@ struct Machine : zv::test::ToolMachine {
     zv::FinderWindow form;
     zv::TabListBox *resultList;
 };
-
-// Each line as its name and its place.
-QStringList namesAndPlaces(const QStringList &lines)
-{
-    QStringList out;
-    for (const QString &line : lines)
-        out << line.section(u'\t', 0, 0).trimmed() + u' ' + line.section(u'\t', -1);
-    return out;
-}
 
 } // namespace
 

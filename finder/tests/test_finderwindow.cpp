@@ -21,6 +21,7 @@
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
+using finder_test::namesAndPlaces;
 using finder_test::stampText;
 using finder_test::texts;
 using finder_test::Tree;
@@ -137,15 +138,6 @@ void scanContents(Machine &m)
     m.show(true);
     m.ui.thresholdBox->setValue(0);
     m.ui.contentsButton->click();
-}
-
-// A line as its name and its last field: enough to tell which file it stands for.
-QStringList namesAndPlaces(const QStringList &lines)
-{
-    QStringList out;
-    for (const QString &line : lines)
-        out << line.section(u'\t', 0, 0).trimmed() + u' ' + line.section(u'\t', -1);
-    return out;
 }
 
 const QDateTime stampA(QDate(1996, 3, 15), QTime(10, 42, 6));
