@@ -73,7 +73,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const long afterWalk = peakKb();
-    // The candidates as the finder's window makes them.
+    // The candidates as the finder's window makes them, from the sorted collection.
+    collection.sort();
     std::vector<std::vector<zv::ContentCandidate>> sets = zv::contentCandidates(collection, false);
     const double walked = clock.seconds();
     const long afterCandidates = peakKb();

@@ -100,14 +100,14 @@ int main(int argc, char **argv)
             rusage usage {};
             ::getrusage(RUSAGE_SELF, &usage);
             const auto *resultList = window.findChild<zv::TabListBox *>(QStringLiteral("resultList"));
-            const auto *collection = window.findChild<zv::TabListBox *>(QStringLiteral("collection"));
+            const zv::LineList &collection = window.collection();
             const std::size_t lines = resultList->count();
-            const std::size_t collected = collection->count();
+            const std::size_t collected = collection.count();
             const double peak = double(usage.ru_maxrss) * 1024.0;
             // What the two lists hold once the scan is over, and what the process holds
             // then once malloc gave back what it kept free.
-            const double stored = double(resultList->lines().recordBytes() + collection->lines().recordBytes()
-                + collection->lines().textBlockBytes());
+            const double stored
+                = double(resultList->lines().recordBytes() + collection.recordBytes() + collection.textBlockBytes());
             ::malloc_trim(0);
             const double held = residentBytes() - before;
             const auto perLine = [collected](double bytes) { return collected > 0 ? bytes / double(collected) : 0.0; };

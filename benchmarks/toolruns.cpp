@@ -80,7 +80,7 @@ FinderCounts runFinderScan(zv::FileServices &files,
         return {};
     times.walk = clock.stage();
     clock.restart();
-    collection.ensureSorted();
+    collection.sort();
     times.sort = clock.stage();
     clock.restart();
     if (duplicates)
@@ -112,6 +112,7 @@ std::size_t runDirHogScan(zv::FileServices &files,
         walk.walkMainDirectories();
     else
         walk.walkAllDirectories();
+    collection.sort();
     zv::copyReversed(collection, results);
     return results.count();
 }
@@ -131,7 +132,7 @@ std::size_t runModifiedFilesScan(
     if (!files.changeDir(rootOfC))
         return 0;
     walk.walk();
-    found.ensureSorted();
+    found.sort();
     return found.count();
 }
 

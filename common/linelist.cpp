@@ -294,6 +294,17 @@ int LineList::compare(const LineText &a, const LineText &b)
     return tie;
 }
 
+UnsortedListRead::UnsortedListRead()
+    : std::logic_error("A sorted list was read before its new lines were sorted.")
+{
+}
+
+void LineList::requireSorted() const
+{
+    if (!isSorted()) [[unlikely]]
+        throw UnsortedListRead();
+}
+
 LineList::LineList(Order order)
     : m_store(std::make_shared<LineStore>())
     , m_order(order)
@@ -397,7 +408,7 @@ bool LineList::addText(QByteArrayView utf8Text)
 
 bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t skip)
 {
-    other.ensureSorted();
+    other.requireSorted();
     if (index >= other.m_items.size() || m_items.size() >= m_capacity)
         return false;
     Item item = other.m_items[index];
@@ -454,7 +465,7 @@ QByteArrayView LineList::identityBytesOf(const Item &item) const
 
 bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView utf8Text)
 {
-    other.ensureSorted();
+    other.requireSorted();
     if (index >= other.m_items.size())
         return false;
     return pushCopy(other, other.m_items[index], utf8Text, wholeText);
@@ -462,7 +473,7 @@ bool LineList::addFrom(const LineList &other, std::size_t index, QByteArrayView 
 
 LineText LineList::utf8(std::size_t index) const
 {
-    ensureSorted();
+    requireSorted();
     if (index >= m_items.size())
         return {};
     return textOf(m_items[index]);
@@ -470,7 +481,7 @@ LineText LineList::utf8(std::size_t index) const
 
 bool LineList::hasEntry(std::size_t index) const
 {
-    ensureSorted();
+    requireSorted();
     return index < m_items.size() && m_items[index].dirId != noDir;
 }
 
@@ -509,7 +520,7 @@ std::size_t LineList::textBlockBytes() const
 
 void LineList::remove(std::size_t index)
 {
-    ensureSorted();
+    requireSorted();
     if (index >= m_items.size())
         return;
     m_textLines -= m_items[index].dirId == noDir ? 1 : 0;
@@ -521,7 +532,7 @@ void LineList::remove(std::size_t index)
 
 void LineList::removeRows(const std::vector<std::size_t> &rows)
 {
-    ensureSorted();
+    requireSorted();
     std::size_t kept = 0, next = 0;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (next < rows.size() && rows[next] == i) {
@@ -774,11 +785,11 @@ std::vector<std::uint32_t> sortedOrder(const TextOf &textOf, std::size_t count, 
 
 } // namespace
 
-bool LineList::sortUnless(const std::atomic<bool> *stop) const
+bool LineList::sortUnless(const std::atomic<bool> *stop)
 {
-    if (m_order != Order::Sorted || m_sortedCount == m_items.size())
+    if (isSorted())
         return true;
-    // Sort the lines added since the last read, then merge them into the ordered head.
+    // Sort the lines added since the last sort, then merge them into the ordered head.
     const std::size_t head = m_sortedCount, count = m_items.size() - head;
     const auto addedText = [this, added = m_items.data() + head](std::size_t i) { return textOf(added[i]); };
     const std::vector<std::uint32_t> order = sortedOrder(addedText, count, stop);
@@ -809,7 +820,7 @@ void LineList::takeAll(LineList &other)
 {
     if (&other == this)
         return;
-    other.ensureSorted();
+    other.requireSorted();
     if (other.m_store == m_store) {
         if (m_items.empty() && m_items.capacity() < other.m_items.size()) {
             m_items.swap(other.m_items);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace zv
@@ -66,6 +67,14 @@ public:
 
 private:
     QByteArrayView m_head, m_shared, m_tail;
+};
+
+// What a read of a Sorted list throws while it holds lines added since it was last
+// sorted: until then its rows are not the rows of the sorted list.
+class UnsortedListRead : public std::logic_error
+{
+public:
+    UnsortedListRead();
 };
 
 class LineList
@@ -122,6 +131,16 @@ public:
 
     std::size_t count() const { return m_items.size(); }
     bool isEmpty() const { return m_items.empty(); }
+    // A Sorted list takes its new lines at its end, and puts them in their places when
+    // its owner sorts it. Meanwhile every read of a line (its text, whether it has an
+    // entry, its path or identity, a copy of it, removing it) throws UnsortedListRead;
+    // its count stays readable. A list in insertion order is always sorted.
+    bool isSorted() const { return m_order == Order::Insertion || m_sortedCount == m_items.size(); }
+    void sort() { sortUnless(nullptr); }
+    // Sorts as sort() does, unless `stop` turns true meanwhile: then the lines stay as
+    // they were, unsorted, and it returns false.
+    bool sortUnless(const std::atomic<bool> *stop);
+
     // The line's text in its parts; text() joins them.
     LineText utf8(std::size_t index) const;
     QString text(std::size_t index) const { return utf8(index).toString(); }
@@ -141,14 +160,8 @@ public:
     // Counts remove() and clear() calls, so a view can tell that lines were only appended.
     std::uint64_t removalCount() const { return m_removals; }
 
-    // Sorted lists order the lines added since the last read; every reader calls it.
-    void ensureSorted() const { sortUnless(nullptr); }
-    // Sorts as ensureSorted() does, unless `stop` turns true meanwhile: then the lines
-    // stay as they were, unsorted, and it returns false.
-    bool sortUnless(const std::atomic<bool> *stop) const;
-
-    // Moves every line of `other` to the end of this list, leaving `other` empty. Lists
-    // sharing a text block move only their records.
+    // Moves every line of `other` (which must be sorted) to the end of this list,
+    // leaving `other` empty. Lists sharing a text block move only their records.
     void takeAll(LineList &other);
 
     // ASCII letters without case, ties by byte order.
@@ -182,6 +195,8 @@ private:
         QByteArrayView name,
         const FileIdentity &identity,
         bool showsDirectory);
+    // Throws UnsortedListRead unless the list is sorted.
+    void requireSorted() const;
     bool push(Item item);
     // Adds a copy of `other`'s item whose own text is `own`, kept in this list's block
     // with the name behind it.
@@ -195,8 +210,8 @@ private:
     std::shared_ptr<LineStore> m_store;
     Order m_order;
     std::size_t m_capacity = std::numeric_limits<std::size_t>::max();
-    mutable std::vector<Item> m_items;
-    mutable std::size_t m_sortedCount = 0; // items before this index are in order
+    std::vector<Item> m_items;
+    std::size_t m_sortedCount = 0; // of a Sorted list: items before this index are in order
     std::size_t m_textLines = 0; // items without entry
     std::uint64_t m_removals = 0;
 };

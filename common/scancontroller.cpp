@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <exception>
+#include <new>
 
 namespace zv
 {
@@ -29,6 +30,20 @@ QString clipboardText(const LineList &lines)
     }
     return QString::fromUtf8(text);
 }
+
+namespace
+{
+
+// What a step that threw tells the user: the exception's text, except for memory that
+// ran out, whose text ("std::bad_alloc") tells a user nothing.
+QString failureText(const std::exception &e)
+{
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("Out of memory.");
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
 
 ScanController::ScanController(Services &services, MessageService &messages, QWidget *window)
     : m_services(services)
@@ -78,7 +93,7 @@ ScanEnd ScanController::scan()
             m_steps.showTotals();
     } catch (const std::exception &e) {
         // Preparing or filling the list failed: told in the window, which stays usable.
-        m_messages.error(QString::fromUtf8(e.what()));
+        m_messages.error(failureText(e));
         end = ScanEnd::Failed;
     }
     setBusy(false);
@@ -152,7 +167,7 @@ ScanEnd ScanController::walkDrives()
             if (m_steps.walkFailure)
                 failure = m_steps.walkFailure();
         } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
+            failure = failureText(e);
         }
         if (!failure.isEmpty()) {
             m_messages.error(failure);

@@ -170,7 +170,9 @@ QVariant LineListModel::data(const QModelIndex &index, int role) const
     if ((role != Qt::DisplayRole && !spoken) || !index.isValid() || index.row() >= m_shown)
         return {};
     const std::size_t row = std::size_t(index.row());
-    if (row >= m_lines.count()) // removed behind the model's back, not yet announced
+    // Removed behind the model's back, or added to a sorted list and not yet put in their
+    // places: not yet announced.
+    if (row >= m_lines.count() || !m_lines.isSorted())
         return {};
     return spoken ? namedFields(m_lines.text(row), m_columnNames) : m_lines.text(row);
 }
@@ -195,6 +197,7 @@ void LineListModel::changed()
 void LineListModel::flush()
 {
     m_flushQueued = false;
+    m_lines.sort(); // a sorted list's new lines go to their places
     const int count = int(std::min<std::size_t>(m_lines.count(), std::numeric_limits<int>::max()));
     const bool removed = m_lines.removalCount() != m_removalsShown;
     if (!removed && count == m_shown)

@@ -42,7 +42,8 @@ public:
 
     // Announces lines added or removed behind the model's back (by code that works on
     // lines() directly): changed() once the event loop runs and the interval above has
-    // passed, flush() at once (as when a walk ends).
+    // passed, flush() at once (as when a walk ends). A sorted list is sorted then; its
+    // rows show nothing until it is.
     void changed();
     void flush();
     // The column names a screen reader says before each field of a row.

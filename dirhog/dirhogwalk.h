@@ -48,7 +48,8 @@ bool addAbortLine(LineList &sorted);
 
 // Appends the collection's lines to `visible` from the last to the first, without their
 // keys: the biggest byte total first, lines of equal totals in the reverse of their text
-// order. `visible` must share the collection's text block (LineList::shareStoreWith).
+// order. The collection must be sorted, and `visible` must share its text block
+// (LineList::shareStoreWith).
 void copyReversed(const LineList &sorted, LineList &visible);
 
 class DirHogWalk

@@ -84,11 +84,8 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
 
     // The collection shares the visible list's text block, so copying a line between
     // them copies only its record.
-    m_collection = new TabListBox(this, LineList::Order::Sorted);
-    m_collection->setObjectName(QStringLiteral("collection"));
-    m_collection->hide();
-    m_resultList->lines().shareStoreWith(m_collection->lines());
-    m_collection->lines().setCapacity(collectionCapacity);
+    m_resultList->lines().shareStoreWith(m_collection);
+    m_collection.setCapacity(collectionCapacity);
 
     auto *statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
@@ -109,7 +106,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     layout->addWidget(statusBar);
 
     m_walk = std::make_unique<DirHogWalk>(
-        services.files, m_messages, services.pump, m_collection->lines(), scanController().abortFlag());
+        services.files, m_messages, services.pump, m_collection, scanController().abortFlag());
     m_walk->setProgress([this](const DirPlace &dir) { scanController().showDirectory(dir); });
 
     scanController().setWidgets({
@@ -127,7 +124,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         .walkDrive = [this](QChar) { walkDrive(); },
         // Keyed into the collection, so that it is listed first unless some directory
         // has a size of six digits or more.
-        .addAbortLine = [this] { zv::addAbortLine(m_collection->lines()); },
+        .addAbortLine = [this] { zv::addAbortLine(m_collection); },
         .fillResultList = [this] { fillResultList(); },
         .showTotals = [this] { showTotals(); },
         // A single line is only a root with its own files, or the abort line.
@@ -149,7 +146,7 @@ DirHogWindow::~DirHogWindow() = default;
 
 void DirHogWindow::setCollectionCapacity(std::size_t lines)
 {
-    m_collection->lines().setCapacity(lines);
+    m_collection.setCapacity(lines);
 }
 
 void DirHogWindow::aboutToShow()
@@ -194,7 +191,7 @@ void DirHogWindow::scan(bool mainDirs)
 void DirHogWindow::prepareScan()
 {
     m_resultList->clear();
-    m_collection->clear();
+    m_collection.clear();
     m_walk->setDecimalSeparator(RegionalSettings::active().decimalSeparator);
     m_walk->setIncludeHidden(m_services.settings.includeHidden);
     m_walk->setDiskUsage(m_services.settings.diskUsage);
@@ -217,7 +214,8 @@ void DirHogWindow::walkDrive()
 
 void DirHogWindow::fillResultList()
 {
-    copyReversed(m_collection->lines(), m_resultList->lines());
+    m_collection.sort();
+    copyReversed(m_collection, m_resultList->lines());
     m_resultList->lineModel()->flush();
 }
 

@@ -5,6 +5,7 @@
 // of a listed directory or moves it to the trash, prints the list and copies it to the
 // clipboard.
 
+#include "common/linelist.h"
 #include "common/toolwindow.h"
 
 #include <QList>
@@ -72,13 +73,14 @@ private:
     DrivePanel *m_drivePanel;
     DriveSource *m_driveSource;
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
-    TabListBox *m_collection; // hidden: the walks' sorted collection
     ResultListMenu *m_listMenu; // the result list's context menu
     StatusPanel *m_scanStatus; // the directory being read, then the count
     BusyIndicator *m_busyIndicator;
 
     bool m_mainDirs = false; // of the scan running
     bool m_diskUsage = false; // whether the list's totals are disk usage
+    // The walks' lines, keyed by their totals; the result list shows them in reverse.
+    LineList m_collection {LineList::Order::Sorted};
     std::unique_ptr<DirHogWalk> m_walk;
 };
 

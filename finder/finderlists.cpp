@@ -74,7 +74,6 @@ void findDuplicates(const LineList &collection,
     const std::atomic<bool> *stop)
 {
     const auto keyOf = [exactMatch](const LineText &line) { return exactMatch ? exactKey(line) : nameKey(line); };
-    collection.ensureSorted(); // before several threads read it
     const std::size_t n = collection.count();
     const std::size_t before = results.count() - resultCount(results); // the abort line, if any
     // The lines lie in the text block in the order they were found, not in this one:

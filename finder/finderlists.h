@@ -1,7 +1,8 @@
 #pragma once
 // Turns the sorted collection of the walk into the visible result list: the duplicate
 // groups, or every file hog biggest (or newest) first. Both work on the text of the
-// lines alone and copy each line's entry along with its text.
+// lines alone and copy each line's entry along with its text; the collection must be
+// sorted first.
 
 #include "common/abortline.h"
 #include "common/linelist.h"

@@ -4,13 +4,13 @@
 #include "common/drivepanel.h"
 #include "common/entrytexts.h"
 #include "common/listmenu.h"
-#include "common/offthread.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwidgets.h"
 #include "finder/finderactions.h"
 #include "finder/finderlists.h"
 #include "finder/finderwalk.h"
+#include "finder/resultfill.h"
 #include "platform/filecontent.h"
 
 #include <QCheckBox>
@@ -75,6 +75,7 @@ void ArrowSpinBox::focusOutEvent(QFocusEvent *event)
 
 FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     : ToolWindow(services, launcher)
+    , m_fill(services.files, [this](const QString &text) { m_scanStatus->setText(text); })
 {
     setObjectName(QStringLiteral("finderWindow"));
     resize(640, 406);
@@ -148,13 +149,10 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
 
     m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
 
-    m_collection = new TabListBox(this, LineList::Order::Sorted);
-    m_collection->setObjectName(QStringLiteral("collection"));
-    m_collection->hide();
     // The result list copies lines from the collection: sharing one text block makes a
     // copy cost a record, not the text again.
-    m_resultList->lines().shareStoreWith(m_collection->lines());
-    m_collection->lines().setCapacity(FinderWalk::defaultCapacity);
+    m_resultList->lines().shareStoreWith(m_collection);
+    m_collection.setCapacity(FinderWalk::defaultCapacity);
 
     m_statusBar = new QFrame(this);
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
@@ -191,8 +189,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &FinderWindow::deleteOnDoubleClick);
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &FinderWindow::moveSelectedFilesToTrash);
 
-    m_walk = std::make_unique<FinderWalk>(services.files, m_messages, services.pump, services.searchPath,
-        m_collection->lines(), scanController().abortFlag());
+    m_walk = std::make_unique<FinderWalk>(
+        services.files, m_messages, services.pump, services.searchPath, m_collection, scanController().abortFlag());
     m_walk->setProgress(
         {[this](const DirPlace &dir) { scanController().showDirectory(dir); }, [this] { m_scanStatus->clear(); }});
 
@@ -220,7 +218,7 @@ FinderWindow::~FinderWindow() = default;
 
 void FinderWindow::setCollectionCapacity(std::size_t lines)
 {
-    m_collection->lines().setCapacity(lines);
+    m_collection.setCapacity(lines);
 }
 
 void FinderWindow::aboutToShow()
@@ -233,7 +231,7 @@ void FinderWindow::aboutToShow()
     m_confirmDeletionsBox->setChecked(true);
     m_quietSelection = true;
     m_resultList->clear();
-    m_collection->clear();
+    m_collection.clear();
     m_contentGuard.clear();
     m_quietSelection = false;
     m_scanStatus->clear();
@@ -328,7 +326,7 @@ void FinderWindow::prepareScan()
         m_wildCard = m_patternBox->currentText();
     m_quietSelection = true;
     m_resultList->clear();
-    m_collection->clear();
+    m_collection.clear();
     m_contentGuard.clear();
     m_quietSelection = false;
     m_threshold = m_thresholdBox->value();
@@ -351,84 +349,20 @@ void FinderWindow::prepareScan()
 
 void FinderWindow::fillResultList()
 {
-    // Also after an abort: what was collected is grouped or ordered all the same. The
-    // sort, the grouping and the reading of contents run off the GUI thread into lists
-    // of their own that share the text block, so the window answers meanwhile; neither
-    // the collection nor the result list is touched on the GUI thread until that work
-    // is over.
-    LineList filled(LineList::Order::Insertion, m_collection->lines());
-    const LineList &collection = m_collection->lines();
-    const bool exactMatch = m_exactMatch, byAge = m_sortByAgeBox->isChecked(), duplicates = m_dupMode;
-    const bool byContents = duplicates && m_byContents;
-    const bool confirmExact = duplicates && exactMatch && !byContents && m_services.settings.confirmExactByContent;
-    std::atomic<std::size_t> listed = 0;
-    DuplicateCount count([this](const QString &text) { m_scanStatus->setText(text); });
-    // The drive roots are opened only for a scan that reads contents.
-    const std::optional<ContentReader> reader
-        = byContents || confirmExact ? std::optional(m_services.files.contentReader()) : std::nullopt;
-    ContentProgress progress;
-    std::vector<ContentGroup> groups;
-    m_fillStop = false;
-    m_filling = true;
-    const auto fill = [&] {
-        if (!collection.sortUnless(&m_fillStop))
-            return;
-        if (byContents) {
-            groups = findIdenticalContents(
-                *reader, hostPathsOf(collection), contentCandidates(collection, false), m_fillStop, progress);
-        } else if (duplicates) {
-            findDuplicates(
-                collection, filled, exactMatch,
-                [&listed](std::size_t n) { listed.store(n, std::memory_order_relaxed); }, &m_fillStop);
-            if (confirmExact && !m_fillStop)
-                groups = findIdenticalContents(
-                    *reader, hostPathsOf(filled), contentCandidates(filled, true), m_fillStop, progress);
-        } else {
-            reSort(collection, filled, byAge, &m_fillStop);
-        }
-    };
-    const auto showProgress = [&] {
-        const std::int64_t toRead = progress.bytesToRead.load(std::memory_order_relaxed);
-        if ((byContents || confirmExact) && toRead > 0)
-            m_scanStatus->setText(contentProgressText(progress.bytesRead.load(std::memory_order_relaxed), toRead));
-        else if (duplicates)
-            count.listed(listed.load(std::memory_order_relaxed));
-    };
-    try {
-        runWhileEventsRun(fill, showProgress);
-    } catch (...) {
-        m_filling = false;
-        throw;
-    }
-    m_filling = false;
-    if (m_abortLineWaits) {
-        m_abortLineWaits = false;
-        m_resultList->addText(QString::fromLatin1(abortLineText));
-    }
-    if (byContents || confirmExact) {
-        const LineList &from = byContents ? collection : filled;
-        listContentGroups(from, groups, m_resultList->lines(), confirmExact);
-        m_contentGuard.setGroups(from, groups);
-    } else {
-        m_resultList->lines().takeAll(filled);
-    }
-    if (duplicates) {
-        count.listed(resultCount(m_resultList->lines()));
-        count.finish();
-    }
+    m_fill.fill(m_collection, m_resultList->lines(), m_contentGuard,
+        {.duplicates = m_dupMode,
+            .exactMatch = m_exactMatch,
+            .byContents = m_byContents,
+            .confirmExactByContent = m_services.settings.confirmExactByContent,
+            .byAge = m_sortByAgeBox->isChecked()});
     m_resultList->lineModel()->flush();
 }
 
 void FinderWindow::addAbortLine()
 {
-    if (!m_filling) {
+    // While the lists are being filled on another thread, the line waits for that to end.
+    if (!m_fill.stopForAbortLine())
         m_resultList->addText(QString::fromLatin1(abortLineText));
-        return;
-    }
-    // The lists are being filled on another thread: the grouping stops soon, and the
-    // line is added once it has.
-    m_fillStop = true;
-    m_abortLineWaits = true;
 }
 
 void FinderWindow::showTotals()

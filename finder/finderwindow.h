@@ -4,11 +4,12 @@
 // before each show.
 
 #include "common/deletefiles.h"
+#include "common/linelist.h"
 #include "common/toolwindow.h"
 #include "finder/contentlists.h"
+#include "finder/resultfill.h"
 
 #include <QSpinBox>
-#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -59,6 +60,8 @@ public:
 
     // The most lines a scan collects before it stops with the capacity warning.
     void setCollectionCapacity(std::size_t lines);
+    // The walk's collection, as the last scan left it.
+    const LineList &collection() const { return m_collection; }
 
     // Set by Abort and by the capacity stop; cleared by the next scan.
     bool abortFlagSet() const { return scanController().abortFlagSet(); }
@@ -111,7 +114,6 @@ private:
     QPushButton *m_printButton;
     QPushButton *m_clipboardButton;
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
-    TabListBox *m_collection; // hidden: the walk's sorted collection
     ResultListMenu *m_listMenu; // the result list's context menu
     QFrame *m_statusBar;
     StatusPanel *m_selectionStatus; // the directory being read, then the selection count
@@ -128,11 +130,9 @@ private:
     QString m_wildCard = QStringLiteral("*.*");
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
-    // While the collection is sorted and grouped off the GUI thread: Abort raises the
-    // stop flag, and the abort line waits until that work is over.
-    bool m_filling = false;
-    std::atomic<bool> m_fillStop = false;
-    bool m_abortLineWaits = false;
+    ResultFill m_fill; // lists what the walk collected
+    // The walk's lines, sorted for the fill; the result list copies its lines from them.
+    LineList m_collection {LineList::Order::Sorted};
     std::unique_ptr<FinderWalk> m_walk; // made once the collection exists
 };
 

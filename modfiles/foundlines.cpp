@@ -107,7 +107,7 @@ void FoundLines::moveToList()
         lines.addFrom(m_found, i);
     m_found.clear();
     updateRoom();
-    lines.ensureSorted();
+    lines.sort();
     m_list.lineModel()->flush();
 
     if (current) {

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void lineWithoutEntry();
     void removeAndClear();
     void stoppedSortLeavesLinesAsTheyWere();
+    void readOfUnsortedListIsRefused_data();
+    void readOfUnsortedListIsRefused();
     void takeAllMovesLines_data();
     void takeAllMovesLines();
     void lineTextAcrossParts();
@@ -85,13 +87,14 @@ void TestLineList::sortedOrder()
     LineList list(LineList::Order::Sorted);
     QVERIFY(list.addText(QByteArrayView(second)));
     QVERIFY(list.addText(QByteArrayView(first)));
+    list.sort();
     QCOMPARE(list.utf8(0).toByteArray(), first);
     QCOMPARE(list.utf8(1).toByteArray(), second);
 }
 
 void TestLineList::sortedMatchesPlainOrderAcrossBatches()
 {
-    // Lines arrive in batches with reads between them, so sorted tails are merged
+    // Lines arrive in batches with sorts between them, so sorted tails are merged
     // into an ordered head again and again. Many share long beginnings that differ
     // only in case, as lines of one directory or one size do. The last batch is big
     // enough to be sorted in parts on several threads.
@@ -108,7 +111,8 @@ void TestLineList::sortedMatchesPlainOrderAcrossBatches()
             expected.push_back(line);
             QVERIFY(list.addText(line));
         }
-        QVERIFY(LineList::compare(list.utf8(0), list.utf8(list.count() - 1)) <= 0); // a read orders them
+        list.sort();
+        QVERIFY(LineList::compare(list.utf8(0), list.utf8(list.count() - 1)) <= 0);
     }
     std::stable_sort(expected.begin(), expected.end(), referenceLess);
     QCOMPARE(list.count(), expected.size());
@@ -123,6 +127,7 @@ void TestLineList::equalLinesAreKept()
     for (std::uint64_t inode = 1; inode <= 3; ++inode)
         QVERIFY(list.add("same", dir, "f" + QByteArray::number(inode), FileIdentity {1, inode, 0, 0}));
     QVERIFY(list.addText("other"));
+    list.sort();
     QCOMPARE(texts(list), QStringList({"other", "same", "same", "same"}));
     QCOMPARE(list.identity(1).inode, 1u);
     QCOMPARE(list.identity(3).inode, 3u);
@@ -155,6 +160,7 @@ void TestLineList::copyWithSkipKeepsEntry()
     QVERIFY(sorted.add("0002000\tbig.iso", dir, "big.iso", big));
     QVERIFY(sorted.add("0000010\tsmall.txt", dir, "small.txt", small));
     QVERIFY(sorted.addText("0000000 tail"));
+    sorted.sort();
 
     for (std::size_t i = 0; i < sorted.count(); ++i)
         QVERIFY(shown.addFrom(sorted, i, 8));
@@ -230,6 +236,7 @@ void TestLineList::removeAndClear()
     const std::uint32_t dir = list.addDirectory("/d");
     for (const char *name : {"c", "a", "d", "b"})
         QVERIFY(list.add(name, dir, name, {}));
+    list.sort();
     const std::uint64_t removals = list.removalCount();
     list.remove(1); // "b" of the sorted lines
     QCOMPARE(texts(list), QStringList({"a", "c", "d"}));
@@ -237,6 +244,7 @@ void TestLineList::removeAndClear()
     list.remove(3); // no such line
     QCOMPARE(list.count(), std::size_t(3));
     QVERIFY(list.addText("bb"));
+    list.sort();
     QCOMPARE(texts(list), QStringList({"a", "bb", "c", "d"}));
     QCOMPARE(list.textLineCount(), std::size_t(1));
     list.removeRows({1, 2});
@@ -250,6 +258,7 @@ void TestLineList::removeAndClear()
     QVERIFY(list.removalCount() > removals);
     const std::uint32_t again = list.addDirectory("/e");
     QVERIFY(list.add("z", again, "z", {}));
+    list.sort();
     QCOMPARE(list.hostPath(0), QByteArray("/e/z"));
 }
 
@@ -263,13 +272,84 @@ void TestLineList::stoppedSortLeavesLinesAsTheyWere()
     }
     const std::atomic<bool> stop = true;
     QVERIFY(!list.sortUnless(&stop));
-    // Nothing moved; the next reader sorts them all.
+    // Nothing moved, and the lines cannot be read until a sort has run to its end.
     std::sort(added.begin(), added.end());
     QCOMPARE(list.count(), std::size_t(added.size()));
+    QVERIFY(!list.isSorted());
+    QVERIFY_THROWS_EXCEPTION(zv::UnsortedListRead, list.utf8(0));
     const std::atomic<bool> go = false;
     QVERIFY(list.sortUnless(&go));
     for (std::size_t i = 0; i < list.count(); ++i)
         QCOMPARE(list.utf8(i).toByteArray(), added[qsizetype(i)]);
+}
+
+void TestLineList::readOfUnsortedListIsRefused_data()
+{
+    // Each way of reading a line, or of taking one by its row; the plain build, whose
+    // assertions are off, refuses them as well.
+    QTest::addColumn<int>("read");
+    QTest::newRow("text") << 0;
+    QTest::newRow("whether it has an entry") << 1;
+    QTest::newRow("host path") << 2;
+    QTest::newRow("identity") << 3;
+    QTest::newRow("copy of a line") << 4;
+    QTest::newRow("copy of a line, shown as another text") << 5;
+    QTest::newRow("taking all lines") << 6;
+    QTest::newRow("removing a line") << 7;
+    QTest::newRow("removing rows") << 8;
+}
+
+void TestLineList::readOfUnsortedListIsRefused()
+{
+    QFETCH(int, read);
+    // A sorted head and one line added after it: row 0 of the unsorted list would be
+    // "m", row 0 of the sorted one "a".
+    LineList list(LineList::Order::Sorted);
+    LineList other(LineList::Order::Insertion, list);
+    const std::uint32_t dir = list.addDirectory("/d");
+    QVERIFY(list.add("m", dir, "m", FileIdentity {1, 2, 3, 4}));
+    list.sort();
+    QVERIFY(list.add("a", dir, "a", FileIdentity {1, 5, 3, 4}));
+    QVERIFY(!list.isSorted());
+    const auto readOnce = [&] {
+        switch (read) {
+        case 0:
+            return list.utf8(0).size();
+        case 1:
+            return qsizetype(list.hasEntry(0));
+        case 2:
+            return list.hostPath(0).size();
+        case 3:
+            return qsizetype(list.identity(0).inode);
+        case 4:
+            return qsizetype(other.addFrom(list, 0));
+        case 5:
+            return qsizetype(other.addFrom(list, 0, "shown"));
+        case 6:
+            other.takeAll(list);
+            return qsizetype(other.count());
+        case 7:
+            list.remove(0);
+            return qsizetype(list.count());
+        default:
+            list.removeRows({0});
+            return qsizetype(list.count());
+        }
+    };
+    QVERIFY_THROWS_EXCEPTION(zv::UnsortedListRead, readOnce());
+    // Refused before anything changed: both lists hold what they held.
+    QCOMPARE(list.count(), std::size_t(2));
+    QVERIFY(other.isEmpty());
+    // The owner sorts, and the same read gets the line the sorted list shows first.
+    list.sort();
+    QVERIFY(list.isSorted());
+    readOnce();
+    if (read >= 4 && read <= 6)
+        QCOMPARE(other.hostPath(0), QByteArray("/d/a"));
+    else if (read >= 7)
+        QCOMPARE(texts(list), QStringList {"m"});
+    else
+        QCOMPARE(list.hostPath(0), QByteArray("/d/a"));
 }
 
 void TestLineList::takeAllMovesLines_data()
@@ -457,6 +537,7 @@ void TestLineList::sortedAcrossParts()
             QVERIFY(list.addText(expected.back()));
         }
     }
+    list.sort();
     std::stable_sort(expected.begin(), expected.end(), referenceLess);
     QCOMPARE(list.count(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)

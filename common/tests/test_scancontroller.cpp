@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <new>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -403,6 +404,17 @@ void TestScanController::walkFailureEndsTheScan()
     m.scan();
     QCOMPARE(m.messages.texts(), QStringList {u"'2/30/96' is not a valid date"_s});
     QVERIFY(w.printButton->isHidden());
+
+    // Memory that runs out is told in words of the program's own.
+    m.messages.clear();
+    w.scanController().setSteps({
+        .prepare = [&w] { w.resultList->clear(); },
+        .walkDrive = [](QChar) { throw std::bad_alloc(); },
+    });
+    m.scan();
+    QCOMPARE(m.messages.texts(), QStringList {u"Out of memory."_s});
+    QCOMPARE(m.messages.asked().front().kind, MsgKind::Error);
+    QCOMPARE(w.lastEnd, ScanEnd::Failed);
 
     // A failure told as a value ends the scan the same way, after the drive it came on.
     m.messages.clear();

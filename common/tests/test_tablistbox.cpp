@@ -229,6 +229,13 @@ void TestTabListBox::sortedListShowsSortedRows()
     QTRY_COMPARE(box.model()->rowCount(), 6);
     QCOMPARE(shownRows(box), QStringList({" c", "10", "A", "a", "B", "b"}));
 
+    // A line added behind the model's back: until it is in its place no row shows a
+    // line, rather than another line than the one it stood for.
+    QVERIFY(box.lines().addText("0"));
+    QCOMPARE(shownRows(box), QStringList({"", "", "", "", "", ""}));
+    box.lineModel()->flush();
+    QCOMPARE(shownRows(box), QStringList({" c", "0", "10", "A", "a", "B", "b"}));
+
     box.clear();
     QCOMPARE(box.model()->rowCount(), 0);
 }

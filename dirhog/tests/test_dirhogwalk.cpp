@@ -39,6 +39,7 @@ struct WalkRun {
             walk.walkAllDirectories();
         else
             walk.walkMainDirectories();
+        lb2.sort(); // as the window sorts the collection
         zv::LineList lb(zv::LineList::Order::Insertion, lb2);
         zv::copyReversed(lb2, lb);
         QStringList lines;

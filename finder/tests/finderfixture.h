@@ -64,4 +64,13 @@ inline QStringList texts(const zv::LineList &lines)
     return out;
 }
 
+// A line as its name and its last field: enough to tell which file it stands for.
+inline QStringList namesAndPlaces(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        out << line.section(u'\t', 0, 0).trimmed() + u' ' + line.section(u'\t', -1);
+    return out;
+}
+
 } // namespace finder_test

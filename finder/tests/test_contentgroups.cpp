@@ -95,6 +95,7 @@ public:
         walk.setSettings(settings);
         if (files.changeDir(u"C:\\"_s))
             walk.walk(0);
+        lines.sort();
     }
 
     // Every line, as one set or as the sets named (each a list of relative names).

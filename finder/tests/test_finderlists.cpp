@@ -15,6 +15,7 @@ void fill(LineList &list, const QStringList &lines)
 {
     for (const QString &line : lines)
         list.addText(line);
+    list.sort();
 }
 
 // A duplicate-mode line of a name, size text, stamp text and directory.
@@ -132,7 +133,7 @@ void TestFinderLists::bigListGroupsAsOnePass()
         for (int k = 0; k < size; ++k, ++made)
             lbList.addText(line(g % 2 == 0 && k % 3 == 2 ? name.toUpper() : name, made));
     }
-    lbList.ensureSorted();
+    lbList.sort();
     // What one pass over the sorted lines gives: each run of two lines or more whose
     // names are byte for byte the same.
     // The count is told from each group's second line on, so it shows where groups begin.
@@ -180,6 +181,7 @@ void TestFinderLists::duplicateCountTexts()
         lbList.addText(u"same          \t%1"_s.arg(i));
     for (int i = 0; i < singles; ++i)
         lbList.addText(u"single%1\t1"_s.arg(i));
+    lbList.sort();
     // The abort line stands first and is not counted.
     lbFiles.addText(zv::abortLineText);
     QStringList told;
@@ -259,7 +261,7 @@ void TestFinderLists::stopEndsTheOrdering()
                 : step == 1      ? size
                                  : u"199001010100\t"_s + size);
     }
-    lbList.ensureSorted();
+    lbList.sort();
     const auto order = [&](const std::atomic<bool> &stop) {
         if (step == 0)
             zv::findDuplicates(lbList, lbFiles, false, {}, &stop);

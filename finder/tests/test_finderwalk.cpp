@@ -43,6 +43,7 @@ struct Walk {
         if (!files.changeDir(u"C:\\"_s))
             return {u"cannot open C:"_s};
         walk.walk(threshold);
+        lbList.sort(); // as the window sorts the collection
         return texts(lbList);
     }
 

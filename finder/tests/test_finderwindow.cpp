@@ -21,6 +21,7 @@
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
+using finder_test::namesAndPlaces;
 using finder_test::stampText;
 using finder_test::texts;
 using finder_test::Tree;
@@ -51,7 +52,6 @@ struct Widgets {
         , printButton(child<QPushButton>(w, "printButton"))
         , clipboardButton(child<QPushButton>(w, "clipboardButton"))
         , resultList(child<zv::TabListBox>(w, "resultList"))
-        , collection(child<zv::TabListBox>(w, "collection"))
         , selectionStatus(child<zv::StatusPanel>(w, "selectionStatus"))
         , scanStatus(child<zv::StatusPanel>(w, "scanStatus"))
     {
@@ -74,7 +74,6 @@ struct Widgets {
     QPushButton *printButton;
     QPushButton *clipboardButton;
     zv::TabListBox *resultList;
-    zv::TabListBox *collection;
     zv::StatusPanel *selectionStatus;
     zv::StatusPanel *scanStatus;
 };
@@ -139,15 +138,6 @@ void scanContents(Machine &m)
     m.show(true);
     m.ui.thresholdBox->setValue(0);
     m.ui.contentsButton->click();
-}
-
-// A line as its name and its last field: enough to tell which file it stands for.
-QStringList namesAndPlaces(const QStringList &lines)
-{
-    QStringList out;
-    for (const QString &line : lines)
-        out << line.section(u'\t', 0, 0).trimmed() + u' ' + line.section(u'\t', -1);
-    return out;
 }
 
 const QDateTime stampA(QDate(1996, 3, 15), QTime(10, 42, 6));
@@ -491,8 +481,8 @@ void TestFinderWindow::abortAfterFilesWereFound()
     const Widgets &ui = m.ui;
     ui.thresholdBox->setValue(0);
     QTimer press;
-    QObject::connect(&press, &QTimer::timeout, &f, [&ui] {
-        if (ui.collection->count() > 0 && ui.abortButton->isVisible())
+    QObject::connect(&press, &QTimer::timeout, &f, [&f, &ui] {
+        if (f.collection().count() > 0 && ui.abortButton->isVisible())
             ui.abortButton->click();
     });
     press.start(0);

@@ -52,6 +52,7 @@ struct Walk {
         if (!files.changeDir(u"C:\\"_s))
             return {u"cannot open C:"_s};
         walk.walk();
+        lbFiles.sort(); // as the window sorts its list
         return texts(lbFiles);
     }
 
