@@ -8,7 +8,7 @@
 #include "common/tests/toolwindowtest.h"
 #include "finder/finderwindow.h"
 #include "finder/tests/finderfixture.h"
-#include "platform/filecontent.h"
+#include "platform/processsetup.h"
 
 #include <QPushButton>
 #include <QTest>
