@@ -330,7 +330,7 @@ MsgAnswer Round::chooseAnswer(const Question &q)
     // goes on without asking, and its files go as they are when it reaches them.
     const int roll = m_rng.below(100);
     const int yes = q.role == Role::Attribute ? 85 : 90;
-    if (q.buttons == MsgButtons::YesNoCancelYesToAll && roll < 5)
+    if (q.buttons == MsgButtons::YesNoCancelYesToAll && roll < 8)
         return MsgAnswer::YesToAll;
     return roll < yes ? MsgAnswer::Yes : roll < yes + (100 - yes) / 2 ? MsgAnswer::No : MsgAnswer::Cancel;
 }
@@ -466,6 +466,7 @@ RoundResult Round::result() const
     result.questions = int(m_record.questions.size());
     result.removals = m_oracle.removals();
     result.aheadInDeletion = m_aheadAfter > m_aheadBefore;
+    result.yesToAll = m_record.yesToAll() != nullptr;
     result.changesMade = m_changes.madeCount();
     QString report = describe();
     const auto tell = [&report](const char *heading, const std::vector<Violation> &found) {
