@@ -156,6 +156,11 @@ QString attributeQuestion(const QString &dosPath, std::uint8_t bit)
     return text + QStringLiteral("delete this file and continue deleting other files? ");
 }
 
+QString attributeQuestionNote()
+{
+    return QStringLiteral("No or Cancel: keep this file and stop deleting.");
+}
+
 RemoveResult askAndDeleteFile(
     const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters)
 {
@@ -194,8 +199,18 @@ RemoveResult askAndDeleteFile(
     if (!asked || asked->identity != listed)
         return RemoveResult::Failed;
 
-    // Every set bit gets its question, also after a refusal. An answer changes nothing on
-    // the disk: the file's mode belongs to every name of it, outside the tree too.
+    // After a Yes to All the file goes as it is now, as though its questions had just
+    // been asked and answered Yes.
+    if (counters.yesToAll && (asked->attr & questioned)) {
+        if (!deleteAsAsked(*asked))
+            return RemoveResult::Failed;
+        ++counters.filesByYesToAll;
+        return RemoveResult::Removed;
+    }
+
+    // Every set bit gets its question, also after a refusal, until a Yes to All answers
+    // the rest. An answer changes nothing on the disk: the file's mode belongs to every
+    // name of it, outside the tree too.
     bool refused = false;
     bool movedAway = false;
     QString path; // made for the first question only
@@ -208,9 +223,10 @@ RemoveResult askAndDeleteFile(
                 path += QLatin1Char('\\');
             path += entry.displayName();
         }
-        const bool yes = messages.ask(MsgKind::Confirmation, MsgButtons::YesNoCancel, attributeQuestion(path, bit))
-            == MsgAnswer::Yes;
-        refused = refused || !yes;
+        const MsgAnswer answer = messages.ask(MsgKind::Confirmation, MsgButtons::YesNoCancelYesToAll,
+            attributeQuestion(path, bit), attributeQuestionNote());
+        counters.yesToAll = counters.yesToAll || answer == MsgAnswer::YesToAll;
+        refused = refused || !(answer == MsgAnswer::Yes || answer == MsgAnswer::YesToAll);
         // An answer can take minutes: the directory may have been moved away meanwhile,
         // or the file replaced or given other attributes. Then nothing more is asked or
         // done about it, but a No still stops the whole deletion.
@@ -218,7 +234,7 @@ RemoveResult askAndDeleteFile(
             movedAway = true;
             break;
         }
-        if (files.entryStatus(entry.name()) != asked)
+        if (files.entryStatus(entry.name()) != asked || counters.yesToAll)
             break;
     }
     if (refused) {

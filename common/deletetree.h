@@ -40,6 +40,11 @@ struct DeleteCounters {
     // Set when the directory being emptied was moved or replaced while a question about
     // one of its files was open; the deletion leaves it alone from there on.
     bool movedAway = false;
+    // Set when the user answers Yes to All: every further attribute question of this
+    // deletion counts as answered Yes, about the file as it is when the deletion gets to it.
+    bool yesToAll = false;
+    // Of the files deleted, those that went without a question of their own because of it.
+    std::int64_t filesByYesToAll = 0;
 };
 
 // Deletes the directory `dir` with everything in it, then the directory itself. Clears
@@ -70,8 +75,10 @@ RemoveResult deleteTree(
 // question was refused deletes the file, while it is still the file that was listed
 // with the attributes it was asked about. No answer changes the file's mode: a kept file
 // stays exactly as it was. The file is counted, with the bytes freed, only when it was
-// deleted. A refusal sets cancelled; a directory moved away while a question was open
-// sets movedAway.
+// deleted. A refusal (No or Cancel) sets cancelled; a directory moved away while a
+// question was open sets movedAway. A Yes to All sets yesToAll, which answers this
+// file's further questions and those of every later file: such a file goes without
+// being asked, with the attributes it has when it is reached.
 RemoveResult askAndDeleteFile(
     const DirEntry &entry, FileServices &files, MessageService &messages, DeleteCounters &counters);
 
@@ -84,5 +91,8 @@ bool removeEmptyDirectory(
 // The question asked before deleting the file at `dosPath` that has the attribute `bit`
 // (faReadOnly, faHidden or faSysFile).
 QString attributeQuestion(const QString &dosPath, std::uint8_t bit);
+
+// The informative text under each attribute question: what No and Cancel do.
+QString attributeQuestionNote();
 
 } // namespace zv

@@ -100,9 +100,12 @@ std::vector<std::size_t> deleteListedDirectory(
     QString note;
     if (result != RemoveResult::Removed)
         note = result == RemoveResult::Declined ? cancelledNote : failedNote;
-    messages.notice(QStringLiteral("Deleted ") + QString::number(counters.files)
+    QString summary = QStringLiteral("Deleted ") + QString::number(counters.files)
         + QStringLiteral(" files for a savings of ") + QString::number(counters.bytes) + QStringLiteral(" bytes.")
-        + note);
+        + note;
+    if (counters.filesByYesToAll > 0)
+        summary += QStringLiteral("\r%1 files deleted by Yes to All.").arg(counters.filesByYesToAll);
+    messages.notice(summary);
     return gone;
 }
 

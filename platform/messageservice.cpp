@@ -1,5 +1,6 @@
 #include "platform/messageservice.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -53,6 +54,8 @@ bool offers(MsgButtons buttons, MsgAnswer answer)
         return answer == MsgAnswer::Yes || answer == MsgAnswer::No;
     case MsgButtons::YesNoCancel:
         return answer == MsgAnswer::Yes || answer == MsgAnswer::No || answer == MsgAnswer::Cancel;
+    case MsgButtons::YesNoCancelYesToAll:
+        return answer != MsgAnswer::Ok;
     }
     return false;
 }
@@ -68,6 +71,8 @@ const char *answerName(MsgAnswer answer)
         return "No";
     case MsgAnswer::Cancel:
         return "Cancel";
+    case MsgAnswer::YesToAll:
+        return "YesToAll";
     }
     return "?";
 }
@@ -150,6 +155,13 @@ MsgAnswer QtMessageService::ask(const Message &message)
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
+    case MsgButtons::YesNoCancelYesToAll:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
+        // Its own text, so that Alt+A (or A alone) is its key whatever the platform's labels.
+        box.button(QMessageBox::YesToAll)->setText(QStringLiteral("Yes to &All"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -158,6 +170,8 @@ MsgAnswer QtMessageService::ask(const Message &message)
         return MsgAnswer::No;
     case QMessageBox::Cancel:
         return MsgAnswer::Cancel;
+    case QMessageBox::YesToAll:
+        return MsgAnswer::YesToAll;
     default:
         return buttons == MsgButtons::Ok   ? MsgAnswer::Ok
             : buttons == MsgButtons::YesNo ? MsgAnswer::No

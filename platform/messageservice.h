@@ -14,8 +14,10 @@ namespace zv
 {
 
 enum class MsgKind { Warning, Error, Information, Confirmation, Notice };
-enum class MsgButtons { Ok, YesNo, YesNoCancel };
-enum class MsgAnswer { Ok, Yes, No, Cancel };
+// YesNoCancelYesToAll offers "Yes to All" besides Yes, No and Cancel: Yes to this question
+// and to the further ones like it that the asker would put.
+enum class MsgButtons { Ok, YesNo, YesNoCancel, YesNoCancelYesToAll };
+enum class MsgAnswer { Ok, Yes, No, Cancel, YesToAll };
 
 // The caption that goes with a kind: "Warning", "Error", "Information", "Confirm", or
 // the application title ("Zorvane") for a plain notice.

@@ -106,6 +106,8 @@ class TestDeleteTree : public QObject
 private Q_SLOTS:
     void attributeQuestions_data();
     void attributeQuestions();
+    void yesToAll_data();
+    void yesToAll();
     void wholeTree_data();
     void wholeTree();
     void nothingToDelete_data();
@@ -142,7 +144,7 @@ void TestDeleteTree::attributeQuestions_data()
     QTest::addColumn<bool>("readOnlyAfter");
 
     const QString ro = u" is read-only, "_s, hidden = u" is hidden, "_s, sys = u" is a system file, "_s;
-    const MsgAnswer yes = MsgAnswer::Yes, no = MsgAnswer::No, cancel = MsgAnswer::Cancel;
+    const MsgAnswer yes = MsgAnswer::Yes, no = MsgAnswer::No, cancel = MsgAnswer::Cancel, all = MsgAnswer::YesToAll;
     QTest::newRow("plain file: no question, deleted")
         << "NOTES.TXT"_ba << false << false << QList<MsgAnswer> {} << QStringList {} << true << false;
     QTest::newRow("read-only, Yes: deleted")
@@ -164,6 +166,13 @@ void TestDeleteTree::attributeQuestions_data()
         << "PIPE"_ba << true << false << QList {yes} << QStringList {sys} << true << false;
     QTest::newRow("hidden FIFO, No Yes: kept")
         << ".PIPE"_ba << true << false << QList {no, yes} << QStringList {hidden, sys} << false << false;
+    // Yes to All answers the file's further questions too.
+    QTest::newRow("read-only and hidden, Yes to All: not asked about hidden, deleted")
+        << ".NOTES"_ba << false << true << QList {all} << QStringList {ro} << true << false;
+    QTest::newRow("read-only and hidden, Yes Yes to All: deleted")
+        << ".NOTES"_ba << false << true << QList {yes, all} << QStringList {ro, hidden} << true << false;
+    QTest::newRow("read-only and hidden, No Yes to All: kept, stops")
+        << ".NOTES"_ba << false << true << QList {no, all} << QStringList {ro, hidden} << false << true;
 }
 
 void TestDeleteTree::attributeQuestions()
@@ -197,17 +206,97 @@ void TestDeleteTree::attributeQuestions()
     QCOMPARE(messages.texts(), expected);
     for (const auto &question : messages.asked()) {
         QCOMPARE(question.kind, zv::MsgKind::Confirmation);
-        QCOMPARE(question.buttons, zv::MsgButtons::YesNoCancel);
+        QCOMPARE(question.buttons, zv::MsgButtons::YesNoCancelYesToAll);
+        QCOMPARE(question.informative, u"No or Cancel: keep this file and stop deleting."_s);
     }
+    QCOMPARE(messages.pendingAnswers(), std::size_t(0));
     QCOMPARE(result, deleted ? RemoveResult::Removed : RemoveResult::Declined);
     QCOMPARE(counters.cancelled, !deleted);
     QCOMPARE(counters.files, std::int64_t(deleted ? 1 : 0));
+    QCOMPARE(counters.filesByYesToAll, std::int64_t(0)); // the file had its own question
     QCOMPARE(counters.bytes, std::int64_t(deleted ? size : 0));
     QCOMPARE(tree.exists(file), !deleted);
     QCOMPARE(tree.exists("TEMP/OLD"), !deleted); // a kept file keeps its directories
     QVERIFY(tree.exists("TEMP"));
     if (!deleted)
         QCOMPARE(!ownerCanWrite(tree, file), readOnlyAfter);
+}
+
+void TestDeleteTree::yesToAll_data()
+{
+    // TOP holds four files to ask about, one question each, and a plain one; the order
+    // they are reached in is the directory's.
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<bool>("replaceAsked"); // the first question's file is replaced while it is open
+    QTest::addColumn<int>("kept"); // the files to ask about that stay
+    QTest::addColumn<int>("byYesToAll");
+    QTest::addColumn<RemoveResult>("result");
+
+    const MsgAnswer yes = MsgAnswer::Yes, no = MsgAnswer::No, cancel = MsgAnswer::Cancel, all = MsgAnswer::YesToAll;
+    QTest::newRow("Yes to All at the first question: the rest go unasked")
+        << QList {all} << false << 0 << 3 << RemoveResult::Removed;
+    QTest::newRow("Yes, then Yes to All") << QList {yes, all} << false << 0 << 2 << RemoveResult::Removed;
+    QTest::newRow("Yes to each: every file asked about")
+        << QList {yes, yes, yes, yes} << false << 0 << 0 << RemoveResult::Removed;
+    QTest::newRow("Yes, then No: kept, stops") << QList {yes, no} << false << 3 << 0 << RemoveResult::Declined;
+    QTest::newRow("Yes, then Cancel: kept, stops") << QList {yes, cancel} << false << 3 << 0 << RemoveResult::Declined;
+    // The file the Yes to All was given for is checked as after any Yes.
+    QTest::newRow("Yes to All for a file replaced meanwhile: it stays, the rest go")
+        << QList {all} << true << 1 << 3 << RemoveResult::Failed;
+}
+
+void TestDeleteTree::yesToAll()
+{
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(bool, replaceAsked);
+    QFETCH(int, kept);
+    QFETCH(int, byYesToAll);
+    QFETCH(RemoveResult, result);
+    TreeFixture tree;
+    const QByteArrayList asking {"TOP/r1", "TOP/r2", "TOP/SUB/r3", "TOP/SUB/.h"};
+    for (const QByteArray &file : asking)
+        QVERIFY(tree.makeFile(file, 100, -1, file.endsWith(".h") ? 0644 : 0444));
+    QVERIFY(tree.makeFile("TOP/SUB/plain", 100));
+    QVERIFY(tree.makeFile("NEXT/r4", 100, -1, 0444));
+    QVERIFY(tree.makeFile("NEXT/.h2", 100));
+    FileServices files(tree.drives());
+    ScriptedMessageService messages;
+    for (const MsgAnswer answer : answers)
+        messages.queue(answer);
+    QByteArray replaced;
+    messages.setWhileAsked([&](const zv::Message &message) {
+        if (!replaceAsked || !replaced.isEmpty())
+            return;
+        replaced = message.text.section(u' ', 0, 0).mid(3).replace(u'\\', u'/').toUtf8();
+        QVERIFY(tree.remove(replaced));
+        QVERIFY(tree.makeFile(replaced, 200, -1, 0444));
+    });
+
+    DeleteCounters counters;
+    QCOMPARE(zv::deleteTree(place("TOP"), files, messages, counters), result);
+    QCOMPARE(messages.asked().size(), std::size_t(answers.size()));
+    QCOMPARE(messages.pendingAnswers(), std::size_t(0));
+    int stayed = 0, gone = 0;
+    for (const QByteArray &file : asking)
+        (tree.exists(file) ? stayed : gone) += 1;
+    gone += tree.exists("TOP/SUB/plain") ? 0 : 1;
+    QCOMPARE(stayed, kept);
+    QCOMPARE(counters.files, std::int64_t(gone));
+    QCOMPARE(counters.bytes, std::int64_t(100 * gone));
+    QCOMPARE(counters.filesByYesToAll, std::int64_t(byYesToAll));
+    QCOMPARE(tree.exists("TOP"), result != RemoveResult::Removed);
+    if (replaceAsked)
+        QCOMPARE(sizeOf(tree, replaced), qint64(200));
+
+    // The next deletion asks again.
+    messages.clear();
+    messages.setWhileAsked({});
+    messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    QCOMPARE(zv::deleteTree(place("NEXT"), files, messages, counters), RemoveResult::Removed);
+    QCOMPARE(messages.asked().size(), std::size_t(2));
+    QCOMPARE(counters.files, std::int64_t(2));
+    QCOMPARE(counters.filesByYesToAll, std::int64_t(0));
+    QVERIFY(!counters.yesToAll);
 }
 
 void TestDeleteTree::wholeTree_data()
@@ -575,11 +664,21 @@ void TestDeleteTree::fileChangedSinceItWasListed_data()
     // TOP/f is listed as a plain file, then changed before the deletion reaches it.
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<bool>("yesToAll"); // given earlier in the deletion
     QTest::addColumn<RemoveResult>("result");
-    QTest::newRow("unchanged: no question") << ""_ba << QList<MsgAnswer> {} << RemoveResult::Removed;
-    QTest::newRow("made read-only, Yes") << "chmod"_ba << QList {MsgAnswer::Yes} << RemoveResult::Removed;
-    QTest::newRow("made read-only, No") << "chmod"_ba << QList {MsgAnswer::No} << RemoveResult::Declined;
-    QTest::newRow("replaced: kept, no question") << "replace"_ba << QList<MsgAnswer> {} << RemoveResult::Failed;
+    QTest::newRow("unchanged: no question") << ""_ba << QList<MsgAnswer> {} << false << RemoveResult::Removed;
+    QTest::newRow("made read-only, Yes") << "chmod"_ba << QList {MsgAnswer::Yes} << false << RemoveResult::Removed;
+    QTest::newRow("made read-only, No") << "chmod"_ba << QList {MsgAnswer::No} << false << RemoveResult::Declined;
+    QTest::newRow("replaced: kept, no question")
+        << "replace"_ba << QList<MsgAnswer> {} << false << RemoveResult::Failed;
+    // After a Yes to All the file goes as it is when the deletion reaches it, and only
+    // while it is the file listed.
+    QTest::newRow("made read-only, after a Yes to All: no question")
+        << "chmod"_ba << QList<MsgAnswer> {} << true << RemoveResult::Removed;
+    QTest::newRow("replaced, after a Yes to All: kept")
+        << "replace"_ba << QList<MsgAnswer> {} << true << RemoveResult::Failed;
+    QTest::newRow("unchanged, after a Yes to All: nothing it answered")
+        << ""_ba << QList<MsgAnswer> {} << true << RemoveResult::Removed;
 }
 
 // A file listed without attributes to ask about is asked about once it has some.
@@ -587,6 +686,7 @@ void TestDeleteTree::fileChangedSinceItWasListed()
 {
     QFETCH(QByteArray, change);
     QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(bool, yesToAll);
     QFETCH(RemoveResult, result);
     TreeFixture tree;
     QVERIFY(tree.makeFile("TOP/f", 100));
@@ -606,13 +706,15 @@ void TestDeleteTree::fileChangedSinceItWasListed()
         messages.queue(answer);
 
     DeleteCounters counters;
+    counters.yesToAll = yesToAll;
     QCOMPARE(zv::askAndDeleteFile(entry, files, messages, counters), result);
     QCOMPARE(messages.texts(),
-        change == "chmod"
+        change == "chmod" && !yesToAll
             ? QStringList {u"C:\\TOP\\f is read-only, delete this file and continue deleting other files? "_s}
             : QStringList {});
     QCOMPARE(tree.exists("TOP/f"), result != RemoveResult::Removed);
     QCOMPARE(counters.files, std::int64_t(result == RemoveResult::Removed ? 1 : 0));
+    QCOMPARE(counters.filesByYesToAll, std::int64_t(yesToAll && change == "chmod" ? 1 : 0));
 }
 
 void TestDeleteTree::savingsCountFreedBytes_data()

@@ -171,6 +171,8 @@ private Q_SLOTS:
     void diskUsageSettingReachesTheWalk();
     void deleteLine_data();
     void deleteLine();
+    void deleteLineYesToAll_data();
+    void deleteLineYesToAll();
     void abortLineIsNeverDeleted();
     void deletingTakesTheLinesBelow_data();
     void deletingTakesTheLinesBelow();
@@ -472,6 +474,63 @@ void TestDirHogWindow::deleteLine()
     else
         QCOMPARE(tree.names(), (QByteArrayList {"EMPTY", "RO", "THREE"}));
     QCOMPARE(w.ui.scanStatus->text(), u"Directories : 3"_s); // stays until the next scan
+}
+
+void TestDirHogWindow::deleteLineYesToAll_data()
+{
+    // C:\RO holds three read-only files of 100 bytes and a plain one of 50.
+    QTest::addColumn<QList<MsgAnswer>>("fileAnswers");
+    QTest::addColumn<bool>("replaceAsked"); // the first file asked about is replaced while asked
+    QTest::addColumn<QString>("summary"); // empty: any summary without the Yes to All line
+    const MsgAnswer yes = MsgAnswer::Yes, no = MsgAnswer::No, all = MsgAnswer::YesToAll;
+    QTest::newRow("Yes to All at the first file: the summary counts the two that went unasked")
+        << QList {all} << false << u"Deleted 4 files for a savings of 350 bytes.\r2 files deleted by Yes to All."_s;
+    QTest::newRow("Yes to All at the last file: nothing went unasked")
+        << QList {yes, yes, all} << false << u"Deleted 4 files for a savings of 350 bytes."_s;
+    QTest::newRow("Yes to All for a file replaced meanwhile: the note, then the count")
+        << QList {all} << true
+        << u"Deleted 3 files for a savings of 250 bytes. (Note: some files or directories could not be deleted)"
+           u"\r2 files deleted by Yes to All."_s;
+    QTest::newRow("Yes, then No: no count") << QList {yes, no} << false << QString();
+}
+
+void TestDirHogWindow::deleteLineYesToAll()
+{
+    QFETCH(QList<MsgAnswer>, fileAnswers);
+    QFETCH(bool, replaceAsked);
+    QFETCH(QString, summary);
+    TreeFixture tree;
+    for (const QByteArray name : {"A", "B", "C"})
+        QVERIFY(tree.makeFile("RO/" + name, 100, -1, 0444));
+    QVERIFY(tree.makeFile("RO/PLAIN", 50));
+    QVERIFY(tree.makeDir("KEEP"));
+    Window w(tree);
+    w.scan(false);
+    const int row = w.rowOf(u"c:\\ro"_s);
+    QVERIFY(row >= 0);
+
+    w.messages.clear();
+    w.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    for (const MsgAnswer answer : fileAnswers)
+        w.messages.queue(answer);
+    bool replaced = false;
+    w.messages.setWhileAsked([&](const zv::Message &message) {
+        if (!replaceAsked || replaced || !message.text.startsWith(u"C:\\RO\\"_s))
+            return;
+        const QByteArray file = "RO/" + message.text.section(u' ', 0, 0).mid(6).toUtf8();
+        replaced = tree.remove(file) && tree.makeFile(file, 100, -1, 0444);
+    });
+    w.deleteRow(row);
+    w.messages.setWhileAsked({});
+    QCOMPARE(replaced, replaceAsked);
+    QCOMPARE(w.messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(w.messages.asked().size(), std::size_t(2 + fileAnswers.size() + 1));
+    QCOMPARE(w.messages.asked().back().kind, zv::MsgKind::Notice);
+    const QString last = w.messages.texts().last();
+    if (summary.isEmpty())
+        QVERIFY2(last.startsWith(u"Deleted "_s) && !last.contains(u"Yes to All"_s), qPrintable(last));
+    else
+        QCOMPARE(last, summary);
 }
 
 void TestDirHogWindow::abortLineIsNeverDeleted()

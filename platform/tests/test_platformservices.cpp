@@ -6,7 +6,9 @@
 #include "platform/messageservice.h"
 #include "platform/printerchannel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +18,8 @@ using zv::MsgButtons;
 using zv::MsgKind;
 using Step = zv::RecordingPrinterChannel::Step;
 
+Q_DECLARE_METATYPE(zv::MsgAnswer)
+
 class TestPlatformServices : public QObject
 {
     Q_OBJECT
@@ -24,6 +28,8 @@ private Q_SLOTS:
     void captions_data();
     void captions();
     void scriptedAnswersInOrder();
+    void boxWithYesToAll_data();
+    void boxWithYesToAll();
     void printerFailsAtTheChosenStep_data();
     void printerFailsAtTheChosenStep();
     void eventPumpSkipsWhenItRanJustNow();
@@ -60,6 +66,47 @@ void TestPlatformServices::scriptedAnswersInOrder()
     QCOMPARE(messages.texts(), (QStringList {u"Delete?"_s, u"It failed"_s, u"And this one?"_s}));
     QCOMPARE(messages.asked().at(1).kind, MsgKind::Error);
     QCOMPARE(messages.asked().at(1).buttons, MsgButtons::Ok);
+}
+
+void TestPlatformServices::boxWithYesToAll_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::newRow("A, the mnemonic of Yes to All") << int(Qt::Key_A) << MsgAnswer::YesToAll;
+    QTest::newRow("Y") << int(Qt::Key_Y) << MsgAnswer::Yes;
+    QTest::newRow("N") << int(Qt::Key_N) << MsgAnswer::No;
+    QTest::newRow("Enter: No, the default") << int(Qt::Key_Return) << MsgAnswer::No;
+    QTest::newRow("Escape: Cancel") << int(Qt::Key_Escape) << MsgAnswer::Cancel;
+}
+
+// The real message box with four buttons, answered by a key once it is up.
+void TestPlatformServices::boxWithYesToAll()
+{
+    QFETCH(int, key);
+    QFETCH(MsgAnswer, answer);
+    zv::QtMessageService shown;
+    QStringList buttons;
+    QString informative;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !buttons.isEmpty())
+            return;
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        buttons.sort();
+        informative = box->informativeText();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    answering.start(5);
+    QCOMPARE(shown.ask(MsgKind::Confirmation, MsgButtons::YesNoCancelYesToAll, u"Delete it?"_s, u"Or not."_s), answer);
+    QCOMPARE(buttons, (QStringList {u"&No"_s, u"&Yes"_s, u"Cancel"_s, u"Yes to &All"_s}));
+    QCOMPARE(informative, u"Or not."_s);
+
+    // A script gives the same answers.
+    zv::ScriptedMessageService scripted;
+    scripted.queue(answer);
+    QCOMPARE(scripted.ask(MsgKind::Confirmation, MsgButtons::YesNoCancelYesToAll, u"Delete it?"_s), answer);
 }
 
 void TestPlatformServices::printerFailsAtTheChosenStep_data()

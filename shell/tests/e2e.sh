@@ -260,6 +260,37 @@ case_dirhog_readonly_other_name()
         fail "modes afterwards: $(stat -c '%n %a' "$out/locked" "$c/doomed/.dot" | paste -sd ' ')"
 }
 
+# Directory hogs: Alt+A (Yes to All) at the first read-only file's question deletes the
+# other read-only files without asking; the summary counts them.
+case_dirhog_yes_to_all()
+{
+    local c=$case_dir/c f text
+    mkdir -p "$c/doomed/sub" "$c/keep"
+    for f in one two sub/three sub/four; do
+        echo "$f" >"$c/doomed/$f"
+        chmod 444 "$c/doomed/$f"
+    done
+    echo plain >"$c/doomed/plain"
+    echo kept >"$c/keep/file"
+    dirhog_select_doomed "$c" || return
+    press "$dirhogs" alt+d || return
+    answer Confirm y || return
+    answer Warning y || return
+    text=$(box_text Confirm) || fail "no question about a file" || return
+    expect_text "the first file's question" "$text" \
+        '^[cC]:\\doomed\\(sub\\)?[a-z]+ is read-only, delete this file and continue deleting other files\? ?$' ||
+        return
+    expect_text "the first file's question" "$text" '^No or Cancel: keep this file and stop deleting\.$' || return
+    answer Confirm alt+a || return
+    # The next box is the summary: no other file is asked about.
+    text=$(box_text 'Zorvane|Confirm') || fail "no summary after Yes to All" || return
+    [ "$text" = $'Zorvane\nDeleted 5 files for a savings of 33 bytes.\n3 files deleted by Yes to All.' ] ||
+        fail "after Yes to All the next box reads: $(tr '\n' '|' <<<"$text")" || return
+    answer Zorvane Return || return
+    still_open "$dirhogs" "the summary was answered" || return
+    [ "$(on_disk "$c")" = "keep" ] || fail "c holds: $(on_disk "$c") (expected: keep)"
+}
+
 # File hogs: Space in the result list does not move the selection; Delete deletes the
 # third line's file, the one selected.
 case_finder_space_keeps_selection()
@@ -431,6 +462,7 @@ cases=(
     same_directory_drives
     dirhog_replaced_readonly
     dirhog_readonly_other_name
+    dirhog_yes_to_all
     finder_space_keeps_selection
     drives_label_mnemonic
     launcher_close

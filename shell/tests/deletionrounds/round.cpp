@@ -323,10 +323,15 @@ MsgAnswer Round::chooseAnswer(const Question &q)
     case MsgButtons::YesNo:
         return m_rng.chance(0.9) ? MsgAnswer::Yes : MsgAnswer::No;
     case MsgButtons::YesNoCancel:
+    case MsgButtons::YesNoCancelYesToAll:
         break;
     }
+    // Where it is offered, a few of the Yes answers are Yes to All: with it the deletion
+    // goes on without asking, and its files go as they are when it reaches them.
     const int roll = m_rng.below(100);
     const int yes = q.role == Role::Attribute ? 85 : 90;
+    if (q.buttons == MsgButtons::YesNoCancelYesToAll && roll < 8)
+        return MsgAnswer::YesToAll;
     return roll < yes ? MsgAnswer::Yes : roll < yes + (100 - yes) / 2 ? MsgAnswer::No : MsgAnswer::Cancel;
 }
 
@@ -379,6 +384,11 @@ void Round::onQuestion(const zv::Message &message)
     classify(q);
     q.before = snapshot();
     m_oracle.checkInterval(m_last, q.before, u"before question %1"_s.arg(q.index));
+    if (q.role == Role::Attribute && m_record.yesToAll())
+        m_oracle.fail(u"asked after Yes to All"_s,
+            u"question %1 about %2 was asked after question %3 was answered Yes to All"_s.arg(q.index)
+                .arg(m_at.shown(q.subject))
+                .arg(m_record.yesToAll()->index));
     q.answer = chooseAnswer(q);
     if (q.buttons != MsgButtons::Ok)
         m_messages->queue(q.answer);
@@ -414,7 +424,7 @@ QString Round::describe() const
             + u": "_s + (c.done.isEmpty() ? u"(not reached)"_s : c.done);
     }
     text += u"\n  questions:"_s;
-    static const char *const answers[] = {"OK", "Yes", "No", "Cancel"};
+    static const char *const answers[] = {"OK", "Yes", "No", "Cancel", "Yes to All"};
     for (const Question &q : m_record.questions) {
         QString shortText = q.text;
         shortText.replace(u'\r', u' ');
@@ -456,6 +466,7 @@ RoundResult Round::result() const
     result.questions = int(m_record.questions.size());
     result.removals = m_oracle.removals();
     result.aheadInDeletion = m_aheadAfter > m_aheadBefore;
+    result.yesToAll = m_record.yesToAll() != nullptr;
     result.changesMade = m_changes.madeCount();
     QString report = describe();
     const auto tell = [&report](const char *heading, const std::vector<Violation> &found) {

@@ -27,6 +27,7 @@ struct RoundResult {
     int changesMade = 0;
     int removals = 0; // names the program removed or moved
     bool aheadInDeletion = false; // the deletion took listings read ahead by other threads
+    bool yesToAll = false; // an attribute question was answered Yes to All
     bool passed() const { return violations.empty(); }
 };
 

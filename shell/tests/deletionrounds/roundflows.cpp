@@ -69,4 +69,11 @@ bool RoundRecord::answeredYes(Role role) const
         [role](const Question &q) { return q.role == role && q.answer == zv::MsgAnswer::Yes; });
 }
 
+const Question *RoundRecord::yesToAll() const
+{
+    const auto it = std::find_if(questions.begin(), questions.end(),
+        [](const Question &q) { return q.role == Role::Attribute && q.answer == zv::MsgAnswer::YesToAll; });
+    return it == questions.end() ? nullptr : &*it;
+}
+
 } // namespace zv::test::rounds

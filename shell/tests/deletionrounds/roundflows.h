@@ -70,6 +70,9 @@ struct Question {
     std::uint8_t bit = 0; // and its attribute
     Snapshot before; // the disk while it was asked
     Snapshot after; // after the changes made while it was open
+
+    // Answered Yes, or Yes to All.
+    bool yes() const { return answer == zv::MsgAnswer::Yes || answer == zv::MsgAnswer::YesToAll; }
 };
 
 // What a round records as it drives its flow.
@@ -86,6 +89,8 @@ struct RoundRecord {
 
     // Whether a question of this role was answered Yes.
     bool answeredYes(Role role) const;
+    // The attribute question answered Yes to All (it answers every later one), or null.
+    const Question *yesToAll() const;
 };
 
 } // namespace zv::test::rounds

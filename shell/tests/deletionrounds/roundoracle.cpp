@@ -15,7 +15,6 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
-using zv::MsgAnswer;
 
 namespace zv::test::rounds
 {
@@ -329,7 +328,7 @@ void Oracle::checkTreeRemoval(const QByteArray &path, const Snapshot &a, const Q
         return;
     }
     for (const Question &q : questions) {
-        if (q.role == Role::Attribute && q.answer != MsgAnswer::Yes) {
+        if (q.role == Role::Attribute && !q.yes()) {
             fail(u"after refusal"_s,
                 u"%1: %2 went after question %3 was answered No or Cancel"_s.arg(when, shown(path)).arg(q.index));
             break;
@@ -337,18 +336,20 @@ void Oracle::checkTreeRemoval(const QByteArray &path, const Snapshot &a, const Q
     }
     const Entry &e = a.at(path);
     if (e.kind != 'd') {
+        // A Yes to All answered before this interval answers every attribute question after it.
+        const bool yesToAll = m_record.yesToAll() != nullptr;
         const std::optional<FileState> state = stateAt(a, path);
         for (const std::uint8_t bit : {readOnlyBit, hiddenBit, systemBit}) {
-            if (!(state->attr & bit))
+            if (!(state->attr & bit) || yesToAll)
                 continue;
             const bool asked = std::any_of(questions.begin(), questions.end(), [&](const Question &q) {
-                return q.role == Role::Attribute && q.subject == path && q.bit == bit && q.answer == MsgAnswer::Yes
+                return q.role == Role::Attribute && q.subject == path && q.bit == bit && q.yes()
                     && sameState(stateAt(q.before, path), state);
             });
             if (!asked)
                 fail(u"no own question"_s,
-                    u"%1: %2 went while %3 without a Yes to its own question asked while it was so"_s.arg(
-                        when, shown(path), QString::fromLatin1(attributeName(bit))));
+                    u"%1: %2 went while %3 without a Yes to its own question asked while it was so, nor an "
+                    u"earlier Yes to All"_s.arg(when, shown(path), QString::fromLatin1(attributeName(bit))));
         }
         for (const Question &q : questions) {
             if (q.role == Role::Attribute && q.subject == path

@@ -8,7 +8,8 @@
 //   entry the user confirmed: a selected line's file as the line listed it, or an entry
 //   below the confirmed directory while that path still held the directory listed; a
 //   read-only, hidden or system file only after a Yes to its own question, asked while
-//   it was what it was when it went; nothing after a refusal; nothing whose state
+//   it was what it was when it went, or after an earlier Yes to All (and no attribute
+//   question is asked after one); nothing after a refusal; nothing whose state
 //   changed while a question about it was open; nothing that came into (or was replaced
 //   in) a directory whose listing the deletion held while the question was open;
 // - what went to the trash arrived there whole, with a .trashinfo naming where it came
