@@ -1,5 +1,8 @@
 #include "common/accessible.h"
 
+#include "common/tablistaccessible.h"
+#include "common/tablistbox.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QFocusFrame>
@@ -100,6 +103,8 @@ QAccessibleInterface *programInterface(const QString &className, QObject *object
         return nullptr;
     if (className == QLatin1StringView("zv::StatusPanel"))
         return new StatusTextAccessible(widget);
+    if (className == QLatin1StringView("zv::TabListBox"))
+        return new TabListAccessible(static_cast<TabListBox *>(widget));
     if (!shownOnlyContainers().contains(object))
         return nullptr;
     if (className == QLatin1StringView("QDialog"))
