@@ -1,5 +1,6 @@
 #include "common/drivepanel.h"
 
+#include "common/accessible.h"
 #include "platform/fileservices.h"
 
 #include <QCheckBox>
@@ -57,6 +58,8 @@ DrivePanel::DrivePanel(QWidget *parent)
         b->setGeometry(columnX[(number - 1) / 5], rowY[(number - 1) % 5], boxWidth, boxHeight);
     }
     setFixedSize(columnX[4] + boxWidth + 4, rowY[4] + boxHeight + 4);
+    // The boxes of drives that are not there stay hidden, and out of a screen reader's way.
+    listShownChildrenOnly(this);
 }
 
 QCheckBox *DrivePanel::box(int number) const

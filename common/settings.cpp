@@ -1,5 +1,10 @@
 #include "common/settings.h"
 
+#include <QStringList>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
 namespace zv
 {
 
@@ -12,6 +17,46 @@ const QString diskUsageKey = QStringLiteral("countDiskUsage");
 const QString moveToTrashKey = QStringLiteral("moveToTrash");
 const QString confirmExactByContentKey = QStringLiteral("confirmDuplicatesByContent");
 
+// A switch as the file holds it: "true" or "false", as the settings dialog writes them,
+// or 1 or 0, exactly so. A value that was set in this run and not read back from the file
+// since is a bool. Anything else is no switch.
+std::optional<bool> switchValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+// The value as the file writes it; a value with commas reads as a list.
+QString fileText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+bool readSwitch(QSettings &store, const QString &key, IgnoredSettingKeys &said)
+{
+    if (!store.contains(key))
+        return false;
+    const QVariant value = store.value(key);
+    if (const std::optional<bool> on = switchValue(value))
+        return *on;
+    if (said.insert(key).second) {
+        std::fprintf(stderr, "zorvane: ignoring setting %s=%s (not true or false)\n", qPrintable(key),
+            qPrintable(fileText(value)));
+        std::fflush(stderr);
+    }
+    return false;
+}
+
 } // namespace
 
 const Settings &defaultSettings()
@@ -20,14 +65,22 @@ const Settings &defaultSettings()
     return defaults;
 }
 
-Settings loadSettings(QSettings &store)
+Settings loadSettings(QSettings &store, IgnoredSettingKeys &said)
 {
     Settings settings;
-    settings.includeHidden = store.value(includeHiddenKey, false).toBool();
-    settings.diskUsage = store.value(diskUsageKey, false).toBool();
-    settings.moveToTrash = store.value(moveToTrashKey, false).toBool();
-    settings.confirmExactByContent = store.value(confirmExactByContentKey, false).toBool();
+    settings.includeHidden = readSwitch(store, includeHiddenKey, said);
+    settings.diskUsage = readSwitch(store, diskUsageKey, said);
+    settings.moveToTrash = readSwitch(store, moveToTrashKey, said);
+    settings.confirmExactByContent = readSwitch(store, confirmExactByContentKey, said);
     return settings;
+}
+
+Settings loadSettings(QSettings &store)
+{
+    static std::mutex guard;
+    static IgnoredSettingKeys said;
+    const std::lock_guard lock(guard);
+    return loadSettings(store, said);
 }
 
 bool saveSettings(QSettings &store, const Settings &settings)

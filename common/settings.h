@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace zv
 {
@@ -30,7 +31,15 @@ const Settings &defaultSettings();
 // file; tests hand in a file of their own.
 using SettingsStore = std::function<std::unique_ptr<QSettings>()>;
 
-// Reads the settings; a key the store does not hold reads as off.
+// The keys whose values a reading passed over and said so on standard error.
+using IgnoredSettingKeys = std::set<QString>;
+
+// Reads the settings; a key the store does not hold reads as off. A switch is on for
+// "true" or 1 and off for "false" or 0, as the file spells them; any other value is off,
+// and the first reading that meets it names the key and its value on standard error,
+// unless `said` holds the key already. The key goes into `said`.
+Settings loadSettings(QSettings &store, IgnoredSettingKeys &said);
+// The same, each key said at most once in the process's run.
 Settings loadSettings(QSettings &store);
 
 // Writes the settings and flushes them to the store's file; false when the file could

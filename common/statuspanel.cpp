@@ -1,5 +1,7 @@
 #include "common/statuspanel.h"
 
+#include "common/accessible.h"
+
 #include <QPainter>
 
 namespace zv
@@ -18,7 +20,7 @@ StatusPanel::StatusPanel(QWidget *parent, const QString &name)
     setObjectName(name);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setAccessibleName(name);
+    installAccessibleInterfaces();
 }
 
 void StatusPanel::setText(const QString &text)
@@ -27,7 +29,9 @@ void StatusPanel::setText(const QString &text)
         return;
     m_text = text;
     setToolTip(text);
-    setAccessibleDescription(text);
+    // A screen reader reads the panel as its whole text, also where the panel shows it
+    // elided, and hears when it changes.
+    setAccessibleName(text);
     update();
 }
 

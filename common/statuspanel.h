@@ -1,8 +1,9 @@
 #pragma once
 // A status line of a tool window: one line of text in a sunken panel. A text wider than
 // the panel is elided in the middle, so both the drive and the last directory of a long
-// path stay in sight, and the whole text is the tooltip. The panel never asks for more
-// room than one short line: a deep directory name cannot widen the window.
+// path stay in sight, and the whole text is the tooltip and what a screen reader reads.
+// The panel never asks for more room than one short line: a deep directory name cannot
+// widen the window.
 
 #include <QFrame>
 #include <QString>

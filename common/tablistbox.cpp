@@ -1,5 +1,7 @@
 #include "common/tablistbox.h"
 
+#include "common/accessible.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -250,6 +252,7 @@ TabListBox::TabListBox(QWidget *parent, LineList::Order order)
     : QListView(parent)
     , m_model(new LineListModel(order, this))
 {
+    installAccessibleInterfaces();
     setModel(m_model);
     setItemDelegate(new Delegate(this));
     setUniformItemSizes(true);

@@ -1,5 +1,6 @@
 #include "dirhog/dirhogwindow.h"
 
+#include "common/accessible.h"
 #include "common/busyindicator.h"
 
 #include "common/abortline.h"
@@ -140,6 +141,9 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     connect(m_printButton, &QPushButton::clicked, this, &DirHogWindow::printList);
     connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
     updateScanButtons();
+    // The collection, the drive source and the list commands before a scan stay hidden,
+    // and out of a screen reader's way.
+    listShownChildrenOnly(this);
 }
 
 DirHogWindow::~DirHogWindow() = default;

@@ -1,5 +1,6 @@
 #include "finder/finderwindow.h"
 
+#include "common/accessible.h"
 #include "common/busyindicator.h"
 #include "common/drivepanel.h"
 #include "common/entrytexts.h"
@@ -212,6 +213,9 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         .fillResultList = [this] { fillResultList(); },
         .showTotals = [this] { showTotals(); },
     });
+    // The collection, the drive source and the buttons of the other mode stay hidden,
+    // and out of a screen reader's way.
+    listShownChildrenOnly(this);
 }
 
 FinderWindow::~FinderWindow() = default;

@@ -1,5 +1,7 @@
 #include "modfiles/datepicker.h"
 
+#include "modfiles/calendaraccessible.h"
+
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
@@ -34,6 +36,9 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     : QDialog(owner)
     , m_today(std::move(today))
 {
+    // Before the calendar is made: its grid of days gets the interface that reads each
+    // day with its month and year.
+    installCalendarAccessible();
     setObjectName(QStringLiteral("datePicker"));
     setWindowTitle(tr("Select a Date"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

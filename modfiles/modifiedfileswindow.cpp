@@ -1,6 +1,7 @@
 #include "modfiles/modifiedfileswindow.h"
 
 #include "common/abortline.h"
+#include "common/accessible.h"
 #include "common/busyindicator.h"
 #include "common/entrytexts.h"
 #include "common/listmenu.h"
@@ -216,6 +217,9 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         .fillResultList = [this] { moveFoundLines(); },
         .showTotals = [this] { showFoundCount(); },
     });
+    // The drive source and Abort while no scan runs stay hidden, and out of a screen
+    // reader's way.
+    listShownChildrenOnly(this);
 }
 
 ModifiedFilesWindow::~ModifiedFilesWindow() = default;

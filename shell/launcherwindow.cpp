@@ -1,5 +1,6 @@
 #include "shell/launcherwindow.h"
 
+#include "common/accessible.h"
 #include "dirhog/dirhogwindow.h"
 #include "finder/finderwindow.h"
 #include "modfiles/modifiedfileswindow.h"
@@ -127,6 +128,8 @@ LauncherWindow::LauncherWindow(const FileServices &files, SettingsStore settings
 
     collectSearchPath(files);
     m_settings = loadSettings(*m_settingsStore());
+    // The search path's list only keeps the lines; a screen reader does not see it.
+    listShownChildrenOnly(this);
 }
 
 QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString &caption, const QString &description)

@@ -1,8 +1,10 @@
 #include "common/drivepanel.h"
 
+#include "common/accessible.h"
 #include "common/statuspanel.h"
 #include "platform/fileservices.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -46,6 +48,7 @@ public:
         pnlDrives = new DrivePanel(this);
         cbDrive = new DriveSource(files, this);
         pnlDrives->connectBoxes(this, &PanelWindow::cb1Click);
+        zv::listShownChildrenOnly(this);
     }
     void cb1Click() { ++clicks; }
 
@@ -62,6 +65,20 @@ public:
     DrivePanel *pnlDrives;
     DriveSource *cbDrive;
     int clicks = 0;
+};
+
+// A shown window of one status panel.
+struct StatusWindow {
+    explicit StatusWindow(int width)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        status = new zv::StatusPanel(&window, QStringLiteral("scanStatus"));
+        layout->addWidget(status);
+        window.resize(width, 60);
+        window.show();
+    }
+    QWidget window;
+    zv::StatusPanel *status;
 };
 
 } // namespace
@@ -85,6 +102,7 @@ private Q_SLOTS:
     void diskSize();
     void labelMnemonicFocusesFirstBox();
     void longStatusTextNeverWidensTheWindow();
+    void statusPanelIsReadByItsText();
 };
 
 void TestDrivePanel::boxPositions_data()
@@ -142,6 +160,25 @@ void TestDrivePanel::oneBoxPerDrive()
     PanelWindow window(files);
     zv::fillDrivePanel(&window, window.cbDrive);
     QCOMPARE(window.shownCaptions(), shown);
+
+    // A screen reader finds the shown boxes in the panel and no others, nor the hidden
+    // drive list in the window.
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(window.pnlDrives);
+    QStringList heard;
+    for (int i = 0; i < panel->childCount(); ++i) {
+        QAccessibleInterface *box = panel->child(i);
+        heard << box->object()->objectName() + QLatin1Char('=') + box->text(QAccessible::Name);
+        QCOMPARE(panel->indexOfChild(box), i);
+    }
+    QCOMPARE(heard, shown);
+    for (QCheckBox *b : window.pnlDrives->boxes()) {
+        if (b->isHidden())
+            QCOMPARE(panel->indexOfChild(QAccessible::queryAccessibleInterface(b)), -1);
+    }
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&window);
+    QCOMPARE(face->childCount(), 1);
+    QCOMPARE(face->child(0), panel);
+    QCOMPARE(face->indexOfChild(QAccessible::queryAccessibleInterface(window.cbDrive)), -1);
 }
 
 void TestDrivePanel::tooltipNamesTheHostDirectory()
@@ -271,12 +308,9 @@ void TestDrivePanel::labelMnemonicFocusesFirstBox()
 
 void TestDrivePanel::longStatusTextNeverWidensTheWindow()
 {
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *status = new zv::StatusPanel(&window, QStringLiteral("pnlScan"));
-    layout->addWidget(status);
-    window.resize(400, 60);
-    window.show();
+    StatusWindow statusWindow(400);
+    QWidget &window = statusWindow.window;
+    zv::StatusPanel *status = statusWindow.status;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QString deep = QStringLiteral("C:\\") + QStringLiteral("directory\\").repeated(300) + QStringLiteral("last");
     status->setText(deep);
@@ -290,6 +324,30 @@ void TestDrivePanel::longStatusTextNeverWidensTheWindow()
     QVERIFY2(shown.size() < deep.size() && shown.startsWith(QStringLiteral("C:\\directory"))
             && shown.endsWith(QStringLiteral("\\last")) && shown.contains(QChar(0x2026)),
         qPrintable(shown));
+}
+
+void TestDrivePanel::statusPanelIsReadByItsText()
+{
+    StatusWindow shown(300);
+    zv::StatusPanel *status = shown.status;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(status);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::StaticText);
+    // Empty at first: the object name is never read.
+    QCOMPARE(face->text(QAccessible::Name), QString());
+
+    // Each text as it is set, the whole of it where the panel shows it elided, read once:
+    // the tooltip, the same text, is no description besides.
+    const QString deep = QStringLiteral("C:\\") + QStringLiteral("directory\\").repeated(40) + QStringLiteral("last");
+    for (const QString &text : {QStringLiteral("Files : 12"), deep, QStringLiteral("1 file selected")}) {
+        status->setText(text);
+        QCOMPARE(face->text(QAccessible::Name), text);
+        QCOMPARE(face->text(QAccessible::Description), QString());
+        QCOMPARE(status->shownText() == text, text != deep);
+    }
+    status->clear();
+    QCOMPARE(face->text(QAccessible::Name), QString());
 }
 
 QTEST_MAIN(TestDrivePanel)

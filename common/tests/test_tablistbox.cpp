@@ -1,5 +1,6 @@
 #include "common/tablistbox.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -54,6 +55,10 @@ private Q_SLOTS:
     void draggedColumnMovesTheNextField();
     void lastFieldTakesTheRestOfTheRow();
     void screenReaderHearsColumnNames();
+    void accessibleTableHasTheHeaderColumns_data();
+    void accessibleTableHasTheHeaderColumns();
+    void accessibleRowsFollowTheSelection();
+    void listWithoutHeaderIsOneColumn();
     void textReadsOnADarkTheme();
 };
 
@@ -213,6 +218,136 @@ void TestTabListBox::screenReaderHearsColumnNames()
     QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(),
         QStringLiteral("Size: 302 K, Date: 12-28-96, Name: report.doc"));
     QCOMPARE(model->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("no columns here"));
+}
+
+void TestTabListBox::accessibleTableHasTheHeaderColumns_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("cells"); // what a screen reader reads in each column
+
+    QTest::newRow("a field a column") << "  302 K\t12-28-96\treport.doc    "
+                                      << QStringList {"302 K", "12-28-96", "report.doc"};
+    QTest::newRow("one field across the columns (the abort line)")
+        << " LIST INCOMPLETE ... ABORTED BY USER" << QStringList {"LIST INCOMPLETE ... ABORTED BY USER", "", ""};
+    QTest::newRow("more fields than columns: the rest in the last") << "1\t2\t3\t4" << QStringList {"1", "2", "3 4"};
+    QTest::newRow("empty fields") << "\t\tname" << QStringList {"", "", "name"};
+}
+
+void TestTabListBox::accessibleTableHasTheHeaderColumns()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, cells);
+    ColumnList list;
+    list.box.addText("first\tline\there");
+    list.box.addText(line);
+    list.box.lineModel()->flush();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&list.box);
+    QVERIFY(face && face->tableInterface());
+    QAccessibleTableInterface *table = face->tableInterface();
+    QCOMPARE(face->role(), QAccessible::List);
+    QCOMPARE(face->childCount(), 2);
+    QCOMPARE(table->rowCount(), 2);
+
+    // The columns are the header's sections, named by their captions.
+    QCOMPARE(table->columnCount(), 3);
+    const QStringList captions {"Size", "Date", "Name"};
+    const QHeaderView *header = list.box.header();
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(table->columnDescription(column), captions[column]);
+        QAccessibleInterface *cell = table->cellAt(1, column);
+        QVERIFY(cell && cell->tableCellInterface());
+        QCOMPARE(cell->text(QAccessible::Name), cells[column]);
+        QCOMPARE(cell->tableCellInterface()->rowIndex(), 1);
+        QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
+        const QList<QAccessibleInterface *> headers = cell->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers[0]->role(), QAccessible::ColumnHeader);
+        QCOMPARE(headers[0]->text(QAccessible::Name), captions[column]);
+        QCOMPARE(headers[0]->rect(),
+            QRect(header->mapToGlobal(QPoint(header->sectionViewportPosition(column), 0)),
+                QSize(header->sectionSize(column), header->height())));
+        // The cell stands where its field is drawn.
+        const QRect drawn = list.box.fieldPlaces(1).size() > std::size_t(column)
+            ? list.box.fieldPlaces(1)[std::size_t(column)].rect
+            : QRect();
+        if (drawn.isValid())
+            QVERIFY(cell->rect().contains(list.box.viewport()->mapToGlobal(drawn.center())));
+    }
+    QCOMPARE(table->cellAt(1, 2)->tableCellInterface()->columnHeaderCells()[0]->text(QAccessible::Description),
+        QStringLiteral("File name"));
+
+    // The row is the list's child, read with the column names, and holds its fields.
+    QAccessibleInterface *row = face->child(1);
+    QVERIFY(row);
+    QCOMPARE(row->role(), QAccessible::ListItem);
+    QCOMPARE(row->text(QAccessible::Name), list.box.model()->index(1, 0).data(Qt::AccessibleTextRole).toString());
+    QCOMPARE(row->parent(), face);
+    QCOMPARE(face->indexOfChild(row), 1);
+    QCOMPARE(row->childCount(), 3);
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(row->child(column), table->cellAt(1, column));
+        QCOMPARE(row->child(column)->parent(), row);
+        QCOMPARE(row->indexOfChild(row->child(column)), column);
+    }
+    QCOMPARE(row->tableCellInterface()->columnExtent(), 3);
+    QCOMPARE(row->rect(),
+        QRect(list.box.viewport()->mapToGlobal(list.box.visualRect(list.box.model()->index(1, 0)).topLeft()),
+            list.box.visualRect(list.box.model()->index(1, 0)).size()));
+}
+
+void TestTabListBox::accessibleRowsFollowTheSelection()
+{
+    ColumnList list;
+    list.box.setMultiSelect(true);
+    for (int i = 0; i < 4; ++i)
+        list.box.addText(QStringLiteral("%1 K\t01-0%1-99\tfile%1").arg(i));
+    list.box.lineModel()->flush();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&list.box);
+    QAccessibleTableInterface *table = face->tableInterface();
+    QVERIFY(face->state().multiSelectable && face->state().extSelectable);
+
+    click(list.box, 1);
+    click(list.box, 3, Qt::ControlModifier);
+    QCOMPARE(table->selectedRows(), (QList<int> {1, 3}));
+    QCOMPARE(table->selectedRowCount(), 2);
+    QVERIFY(table->isRowSelected(3) && !table->isRowSelected(2));
+    QVERIFY(face->child(1)->state().selected && !face->child(2)->state().selected);
+    QVERIFY(table->cellAt(3, 2)->tableCellInterface()->isSelected());
+    // The current line is the focused one, where a screen reader's focus goes.
+    QCOMPARE(face->focusChild(), face->child(3));
+    QVERIFY(face->child(3)->state().focused && !face->child(1)->state().focused);
+    const QRect second = list.box.visualRect(list.box.model()->index(2, 0));
+    const QPoint at = list.box.viewport()->mapToGlobal(second.center());
+    QCOMPARE(face->childAt(at.x(), at.y()), face->child(2));
+
+    // A screen reader's selection is the list's.
+    QVERIFY(table->selectRow(0));
+    QVERIFY(table->unselectRow(3));
+    QCOMPARE(list.box.selectedRows(), (std::vector<std::size_t> {0, 1}));
+    list.box.setMultiSelect(false);
+    QVERIFY(table->selectRow(2));
+    QCOMPARE(list.box.selectedRows(), (std::vector<std::size_t> {2}));
+}
+
+void TestTabListBox::listWithoutHeaderIsOneColumn()
+{
+    TabListBox box;
+    box.resize(300, 200);
+    box.addText("a\tb");
+    box.lineModel()->flush();
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&box);
+    QAccessibleTableInterface *table = face->tableInterface();
+    QCOMPARE(table->columnCount(), 1);
+    QCOMPARE(table->columnDescription(0), QString());
+    // The row is the line's only cell.
+    QCOMPARE(table->cellAt(0, 0), face->child(0));
+    QCOMPARE(face->child(0)->childCount(), 0);
+    QCOMPARE(face->child(0)->text(QAccessible::Name), QStringLiteral("a\tb"));
+    QVERIFY(face->child(0)->tableCellInterface()->columnHeaderCells().isEmpty());
+    QCOMPARE(table->cellAt(0, 1), nullptr);
+    QCOMPARE(face->child(1), nullptr);
 }
 
 void TestTabListBox::sortedListShowsSortedRows()

@@ -2,6 +2,7 @@
 
 #include "common/tests/toolwindowtest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QHash>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void doubleClickPicksTheDay();
     void readsOnADarkTheme_data();
     void readsOnADarkTheme();
+    void daysAreReadWithMonthAndYear_data();
+    void daysAreReadWithMonthAndYear();
 };
 
 void TestDatePicker::monthSteps_data()
@@ -312,6 +315,85 @@ void TestDatePicker::readsOnADarkTheme()
         contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(ground)));
     QVERIFY2(qGray(ground) < 100, qPrintable(QColor(ground).name()));
     QVERIFY2(contrast > 120, qPrintable(QString::number(contrast)));
+}
+
+void TestDatePicker::daysAreReadWithMonthAndYear_data()
+{
+    QTest::addColumn<QDate>("preset");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("presetName"); // what a screen reader says for the picked day
+    QTest::addColumn<QString>("weekday"); // the day's column header
+
+    const QLocale english = QLocale::c();
+    QTest::newRow("a month that begins on a Friday")
+        << QDate(2027, 1, 4) << english << u"Monday, 4 January 2027"_s << u"Monday"_s;
+    QTest::newRow("a month that begins on a Sunday: a whole week before it")
+        << QDate(2026, 11, 1) << english << u"Sunday, 1 November 2026"_s << u"Sunday"_s;
+    QTest::newRow("leap day") << QDate(2028, 2, 29) << english << u"Tuesday, 29 February 2028"_s << u"Tuesday"_s;
+    QTest::newRow("the year's last day, January after it")
+        << QDate(2026, 12, 31) << english << u"Thursday, 31 December 2026"_s << u"Thursday"_s;
+    QTest::newRow("the locale's own format") << QDate(2027, 1, 4) << QLocale(QLocale::German, QLocale::Germany)
+                                             << u"Montag, 4. Januar 2027"_s << u"Montag"_s;
+}
+
+void TestDatePicker::daysAreReadWithMonthAndYear()
+{
+    QFETCH(QDate, preset);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, presetName);
+    QFETCH(QString, weekday);
+
+    // The dialog takes the locale it is made in; a later change of locale would turn the
+    // calendar to the locale's first day of the week.
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore {before};
+    Shown s(preset);
+    QVERIFY(s.ok);
+    QTableView *view = grid(s.dialog);
+    QAccessibleInterface *days = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(days && days->tableInterface());
+    QAccessibleTableInterface *table = days->tableInterface();
+    QCOMPARE(table->rowCount(), 7);
+    QCOMPARE(table->columnCount(), 7);
+
+    // The focused day is the picked one, read with its month and year under its weekday.
+    QAccessibleInterface *focused = days->focusChild();
+    QVERIFY(focused && focused->tableCellInterface());
+    QCOMPARE(focused->text(QAccessible::Name), presetName);
+    QVERIFY(focused->state().focused && focused->state().selected);
+    const QList<QAccessibleInterface *> headers = focused->tableCellInterface()->columnHeaderCells();
+    QCOMPARE(headers.size(), 1);
+    QCOMPARE(headers[0]->text(QAccessible::Name), weekday);
+    QCOMPARE(headers[0]->role(), QAccessible::ColumnHeader);
+    QCOMPARE(focused->rect(),
+        QRect(view->viewport()->mapToGlobal(view->visualRect(view->currentIndex()).topLeft()),
+            view->visualRect(view->currentIndex()).size()));
+
+    // Every day of the six weeks, the neighbouring months' ones too: the grid begins on
+    // the Sunday before the first of the month, a week earlier when the first is a Sunday.
+    const QDate first(preset.year(), preset.month(), 1);
+    const QDate start = first.addDays(-(first.dayOfWeek() % 7 == 0 ? 7 : first.dayOfWeek() % 7));
+    QStringList wrong;
+    for (int week = 0; week < 6; ++week) {
+        for (int column = 0; column < 7; ++column) {
+            const QDate day = start.addDays(7 * week + column);
+            QAccessibleInterface *cell = table->cellAt(week + 1, column);
+            const QString expected = locale.toString(day, QLocale::LongFormat);
+            if (!cell || cell->text(QAccessible::Name) != expected || days->indexOfChild(cell) < 0)
+                wrong << expected + u" read as "_s + (cell ? cell->text(QAccessible::Name) : u"nothing"_s);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s)));
+    // A screen reader is not told the model's bare number, nor the hidden header's.
+    QCOMPARE(table->columnDescription(0), locale.dayName(Qt::Sunday, QLocale::LongFormat));
+
+    // The grid's names follow its page.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QCOMPARE(days->focusChild()->text(QAccessible::Name), locale.toString(preset.addMonths(1), QLocale::LongFormat));
 }
 
 QTEST_MAIN(TestDatePicker)

@@ -7,6 +7,7 @@
 #include "shell/launcherwindow.h"
 #include "shell/settingsdialog.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <functional>
 
 using namespace zv;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -56,6 +58,25 @@ void whileModal(const std::function<void()> &press, const std::function<void(QWi
     press();
     QTRY_VERIFY2_WITH_TIMEOUT(ran, "the modal window never ran its loop", 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 2000);
+}
+
+// The widgets a screen reader reaches from `window` by the accessible children. The rows
+// and cells of a list or grid are no widgets, and are not walked.
+QSet<QObject *> reachedWidgets(QWidget *window)
+{
+    QSet<QObject *> reached;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+        if (!face || (face->object() && reached.contains(face->object())))
+            return;
+        reached.insert(face->object());
+        if (face->tableInterface())
+            return;
+        for (int i = 0; i < face->childCount(); ++i)
+            walk(face->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(window));
+    reached.remove(nullptr);
+    return reached;
 }
 
 // A tool window's Close button, found by its caption.
@@ -107,6 +128,8 @@ private Q_SLOTS:
     void toolButtonHidesAndBringsBackLauncher();
     void finderModeFollowsEveryPress();
     void eachToolWindowHasItsOwnDrivePanel();
+    void hiddenWidgetsAreOutOfTheAccessibleTree_data();
+    void hiddenWidgetsAreOutOfTheAccessibleTree();
     void contactDialog();
     void uncaughtErrorIsReported();
     void onlyTheLauncherEndsTheProgram();
@@ -486,6 +509,60 @@ void TestLauncher::eachToolWindowHasItsOwnDrivePanel()
             }
         });
     QCOMPARE(shown, (QStringList {"C:+", "D:"}));
+}
+
+void TestLauncher::hiddenWidgetsAreOutOfTheAccessibleTree_data()
+{
+    QTest::addColumn<QString>("button"); // opens the window; none for the launcher itself
+    QTest::addColumn<QStringList>("hidden"); // widgets the window keeps hidden
+    QTest::addColumn<QStringList>("shown"); // and some it shows
+
+    QTest::newRow("launcher") << QString() << QStringList {"searchPathView"}
+                              << QStringList {"duplicatesButton", "settingsButton"};
+    QTest::newRow("duplicates") << "duplicatesButton" << QStringList {"driveSource", "abortButton", "sortByAgeBox"}
+                                << QStringList {"resultList", "selectionStatus", "scanStatus", "exactButton"};
+    QTest::newRow("file hogs") << "fileHogsButton" << QStringList {"driveSource", "exactButton", "contentsButton"}
+                               << QStringList {"resultList", "sortByAgeBox"};
+    QTest::newRow("modified files") << "modifiedFilesButton" << QStringList {"driveSource", "abortButton"}
+                                    << QStringList {"resultList", "scanStatus", "startButton"};
+    QTest::newRow("directory hogs") << "dirHogsButton" << QStringList {"driveSource", "abortButton", "deleteButton"}
+                                    << QStringList {"resultList", "scanStatus"};
+}
+
+void TestLauncher::hiddenWidgetsAreOutOfTheAccessibleTree()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, shown);
+    const auto check = [&](QWidget *window) {
+        QVERIFY(window);
+        const QSet<QObject *> reached = reachedWidgets(window);
+        for (const QString &name : hidden) {
+            auto *widget = window->findChild<QWidget *>(name);
+            QVERIFY2(widget && widget->isHidden(), qPrintable(name));
+            QVERIFY2(!reached.contains(widget), qPrintable(name + u" is in the tree"_s));
+        }
+        for (const QString &name : shown) {
+            auto *widget = window->findChild<QWidget *>(name);
+            QVERIFY2(widget && reached.contains(widget), qPrintable(name + u" is not in the tree"_s));
+        }
+        // No hidden widget at all, and of the drive boxes just the drives' C: and D:.
+        for (QWidget *widget : window->findChildren<QWidget *>())
+            QVERIFY2(!reached.contains(widget) || !widget->isHidden(), qPrintable(widget->objectName()));
+        if (auto *panel = window->findChild<DrivePanel *>(u"drivePanel"_s)) {
+            QStringList boxes;
+            for (QCheckBox *box : panel->boxes()) {
+                if (reached.contains(box))
+                    boxes << box->text();
+            }
+            QCOMPARE(boxes, (QStringList {"C:", "D:"}));
+        }
+    };
+    if (button.isEmpty())
+        check(&m_windows->launcher());
+    else
+        whileModal(
+            [&] { QTest::mouseClick(m_windows->launcher().findChild<QPushButton *>(button), Qt::LeftButton); }, check);
 }
 
 void TestLauncher::contactDialog()
