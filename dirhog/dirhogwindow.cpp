@@ -53,7 +53,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     m_allDirsButton = makeButton(m_controlPanel, "allDirsButton", tr("&All directories"),
         tr("Display ALL directories including sub-directories"), QRect(146, 84, 130, 25));
     m_closeButton = makeButton(m_controlPanel, "closeButton", tr("&Close"), tr("Close window"), QRect(8, 140, 82, 25));
-    m_abortButton = makeButton(m_controlPanel, "abortButton", tr("&Abort"), tr("Abort scan"), QRect(98, 140, 82, 25));
+    m_abortButton = makeButton(m_controlPanel, "abortButton", tr("A&bort"), tr("Abort scan"), QRect(98, 140, 82, 25));
     m_deleteButton = makeButton(m_controlPanel, "deleteButton", tr("&Delete"), QString(), QRect(98, 112, 82, 25));
     m_printButton = makeButton(
         m_controlPanel, "printButton", tr("&Print"), tr("Print list of directories"), QRect(188, 140, 82, 25));

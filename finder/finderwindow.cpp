@@ -118,7 +118,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_confirmDeletionsBox->setToolTip(tr("Ask before deleting file"));
     m_confirmDeletionsBox->setGeometry(200, 110, 170, 22);
 
-    m_drivesLabel = makeLabel(m_optionsPanel, "drivesLabel", tr("D&rives:"), QRect(364, 8, 52, 18));
+    m_drivesLabel = makeLabel(m_optionsPanel, "drivesLabel", tr("Dri&ves:"), QRect(364, 8, 52, 18));
     m_drivePanel = new DrivePanel(m_optionsPanel);
     m_drivePanel->move(420, 8);
     m_drivePanel->connectBoxes(this, &FinderWindow::updateScanButtons);
@@ -135,10 +135,10 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_contentsButton
         = button("contentsButton", tr("Co&ntents"), tr("Duplicates with identical contents, whatever their names"));
     m_closeButton = button("closeButton", tr("&Close"), tr("Close window"));
-    m_abortButton = button("abortButton", tr("&Abort"), tr("Abort scan"));
+    m_abortButton = button("abortButton", tr("A&bort"), tr("Abort scan"));
     m_deleteButton = button("deleteButton", tr("&Delete"), tr("Delete selected file"));
     m_printButton = button("printButton", tr("&Print"), tr("Print list of files"));
-    m_clipboardButton = button("clipboardButton", tr("C&lipboard"), tr("Copy list of files to clipboard"), 91);
+    m_clipboardButton = button("clipboardButton", tr("Cl&ipboard"), tr("Copy list of files to clipboard"), 91);
 
     m_resultList = new TabListBox(this, LineList::Order::Insertion);
     m_resultList->setObjectName(QStringLiteral("resultList"));

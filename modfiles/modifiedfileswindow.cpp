@@ -142,7 +142,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         = makeFocusButton(m_controlsPanel, "printButton", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
     m_clipboardButton = makeFocusButton(m_controlsPanel, "clipboardButton", tr("C&lipboard"),
         tr("Copy list of files to clipboard"), {184, 128, 82, 25});
-    m_abortButton = makeFocusButton(m_controlsPanel, "abortButton", tr("&Abort"), QString(), {184, 96, 82, 25});
+    m_abortButton = makeFocusButton(m_controlsPanel, "abortButton", tr("A&bort"), QString(), {184, 96, 82, 25});
     m_abortButton->hide();
     m_confirmDeletionsBox = new QCheckBox(tr("C&onfirm deletions?"), m_controlsPanel);
     m_confirmDeletionsBox->setObjectName(QStringLiteral("confirmDeletionsBox"));

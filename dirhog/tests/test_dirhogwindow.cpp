@@ -7,6 +7,7 @@
 #include "common/searchpath.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 #include "common/tests/trashhome.h"
 #include "dirhog/dirhogwalk.h"
@@ -14,12 +15,14 @@
 #include "dirhog/tests/dirhogfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +77,18 @@ struct Window : zv::test::ToolMachine {
     }
 
     void scan(bool mainDirs) { (mainDirs ? ui.mainDirsButton : ui.allDirsButton)->click(); }
+    // The window made the active one, so that keys reach it as a user's would.
+    bool activate()
+    {
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+    // A key pressed where the focus is, as a user presses it.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget *>(&form), key, modifiers);
+    }
 
     QStringList lines() const
     {
@@ -184,6 +199,7 @@ private Q_SLOTS:
     void trashSettingMovesTheTree();
     void contextMenuMovesTheTree();
     void clipboardAndPrint();
+    void mnemonicsAreOneEach();
 };
 
 void TestDirHogWindow::scanButtonsFollowTheTicks()
@@ -822,6 +838,29 @@ void TestDirHogWindow::diskUsageSettingReachesTheWalk()
 
     w.ui.printButton->click();
     QCOMPARE(w.printed.jobs().back().value(0), u"Directory hogs sorted by size (disk usage)"_s);
+}
+
+void TestDirHogWindow::mnemonicsAreOneEach()
+{
+    // Every state of both modes: shown, walking (Abort), listed (the list commands).
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "A", 2, 2000));
+    QVERIFY(zv::test::makeFiles(tree, "B", 2, 2000));
+    Window w(tree);
+    zv::test::Mnemonics keys;
+    for (const bool mainDirs : {true, false}) {
+        w.form.show();
+        keys.collect(w.form);
+        // Runs at the walk's first look at pending events.
+        QTimer::singleShot(0, &w.form, [&] { keys.collect(w.form); });
+        w.scan(mainDirs);
+        keys.collect(w.form);
+        w.form.reject();
+    }
+    QVERIFY(keys.seen(u"abortButton"_s) && keys.seen(u"deleteButton"_s));
+    QCOMPARE(keys.owners(u"Alt+A"_s), QStringList {u"allDirsButton"_s});
+    QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
 }
 
 QTEST_MAIN(TestDirHogWindow)

@@ -3,12 +3,14 @@
 #include "common/drivepanel.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 #include "common/tests/trashhome.h"
 #include "finder/finderlists.h"
 #include "finder/tests/finderfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -93,6 +95,18 @@ struct Machine : zv::test::ToolMachine {
         form.show();
     }
     QStringList lines() const { return texts(ui.resultList->lines()); }
+    // The window made the active one, so that keys reach it as a user's would.
+    bool activate()
+    {
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+    // A key pressed where the focus is, as a user presses it.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget *>(&form), key, modifiers);
+    }
     void selectLines(std::initializer_list<int> rows)
     {
         for (int row : rows)
@@ -213,6 +227,9 @@ private Q_SLOTS:
     void abortWhileContentsAreRead();
     void exactDuplicatesConfirmedByContent_data();
     void exactDuplicatesConfirmedByContent();
+    void mnemonicsAreOneEach();
+    void mnemonicKeys_data();
+    void mnemonicKeys();
 };
 
 void TestFinderWindow::initTestCase()
@@ -1087,6 +1104,74 @@ void TestFinderWindow::exactDuplicatesConfirmedByContent()
     m.ui.thresholdBox->setValue(0);
     m.ui.exactButton->click();
     QCOMPARE(namesAndPlaces(m.lines()), listed);
+}
+
+void TestFinderWindow::mnemonicsAreOneEach()
+{
+    // Every state of both modes: shown, walking (Abort), listed (the list commands).
+    Tree tree;
+    tree.file("a/x.txt", 5000);
+    tree.file("b/x.txt", 5000);
+    Machine m(tree);
+    zv::test::Mnemonics keys;
+    for (const bool dupMode : {true, false}) {
+        m.show(dupMode);
+        keys.collect(m.form);
+        m.ui.thresholdBox->setValue(0);
+        // Runs at the walk's first look at pending events.
+        QTimer::singleShot(0, &m.form, [&] { keys.collect(m.form); });
+        m.ui.scanButton->click();
+        keys.collect(m.form);
+        m.form.reject();
+    }
+    for (const char *name : {"abortButton", "clipboardButton", "sortByAgeBox", "exactButton", "drivesLabel"})
+        QVERIFY2(keys.seen(QString::fromLatin1(name)), name);
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestFinderWindow::mnemonicKeys_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // the button or box the key presses; empty: none
+    QTest::addColumn<QString>("focus"); // where the focus is afterwards
+    QTest::newRow("Alt+I copies the duplicates") << true << int(Qt::Key_I) << u"clipboardButton"_s << u"resultList"_s;
+    QTest::newRow("Alt+I copies the file hogs") << false << int(Qt::Key_I) << u"clipboardButton"_s << u"resultList"_s;
+    QTest::newRow("Alt+L goes to the threshold") << true << int(Qt::Key_L) << QString() << u"thresholdBox"_s;
+    QTest::newRow("Alt+V goes to the drives") << false << int(Qt::Key_V) << QString() << u"driveBox1"_s;
+    // A box that is ticked takes the focus, as its click would give it.
+    QTest::newRow("Alt+R ticks Sort by age") << false << int(Qt::Key_R) << u"sortByAgeBox"_s << u"sortByAgeBox"_s;
+}
+
+void TestFinderWindow::mnemonicKeys()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    QFETCH(QString, focus);
+    Tree tree;
+    tree.file("a/x.txt", 5000);
+    tree.file("b/x.txt", 5000);
+    Machine m(tree);
+    m.show(dupMode);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 2);
+    m.clipboard.setText(u"before"_s);
+    m.press(Qt::Key(key), Qt::AltModifier);
+
+    // One key, one control: the key presses it at once, with no first press that only
+    // moves the focus.
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    if (!pressed.isEmpty()) {
+        auto *button = child<QAbstractButton>(m.form, qPrintable(pressed));
+        QVERIFY(button->isDown());
+        QTRY_VERIFY(!button->isDown());
+    }
+    QCOMPARE(m.clipboard.text(), pressed == u"clipboardButton" ? m.lines().join(u"\r\n"_s) + u"\r\n"_s : u"before"_s);
+    QCOMPARE(m.ui.sortByAgeBox->isChecked(), pressed == u"sortByAgeBox");
+    QVERIFY(m.ui.drivePanel->box(1)->isChecked());
 }
 
 QTEST_MAIN(TestFinderWindow)

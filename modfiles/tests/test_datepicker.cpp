@@ -1,5 +1,6 @@
 #include "modfiles/datepicker.h"
 
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void doubleClickPicksTheDay();
     void readsOnADarkTheme_data();
     void readsOnADarkTheme();
+    void mnemonicsAreOneEach();
 };
 
 void TestDatePicker::monthSteps_data()
@@ -312,6 +314,16 @@ void TestDatePicker::readsOnADarkTheme()
         contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(ground)));
     QVERIFY2(qGray(ground) < 100, qPrintable(QColor(ground).name()));
     QVERIFY2(contrast > 120, qPrintable(QString::number(contrast)));
+}
+
+void TestDatePicker::mnemonicsAreOneEach()
+{
+    zv::DatePicker dialog(nullptr, [] { return today; });
+    zv::test::Mnemonics keys;
+    keys.collect(dialog);
+    QCOMPARE(keys.owners(u"Alt+O"_s), QStringList {u"okButton"_s});
+    QCOMPARE(keys.owners(u"Alt+C"_s), QStringList {u"cancelButton"_s});
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
 }
 
 QTEST_MAIN(TestDatePicker)

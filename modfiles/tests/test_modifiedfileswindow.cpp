@@ -1,5 +1,6 @@
 #include "modfiles/modifiedfileswindow.h"
 
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 #include "common/tests/trashhome.h"
 #include "modfiles/datepicker.h"
@@ -95,6 +96,12 @@ struct Window : zv::test::ToolMachine {
             && !resultList->testAttribute(Qt::WA_SetCursor) && !frm.scanning();
     }
     void scan() { QTest::mouseClick(startButton, Qt::LeftButton); }
+    // A key pressed where the focus is, as a user presses it.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget *>(&frm), key, modifiers);
+    }
 
     zv::ModifiedFilesWindow frm {services, nullptr};
     QLineEdit *startDateEdit = child<QLineEdit>(frm, "startDateEdit");
@@ -170,6 +177,7 @@ private Q_SLOTS:
     void clipboardAndPrintTitle();
     void hiddenSettingReachesTheWalk_data();
     void hiddenSettingReachesTheWalk();
+    void mnemonicsAreOneEach();
 };
 
 void TestModifiedFilesWindow::opensOnToday()
@@ -841,6 +849,25 @@ void TestModifiedFilesWindow::clipboardAndPrintTitle()
     QVERIFY(job.at(1).startsWith(u"Printed : "));
     QCOMPARE(job.mid(4), w.lines());
     QVERIFY(w.messages.asked().empty());
+}
+
+void TestModifiedFilesWindow::mnemonicsAreOneEach()
+{
+    // Every state: shown, walking (Abort), listed (the list commands).
+    TreeFixture tree;
+    for (const char *name : {"c/D/A.TXT", "c/D/B.TXT", "c/E/C.TXT"})
+        QVERIFY(tree.makeFile(name, 1, at(today)));
+    Window w(tree);
+    zv::test::Mnemonics keys;
+    keys.collect(w.frm);
+    // Runs at the walk's first look at pending events.
+    QTimer::singleShot(0, &w.frm, [&] { keys.collect(w.frm); });
+    w.scan();
+    keys.collect(w.frm);
+    for (const char *name : {"abortButton", "clipboardButton", "startDateLabel"})
+        QVERIFY2(keys.seen(QString::fromLatin1(name)), name);
+    QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
 }
 
 QTEST_MAIN(TestModifiedFilesWindow)
