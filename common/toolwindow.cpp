@@ -1,5 +1,7 @@
 #include "common/toolwindow.h"
 
+#include "common/drivepanel.h"
+
 #include <QCloseEvent>
 #include <QShowEvent>
 
@@ -39,6 +41,24 @@ void ToolWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void ToolWindow::setTabChain(std::initializer_list<QWidget *> widgets)
+{
+    QWidget *previous = nullptr;
+    const auto link = [&previous](QWidget *w) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    };
+    for (QWidget *w : widgets) {
+        link(w);
+        // The order moves a widget, not its children: the drive boxes go along one by one.
+        if (auto *panel = qobject_cast<DrivePanel *>(w)) {
+            for (QCheckBox *box : panel->boxes())
+                link(box);
+        }
+    }
 }
 
 void ToolWindow::done(int result)

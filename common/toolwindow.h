@@ -7,6 +7,7 @@
 #include "common/services.h"
 
 #include <QDialog>
+#include <initializer_list>
 
 namespace zv
 {
@@ -34,6 +35,9 @@ protected:
 
     ScanController &scanController() { return m_scanController; }
     const ScanController &scanController() const { return m_scanController; }
+
+    // Tab goes from each widget to the next, a drive panel's boxes following the panel.
+    static void setTabChain(std::initializer_list<QWidget *> widgets);
 
     Services &m_services;
     // Every box this window shows is modal to it, whatever window is active by then.

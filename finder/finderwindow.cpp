@@ -188,6 +188,10 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         &FinderWindow::showSelectionCount);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &FinderWindow::deleteOnDoubleClick);
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &FinderWindow::moveSelectedFilesToTrash);
+    // Tab goes from the list to the buttons, then to the options and the drives.
+    setTabChain({m_thresholdBox, m_patternBox, m_sortByAgeBox, m_confirmDeletionsBox, m_drivePanel, m_resultList,
+        m_scanButton, m_exactButton, m_contentsButton, m_closeButton, m_abortButton, m_deleteButton, m_printButton,
+        m_clipboardButton});
 
     m_walk = std::make_unique<FinderWalk>(
         services.files, m_messages, services.pump, services.searchPath, m_collection, scanController().abortFlag());
@@ -315,9 +319,6 @@ void FinderWindow::scan(bool exactMatch, bool byContents)
     m_exactMatch = exactMatch;
     m_byContents = byContents;
     scanController().scan();
-    // The keys act on what was found, whichever button started the scan.
-    if (resultCount(m_resultList->lines()) > 0)
-        m_resultList->setFocus();
 }
 
 void FinderWindow::prepareScan()

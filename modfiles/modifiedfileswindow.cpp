@@ -195,6 +195,10 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     for (QWidget *w : {static_cast<QWidget *>(m_startDateEdit), static_cast<QWidget *>(m_endDateEdit),
              static_cast<QWidget *>(m_startCalendarButton), static_cast<QWidget *>(m_endCalendarButton)})
         w->installEventFilter(this);
+    // Tab goes from the list to the buttons, then to the dates and the drives.
+    setTabChain({m_resultList, m_startButton, m_closeButton, m_abortButton, m_deleteButton, m_printButton,
+        m_clipboardButton, m_confirmDeletionsBox, m_startDateEdit, m_startCalendarButton, m_endDateEdit,
+        m_endCalendarButton, m_drivePanel});
 
     scanController().setWidgets({
         .drives = m_drivePanel,

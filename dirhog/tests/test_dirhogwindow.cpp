@@ -200,6 +200,7 @@ private Q_SLOTS:
     void contextMenuMovesTheTree();
     void clipboardAndPrint();
     void mnemonicsAreOneEach();
+    void tabGoesFromTheListToTheButtons();
 };
 
 void TestDirHogWindow::scanButtonsFollowTheTicks()
@@ -861,6 +862,25 @@ void TestDirHogWindow::mnemonicsAreOneEach()
     QCOMPARE(keys.owners(u"Alt+A"_s), QStringList {u"allDirsButton"_s});
     QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
     QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestDirHogWindow::tabGoesFromTheListToTheButtons()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "A", 2, 2000));
+    QVERIFY(zv::test::makeFiles(tree, "B", 2, 2000));
+    Window w(tree);
+    QVERIFY(w.activate());
+    w.scan(true);
+    QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
+    QStringList visited;
+    for (int i = 0; i < 8; ++i) {
+        w.press(Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited,
+        (QStringList {u"mainDirsButton"_s, u"allDirsButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
+            u"clipboardButton"_s, u"driveBox1"_s, u"resultList"_s}));
 }
 
 QTEST_MAIN(TestDirHogWindow)

@@ -230,6 +230,8 @@ private Q_SLOTS:
     void mnemonicsAreOneEach();
     void mnemonicKeys_data();
     void mnemonicKeys();
+    void tabGoesFromTheListToTheButtons_data();
+    void tabGoesFromTheListToTheButtons();
 };
 
 void TestFinderWindow::initTestCase()
@@ -1172,6 +1174,49 @@ void TestFinderWindow::mnemonicKeys()
     QCOMPARE(m.clipboard.text(), pressed == u"clipboardButton" ? m.lines().join(u"\r\n"_s) + u"\r\n"_s : u"before"_s);
     QCOMPARE(m.ui.sortByAgeBox->isChecked(), pressed == u"sortByAgeBox");
     QVERIFY(m.ui.drivePanel->box(1)->isChecked());
+}
+
+void TestFinderWindow::tabGoesFromTheListToTheButtons_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<QStringList>("order"); // Tab after Tab from the list, back to it
+    QTest::newRow("duplicates") << true
+                                << QStringList {u"scanButton"_s, u"exactButton"_s, u"contentsButton"_s,
+                                       u"closeButton"_s, u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s,
+                                       u"thresholdBox"_s, u"patternBox"_s, u"confirmDeletionsBox"_s, u"driveBox1"_s,
+                                       u"resultList"_s};
+    QTest::newRow("file hogs") << false
+                               << QStringList {u"scanButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
+                                      u"clipboardButton"_s, u"thresholdBox"_s, u"patternBox"_s, u"sortByAgeBox"_s,
+                                      u"confirmDeletionsBox"_s, u"driveBox1"_s, u"resultList"_s};
+}
+
+void TestFinderWindow::tabGoesFromTheListToTheButtons()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(QStringList, order);
+    Tree tree;
+    tree.file("a/x.txt", 300000);
+    tree.file("b/x.txt", 300000);
+    Machine m(tree);
+    m.show(dupMode);
+    QVERIFY(m.activate());
+    QCOMPARE(m.ui.thresholdBox->value(), 200);
+    (dupMode ? m.ui.exactButton : m.ui.scanButton)->click();
+    QCOMPARE(m.lines().size(), 2);
+    // Whichever button scanned, the keys then act on the list.
+    QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    QStringList visited;
+    for (int i = 0; i < order.size(); ++i) {
+        m.press(Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, order);
+    // Arrow keys on the first button after the list leave the threshold alone.
+    m.press(Qt::Key_Tab);
+    m.press(Qt::Key_Down);
+    m.press(Qt::Key_Down);
+    QCOMPARE(m.ui.thresholdBox->value(), 200);
 }
 
 QTEST_MAIN(TestFinderWindow)

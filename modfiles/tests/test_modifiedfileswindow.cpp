@@ -178,6 +178,7 @@ private Q_SLOTS:
     void hiddenSettingReachesTheWalk_data();
     void hiddenSettingReachesTheWalk();
     void mnemonicsAreOneEach();
+    void tabGoesFromTheListToTheButtons();
 };
 
 void TestModifiedFilesWindow::opensOnToday()
@@ -868,6 +869,25 @@ void TestModifiedFilesWindow::mnemonicsAreOneEach()
         QVERIFY2(keys.seen(QString::fromLatin1(name)), name);
     QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
     QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestModifiedFilesWindow::tabGoesFromTheListToTheButtons()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A.TXT", 1, at(today)));
+    Window w(tree);
+    QVERIFY(w.active);
+    w.scan();
+    QCOMPARE(QApplication::focusWidget(), w.resultList);
+    QStringList visited;
+    for (int i = 0; i < 13; ++i) {
+        w.press(Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited,
+        (QStringList {u"startButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s,
+            u"confirmDeletionsBox"_s, u"startDateEdit"_s, u"startCalendarButton"_s, u"endDateEdit"_s,
+            u"endCalendarButton"_s, u"driveBox1"_s, u"driveBox2"_s, u"resultList"_s}));
 }
 
 QTEST_MAIN(TestModifiedFilesWindow)
