@@ -3,6 +3,8 @@
 #include "common/drivepanel.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 namespace zv
@@ -43,6 +45,30 @@ void ToolWindow::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void ToolWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        // A deletion keeps the window and its walk, if one runs; a walk lets events run,
+        // and Escape is its Abort, once.
+        if (m_deleting || m_scanController.isScanning()) {
+            if (!m_deleting && !m_scanController.abortFlagSet())
+                m_scanController.abort();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ToolWindow::runDeletion(const std::function<void()> &deletion)
+{
+    if (m_deleting)
+        return;
+    m_deleting = true;
+    const auto over = qScopeGuard([this] { m_deleting = false; });
+    deletion();
+}
+
 void ToolWindow::setTabChain(std::initializer_list<QWidget *> widgets)
 {
     QWidget *previous = nullptr;
@@ -63,7 +89,7 @@ void ToolWindow::setTabChain(std::initializer_list<QWidget *> widgets)
 
 void ToolWindow::done(int result)
 {
-    if (m_scanController.isScanning())
+    if (m_scanController.isScanning() || m_deleting)
         return;
     aboutToClose();
     QDialog::done(result);

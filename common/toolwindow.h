@@ -1,12 +1,15 @@
 #pragma once
 // The base of the three tool windows: a modal window that hides the launcher while it
 // is shown and owns the window's scan controller. Its closing ends the modal loop; the
-// launcher shows itself again. No road closes the window while a walk runs.
+// launcher shows itself again. No road closes the window while a walk or a deletion
+// runs. Escape closes the window; during a walk it aborts the walk instead, and during
+// a deletion it does nothing.
 
 #include "common/scancontroller.h"
 #include "common/services.h"
 
 #include <QDialog>
+#include <functional>
 #include <initializer_list>
 
 namespace zv
@@ -20,13 +23,15 @@ public:
 
 public Q_SLOTS:
     // Every way of closing ends here: the Close button, Escape (reject), the title bar's
-    // close box (closeEvent) and done() itself. While a walk runs none of them closes
-    // the window, since the walk works on its lists; otherwise aboutToClose() runs first.
+    // close box (closeEvent) and done() itself. While a walk or a deletion runs none of
+    // them closes the window, since they work on its lists; otherwise aboutToClose()
+    // runs first.
     void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     // Runs each time the program shows the window, after the launcher was hidden (not
     // when the desktop merely restores the window).
     virtual void aboutToShow() { }
@@ -36,6 +41,9 @@ protected:
     ScanController &scanController() { return m_scanController; }
     const ScanController &scanController() const { return m_scanController; }
 
+    // Runs one deletion of the window (the Delete button, a double-click, Move to
+    // Trash): while it runs, Escape does nothing and the window does not close.
+    void runDeletion(const std::function<void()> &deletion);
     // Tab goes from each widget to the next, a drive panel's boxes following the panel.
     static void setTabChain(std::initializer_list<QWidget *> widgets);
 
@@ -46,6 +54,7 @@ protected:
 private:
     QWidget *m_launcher;
     ScanController m_scanController;
+    bool m_deleting = false;
 };
 
 } // namespace zv

@@ -239,13 +239,13 @@ void DirHogWindow::updateScanButtons()
 
 void DirHogWindow::deleteSelectedDirectory()
 {
-    removeSelectedDirectory(m_services.settings.moveToTrash);
+    runDeletion([this] { removeSelectedDirectory(m_services.settings.moveToTrash); });
 }
 
 void DirHogWindow::moveSelectedDirectoryToTrash()
 {
     if (!scanController().isScanning())
-        removeSelectedDirectory(true);
+        runDeletion([this] { removeSelectedDirectory(true); });
 }
 
 void DirHogWindow::removeSelectedDirectory(bool toTrash)

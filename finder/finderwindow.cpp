@@ -415,13 +415,14 @@ void FinderWindow::deleteOnDoubleClick()
 
 void FinderWindow::deleteSelectedFiles()
 {
-    deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete);
+    runDeletion(
+        [this] { deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete); });
 }
 
 void FinderWindow::moveSelectedFilesToTrash()
 {
     if (!scanController().isScanning())
-        deleteSelection(DeleteMode::MoveToTrash);
+        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash); });
 }
 
 void FinderWindow::deleteSelection(DeleteMode mode)

@@ -435,16 +435,6 @@ void ModifiedFilesWindow::updateStartButton()
 // ---------------------------------------------------------------------------------
 // Closing
 
-void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
-{
-    // Escape closes nothing: the window has no cancel button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    ToolWindow::keyPressEvent(event);
-}
-
 void ModifiedFilesWindow::aboutToClose()
 {
     if (m_deleted.any())
@@ -464,13 +454,14 @@ void ModifiedFilesWindow::showSelectionCount()
 
 void ModifiedFilesWindow::deleteSelectedFiles()
 {
-    deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete);
+    runDeletion(
+        [this] { deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete); });
 }
 
 void ModifiedFilesWindow::moveSelectedFilesToTrash()
 {
     if (!scanning())
-        deleteSelection(DeleteMode::MoveToTrash);
+        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash); });
 }
 
 void ModifiedFilesWindow::deleteSelection(DeleteMode mode)

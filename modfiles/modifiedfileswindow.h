@@ -56,7 +56,6 @@ protected:
     void aboutToShow() override;
     // The summary of the files deleted since the window was shown.
     void aboutToClose() override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -200,6 +200,8 @@ private Q_SLOTS:
     void contextMenuMovesTheTree();
     void clipboardAndPrint();
     void mnemonicsAreOneEach();
+    void escape_data();
+    void escape();
     void tabGoesFromTheListToTheButtons();
 };
 
@@ -862,6 +864,47 @@ void TestDirHogWindow::mnemonicsAreOneEach()
     QCOMPARE(keys.owners(u"Alt+A"_s), QStringList {u"allDirsButton"_s});
     QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
     QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestDirHogWindow::escape_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("just shown: closes") << u"shown"_s;
+    QTest::newRow("after a scan: closes") << u"scanned"_s;
+    QTest::newRow("during a walk: aborts it") << u"walking"_s;
+}
+
+void TestDirHogWindow::escape()
+{
+    QFETCH(QString, when);
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "", 10, 10000));
+    QVERIFY(zv::test::makeFiles(tree, "A", 10, 10000));
+    Window w(tree);
+    QVERIFY(w.activate());
+    if (when == u"shown") {
+        w.press(Qt::Key_Escape);
+        QVERIFY(!w.form.isVisible());
+        return;
+    }
+    bool walking = false;
+    if (when == u"walking") {
+        QTimer::singleShot(0, &w.form, [&] {
+            walking = w.ui.abortButton->isVisible();
+            w.press(Qt::Key_Escape);
+        });
+    }
+    w.scan(false);
+    QVERIFY(w.form.isVisible());
+    QVERIFY(w.scannedState());
+    QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
+    if (when == u"walking") {
+        QVERIFY(walking);
+        QCOMPARE(w.lines().front(), abortLine);
+        QCOMPARE(w.lines().size(), 2); // the root's line, as far as the walk came
+    }
+    w.press(Qt::Key_Escape);
+    QVERIFY(!w.form.isVisible());
 }
 
 void TestDirHogWindow::tabGoesFromTheListToTheButtons()

@@ -230,6 +230,10 @@ private Q_SLOTS:
     void mnemonicsAreOneEach();
     void mnemonicKeys_data();
     void mnemonicKeys();
+    void escapeClosesTheWindow_data();
+    void escapeClosesTheWindow();
+    void keysDuringAWalk_data();
+    void keysDuringAWalk();
     void tabGoesFromTheListToTheButtons_data();
     void tabGoesFromTheListToTheButtons();
 };
@@ -1174,6 +1178,68 @@ void TestFinderWindow::mnemonicKeys()
     QCOMPARE(m.clipboard.text(), pressed == u"clipboardButton" ? m.lines().join(u"\r\n"_s) + u"\r\n"_s : u"before"_s);
     QCOMPARE(m.ui.sortByAgeBox->isChecked(), pressed == u"sortByAgeBox");
     QVERIFY(m.ui.drivePanel->box(1)->isChecked());
+}
+
+void TestFinderWindow::escapeClosesTheWindow_data()
+{
+    QTest::addColumn<bool>("scanned"); // after a scan (the focus on the list), or else just shown
+    QTest::newRow("just shown") << false;
+    QTest::newRow("after a scan") << true;
+}
+
+void TestFinderWindow::escapeClosesTheWindow()
+{
+    QFETCH(bool, scanned);
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    if (scanned) {
+        m.ui.thresholdBox->setValue(0);
+        m.ui.scanButton->click();
+        QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    }
+    m.press(Qt::Key_Escape);
+    QVERIFY(!m.form.isVisible());
+    QVERIFY(m.messages.asked().empty());
+}
+
+void TestFinderWindow::keysDuringAWalk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("alt");
+    QTest::newRow("Escape aborts") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Alt+B presses Abort") << int(Qt::Key_B) << true;
+}
+
+void TestFinderWindow::keysDuringAWalk()
+{
+    QFETCH(int, key);
+    QFETCH(bool, alt);
+    Tree tree;
+    for (char c = 'a'; c <= 'e'; ++c)
+        tree.file(QByteArray(1, c) + "/file", 10);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    bool abortDown = false;
+    QTimer::singleShot(0, &m.form, [&] {
+        m.press(Qt::Key(key), alt ? Qt::AltModifier : Qt::NoModifier);
+        abortDown = m.ui.abortButton->isDown();
+    });
+    m.ui.scanButton->click();
+
+    QVERIFY(m.form.isVisible());
+    QVERIFY(m.messages.asked().empty());
+    if (alt) {
+        // The key presses Abort, whose click comes once the press has been drawn.
+        QVERIFY(abortDown);
+    } else {
+        QVERIFY(m.form.abortFlagSet());
+        QCOMPARE(m.lines(), QStringList {QString::fromLatin1(zv::abortLineText)});
+    }
 }
 
 void TestFinderWindow::tabGoesFromTheListToTheButtons_data()

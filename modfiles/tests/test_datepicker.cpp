@@ -217,7 +217,7 @@ void TestDatePicker::closing_data()
     QTest::addColumn<int>("result");
     QTest::newRow("Enter picks the selected day") << u"enter"_s << false << int(QDialog::Accepted);
     QTest::newRow("Enter on the OK button") << u"enter on OK"_s << false << int(QDialog::Accepted);
-    QTest::newRow("Escape does nothing") << u"escape"_s << true << int(QDialog::Rejected);
+    QTest::newRow("Escape cancels") << u"escape"_s << false << int(QDialog::Rejected);
     QTest::newRow("the close box cancels") << u"close box"_s << false << int(QDialog::Rejected);
     QTest::newRow("Cancel cancels") << u"cancel"_s << false << int(QDialog::Rejected);
 }

@@ -178,6 +178,8 @@ private Q_SLOTS:
     void hiddenSettingReachesTheWalk_data();
     void hiddenSettingReachesTheWalk();
     void mnemonicsAreOneEach();
+    void keysDuringAWalk_data();
+    void keysDuringAWalk();
     void tabGoesFromTheListToTheButtons();
 };
 
@@ -298,9 +300,9 @@ void TestModifiedFilesWindow::keys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("open");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("Escape closes nothing") << u"start"_s << int(Qt::Key_Escape) << true << QStringList();
-    QTest::newRow("Escape in a date field closes nothing")
-        << u"start date"_s << int(Qt::Key_Escape) << true << QStringList();
+    QTest::newRow("Escape closes the window") << u"start"_s << int(Qt::Key_Escape) << false << QStringList();
+    QTest::newRow("Escape in a date field closes the window")
+        << u"start date"_s << int(Qt::Key_Escape) << false << QStringList();
     QTest::newRow("Enter on the focused Close closes") << u"close"_s << int(Qt::Key_Return) << false << QStringList();
     QTest::newRow("Enter in a date field starts the scan")
         << u"start date"_s << int(Qt::Key_Return) << true << QStringList {u"No files found."_s};
@@ -869,6 +871,45 @@ void TestModifiedFilesWindow::mnemonicsAreOneEach()
         QVERIFY2(keys.seen(QString::fromLatin1(name)), name);
     QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
     QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestModifiedFilesWindow::keysDuringAWalk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape aborts the walk") << int(Qt::Key_Escape);
+}
+
+void TestModifiedFilesWindow::keysDuringAWalk()
+{
+    QFETCH(int, key);
+    TreeFixture tree;
+    for (const char *name : {"c/D/A.TXT", "c/D/B.TXT", "c/D/C.TXT", "c/E/D.TXT", "c/E/F.TXT"})
+        QVERIFY(tree.makeFile(name, 1, at(today)));
+    Window w(tree);
+    QVERIFY(w.active);
+    w.confirmDeletionsBox->setChecked(false);
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
+        if (pressed || !w.frm.scanning() || w.resultList->count() == 0)
+            return;
+        // A line found so far, selected in the list that has the focus.
+        w.resultList->setFocus();
+        w.resultList->selectAll();
+        w.press(Qt::Key(key));
+        pressed = true;
+    });
+    poll.start(0);
+    w.scan();
+    poll.stop();
+
+    QVERIFY(pressed);
+    QVERIFY(w.frm.isVisible());
+    QVERIFY(w.idle());
+    QVERIFY(w.messages.asked().empty());
+    QCOMPARE(tree.names("c/D").size() + tree.names("c/E").size(), 5);
+    QCOMPARE(w.lines().contains(u" LIST INCOMPLETE ... ABORTED BY USER"_s), key == Qt::Key_Escape);
+    QCOMPARE(w.frm.abortRequested(), key == Qt::Key_Escape);
 }
 
 void TestModifiedFilesWindow::tabGoesFromTheListToTheButtons()

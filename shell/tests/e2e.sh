@@ -463,6 +463,33 @@ case_finder_clipboard_key()
     expect_text "the second line" "$(sed -n 2p <<<"$text")" '^  300 K.*c:\\d\\second$'
 }
 
+# Files modified: Escape closes the calendar and keeps the date as it was; Escape then
+# closes the window, and the launcher comes back.
+case_calendar_escape()
+{
+    local modified='Files Modified' before after id
+    start_app "C=$case_dir"
+    open_tool alt+m "$modified" || return
+    # Alt+T goes to the starting date; its text is copied before the calendar opens.
+    clip_mark
+    press "$modified" alt+t ctrl+a ctrl+c || return
+    before=$(clip_wait) || fail "the starting date could not be copied" || return
+    press "$modified" F4 || return
+    id=$(wait_window 'Select a Date') || fail "F4 did not open the calendar" || return
+    # A day further on the grid, then Escape.
+    press 'Select a Date' Right Escape || return
+    wait_gone "$id" || fail "the calendar stayed open after Escape" || return
+    still_open "$modified" "Escape on the calendar" || return
+    clip_mark
+    press "$modified" ctrl+a ctrl+c || return
+    after=$(clip_wait) || fail "the starting date could not be copied after the calendar" || return
+    [ "$after" = "$before" ] || fail "Escape on the calendar changed the date from $before to $after" || return
+    press "$modified" Escape || return
+    settle
+    [ -z "$(find_window "$modified")" ] || fail "Escape did not close \"$modified\"" || return
+    still_open "$launcher" "Escape closed \"$modified\""
+}
+
 # Close on the launcher ends the program with exit code 0.
 case_launcher_close()
 {
@@ -486,6 +513,7 @@ cases=(
     finder_trash_setting
     finder_contents
     finder_clipboard_key
+    calendar_escape
 )
 [ $# -eq 0 ] || cases=("$@")
 
