@@ -1,10 +1,12 @@
 #include "common/toolwindow.h"
 
 #include "common/drivepanel.h"
+#include "common/tablistbox.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QShowEvent>
 
 namespace zv
@@ -67,6 +69,17 @@ void ToolWindow::runDeletion(const std::function<void()> &deletion)
     m_deleting = true;
     const auto over = qScopeGuard([this] { m_deleting = false; });
     deletion();
+}
+
+void ToolWindow::setDeleteKey(TabListBox *list, std::function<void()> deletion)
+{
+    auto *key = new QShortcut(QKeySequence(Qt::Key_Delete), list);
+    key->setContext(Qt::WidgetShortcut);
+    key->setObjectName(QStringLiteral("deleteKey"));
+    connect(key, &QShortcut::activated, this, [this, deletion = std::move(deletion)] {
+        if (!m_scanController.isScanning())
+            runDeletion(deletion);
+    });
 }
 
 void ToolWindow::setTabChain(std::initializer_list<QWidget *> widgets)

@@ -3,7 +3,8 @@
 // is shown and owns the window's scan controller. Its closing ends the modal loop; the
 // launcher shows itself again. No road closes the window while a walk or a deletion
 // runs. Escape closes the window; during a walk it aborts the walk instead, and during
-// a deletion it does nothing.
+// a deletion it does nothing. The Delete key in the result list starts the window's
+// deletion, never during a walk or another deletion.
 
 #include "common/scancontroller.h"
 #include "common/services.h"
@@ -14,6 +15,8 @@
 
 namespace zv
 {
+
+class TabListBox;
 
 class ToolWindow : public QDialog
 {
@@ -41,9 +44,13 @@ protected:
     ScanController &scanController() { return m_scanController; }
     const ScanController &scanController() const { return m_scanController; }
 
-    // Runs one deletion of the window (the Delete button, a double-click, Move to
-    // Trash): while it runs, Escape does nothing and the window does not close.
+    // Runs one deletion of the window (the Delete button, the Delete key, a double-click,
+    // Move to Trash): while it runs, Escape does nothing, the Delete key starts no other
+    // deletion and the window does not close.
     void runDeletion(const std::function<void()> &deletion);
+    // The Delete key in `list` runs `deletion` through runDeletion(), unless a walk or a
+    // deletion runs.
+    void setDeleteKey(TabListBox *list, std::function<void()> deletion);
     // Tab goes from each widget to the next, a drive panel's boxes following the panel.
     static void setTabChain(std::initializer_list<QWidget *> widgets);
 

@@ -139,6 +139,8 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &DirHogWindow::moveSelectedDirectoryToTrash);
     connect(m_printButton, &QPushButton::clicked, this, &DirHogWindow::printList);
     connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
+    // The tree deletion asks its questions whichever way it starts.
+    setDeleteKey(m_resultList, [this] { removeSelectedDirectory(m_services.settings.moveToTrash); });
     // Tab goes from the list to the buttons, then to the drives.
     setTabChain({m_resultList, m_mainDirsButton, m_allDirsButton, m_closeButton, m_abortButton, m_deleteButton,
         m_printButton, m_clipboardButton, m_drivePanel});

@@ -188,6 +188,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         &FinderWindow::showSelectionCount);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &FinderWindow::deleteOnDoubleClick);
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &FinderWindow::moveSelectedFilesToTrash);
+    // A key pressed by mistake deletes nothing: the Delete key always asks first.
+    setDeleteKey(m_resultList, [this] { deleteSelection(deleteMode(), true); });
     // Tab goes from the list to the buttons, then to the options and the drives.
     setTabChain({m_thresholdBox, m_patternBox, m_sortByAgeBox, m_confirmDeletionsBox, m_drivePanel, m_resultList,
         m_scanButton, m_exactButton, m_contentsButton, m_closeButton, m_abortButton, m_deleteButton, m_printButton,
@@ -413,22 +415,28 @@ void FinderWindow::deleteOnDoubleClick()
         deleteSelectedFiles();
 }
 
+DeleteMode FinderWindow::deleteMode() const
+{
+    return m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete;
+}
+
 void FinderWindow::deleteSelectedFiles()
 {
-    runDeletion(
-        [this] { deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete); });
+    runDeletion([this] { deleteSelection(deleteMode(), m_confirmDeletionsBox->isChecked()); });
 }
 
 void FinderWindow::moveSelectedFilesToTrash()
 {
     if (!scanController().isScanning())
-        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash); });
+        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash, m_confirmDeletionsBox->isChecked()); });
 }
 
-void FinderWindow::deleteSelection(DeleteMode mode)
+void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
 {
     std::vector<std::size_t> selected = m_resultList->selectedRows();
-    LineDeletion how {mode, deleteQuestion(selected.size(), mode), m_confirmDeletionsBox->isChecked()};
+    if (selected.empty())
+        return;
+    LineDeletion how {mode, deleteQuestion(selected.size(), mode), confirm};
     // Files listed as identical copies: one of each group always stays, and each file
     // goes only while another copy still stands unchanged.
     const LineList &lines = m_resultList->lines();

@@ -195,6 +195,8 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     for (QWidget *w : {static_cast<QWidget *>(m_startDateEdit), static_cast<QWidget *>(m_endDateEdit),
              static_cast<QWidget *>(m_startCalendarButton), static_cast<QWidget *>(m_endCalendarButton)})
         w->installEventFilter(this);
+    // A key pressed by mistake deletes nothing: the Delete key always asks first.
+    setDeleteKey(m_resultList, [this] { deleteSelection(deleteMode(), true); });
     // Tab goes from the list to the buttons, then to the dates and the drives.
     setTabChain({m_resultList, m_startButton, m_closeButton, m_abortButton, m_deleteButton, m_printButton,
         m_clipboardButton, m_confirmDeletionsBox, m_startDateEdit, m_startCalendarButton, m_endDateEdit,
@@ -452,24 +454,28 @@ void ModifiedFilesWindow::showSelectionCount()
     m_selectionStatus->setText(tr("Selected : ") + QString::number(count));
 }
 
+DeleteMode ModifiedFilesWindow::deleteMode() const
+{
+    return m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete;
+}
+
 void ModifiedFilesWindow::deleteSelectedFiles()
 {
-    runDeletion(
-        [this] { deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete); });
+    runDeletion([this] { deleteSelection(deleteMode(), m_confirmDeletionsBox->isChecked()); });
 }
 
 void ModifiedFilesWindow::moveSelectedFilesToTrash()
 {
     if (!scanning())
-        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash); });
+        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash, m_confirmDeletionsBox->isChecked()); });
 }
 
-void ModifiedFilesWindow::deleteSelection(DeleteMode mode)
+void ModifiedFilesWindow::deleteSelection(DeleteMode mode, bool confirm)
 {
     const std::vector<std::size_t> selected = m_resultList->selectedRows();
     if (selected.empty())
         return;
-    const LineDeletion how {mode, modifiedFilesDeleteQuestion(mode), m_confirmDeletionsBox->isChecked()};
+    const LineDeletion how {mode, modifiedFilesDeleteQuestion(mode), confirm};
     // Neither status text follows a deletion.
     m_quietSelection = true;
     m_resultList->deleteLines(

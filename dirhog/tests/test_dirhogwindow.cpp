@@ -200,6 +200,8 @@ private Q_SLOTS:
     void contextMenuMovesTheTree();
     void clipboardAndPrint();
     void mnemonicsAreOneEach();
+    void deleteKeyAsksBothQuestions_data();
+    void deleteKeyAsksBothQuestions();
     void escape_data();
     void escape();
     void tabGoesFromTheListToTheButtons();
@@ -864,6 +866,62 @@ void TestDirHogWindow::mnemonicsAreOneEach()
     QCOMPARE(keys.owners(u"Alt+A"_s), QStringList {u"allDirsButton"_s});
     QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
     QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestDirHogWindow::deleteKeyAsksBothQuestions_data()
+{
+    QTest::addColumn<bool>("selected"); // the line of c:\three is selected, or only current
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("Yes twice") << true << QList {MsgAnswer::Yes, MsgAnswer::Yes} << 2 << true;
+    QTest::newRow("No at the first question") << true << QList {MsgAnswer::No} << 1 << false;
+    QTest::newRow("No at the second question") << true << QList {MsgAnswer::Yes, MsgAnswer::No} << 2 << false;
+    QTest::newRow("no line selected: nothing asked") << false << QList<MsgAnswer> {} << 0 << false;
+}
+
+void TestDirHogWindow::deleteKeyAsksBothQuestions()
+{
+    QFETCH(bool, selected);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, gone);
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "THREE", 3, 3000));
+    QVERIFY(zv::test::makeFiles(tree, "KEEP", 1, 1000));
+    Window w(tree);
+    QVERIFY(w.activate());
+    w.scan(false);
+    QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
+    const int row = w.rowOf(u"c:\\three"_s);
+    QVERIFY(row >= 0);
+    w.ui.resultList->setCurrentIndex(w.ui.resultList->model()->index(row, 0));
+    if (!selected)
+        w.ui.resultList->clearSelection();
+    for (MsgAnswer answer : answers)
+        w.messages.queue(answer);
+    bool stayedOpen = true;
+    // While a question is open, another Delete and Escape change nothing.
+    w.messages.setWhileAsked([&](const zv::Message &) {
+        QTest::keyClick(w.ui.resultList, Qt::Key_Delete);
+        QTest::keyClick(w.ui.resultList, Qt::Key_Escape);
+        stayedOpen = stayedOpen && w.form.isVisible();
+    });
+    w.press(Qt::Key_Delete);
+    w.messages.setWhileAsked({});
+
+    QVERIFY(stayedOpen);
+    QVERIFY(w.form.isVisible());
+    const QStringList asked = w.messages.texts();
+    QCOMPARE(asked.size(), questions + (gone ? 1 : 0)); // the summary after a deletion
+    if (questions > 0)
+        QCOMPARE(asked.front(), warning + u"Really delete the directory c:\\three ?"_s);
+    if (questions > 1)
+        QVERIFY(asked.at(1).startsWith(u"Directory is not empty"_s));
+    QCOMPARE(w.messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(tree.exists("THREE"), !gone);
+    QVERIFY(tree.exists("KEEP"));
+    QCOMPARE(w.rowOf(u"c:\\three"_s) < 0, gone);
 }
 
 void TestDirHogWindow::escape_data()

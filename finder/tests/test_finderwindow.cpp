@@ -230,6 +230,9 @@ private Q_SLOTS:
     void mnemonicsAreOneEach();
     void mnemonicKeys_data();
     void mnemonicKeys();
+    void deleteKeyAlwaysAsks_data();
+    void deleteKeyAlwaysAsks();
+    void keysWaitWhileADeletionAsks();
     void escapeClosesTheWindow_data();
     void escapeClosesTheWindow();
     void keysDuringAWalk_data();
@@ -1178,6 +1181,112 @@ void TestFinderWindow::mnemonicKeys()
     QCOMPARE(m.clipboard.text(), pressed == u"clipboardButton" ? m.lines().join(u"\r\n"_s) + u"\r\n"_s : u"before"_s);
     QCOMPARE(m.ui.sortByAgeBox->isChecked(), pressed == u"sortByAgeBox");
     QVERIFY(m.ui.drivePanel->box(1)->isChecked());
+}
+
+QString deleteQuestionText(int files, bool trash)
+{
+    return u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+           u"Zorvane cannot determine if these files are necessary for operating your system.  "
+           u"If in doubt, do NOT delete these file(s).   Really %1 %2 files%3?"_s.arg(
+               trash ? u"move"_s : u"delete"_s, QString::number(files), trash ? u" to the trash"_s : QString());
+}
+
+void TestFinderWindow::deleteKeyAlwaysAsks_data()
+{
+    QTest::addColumn<bool>("confirmBox");
+    QTest::addColumn<bool>("trash");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QByteArrayList>("gone");
+    QTest::newRow("box ticked, Yes") << true << false << QList<int> {0} << QList<MsgAnswer> {MsgAnswer::Yes}
+                                     << QStringList {deleteQuestionText(1, false)} << QByteArrayList {"huge.bin"};
+    QTest::newRow("box unticked: the same question, Yes")
+        << false << false << QList<int> {0, 1} << QList<MsgAnswer> {MsgAnswer::Yes}
+        << QStringList {deleteQuestionText(2, false)} << QByteArrayList {"huge.bin", "mid.bin"};
+    QTest::newRow("box unticked, No keeps the file")
+        << false << false << QList<int> {1} << QList<MsgAnswer> {MsgAnswer::No}
+        << QStringList {deleteQuestionText(1, false)} << QByteArrayList {};
+    QTest::newRow("trash setting, box unticked")
+        << false << true << QList<int> {2} << QList<MsgAnswer> {MsgAnswer::Yes}
+        << QStringList {deleteQuestionText(1, true)} << QByteArrayList {"keep.bin"};
+    QTest::newRow("no line selected: nothing asked")
+        << true << false << QList<int> {} << QList<MsgAnswer> {} << QStringList {} << QByteArrayList {};
+}
+
+void TestFinderWindow::deleteKeyAlwaysAsks()
+{
+    QFETCH(bool, confirmBox);
+    QFETCH(bool, trash);
+    QFETCH(QList<int>, selected);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QByteArrayList, gone);
+    zv::test::TrashHome trashHome;
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.settings.moveToTrash = trash;
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 3);
+    m.ui.confirmDeletionsBox->setChecked(confirmBox);
+    // The first line is current, selected or not.
+    m.ui.resultList->setCurrentIndex(m.ui.resultList->model()->index(0, 0));
+    m.ui.resultList->clearSelection();
+    for (int row : selected)
+        m.selectLines({row});
+    for (MsgAnswer a : answers)
+        m.messages.queue(a);
+    QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    m.press(Qt::Key_Delete);
+
+    QCOMPARE(m.messages.texts(), asked);
+    for (const zv::Message &question : m.messages.asked()) {
+        QCOMPARE(question.kind, MsgKind::Confirmation);
+        QCOMPARE(question.owner, &m.form);
+    }
+    QCOMPARE(trash ? trashHome.trashed() : QByteArrayList {}, trash ? gone : QByteArrayList {});
+    for (const QByteArray &name : {"huge.bin"_ba, "mid.bin"_ba, "keep.bin"_ba})
+        QCOMPARE(tree.exists(name), !gone.contains(name));
+    QCOMPARE(m.lines().size(), 3 - gone.size());
+    QCOMPARE(m.ui.confirmDeletionsBox->isChecked(), confirmBox);
+}
+
+void TestFinderWindow::keysWaitWhileADeletionAsks()
+{
+    // While the question is open, Delete starts no second deletion and Escape neither
+    // closes the window nor ends the deletion.
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    m.selectLines({0, 1});
+    m.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    bool stayedOpen = false;
+    m.messages.setWhileAsked([&](const zv::Message &) {
+        QTest::keyClick(m.ui.resultList, Qt::Key_Delete);
+        QTest::keyClick(m.ui.resultList, Qt::Key_Escape);
+        stayedOpen = m.form.isVisible();
+    });
+    m.press(Qt::Key_Delete);
+    m.messages.setWhileAsked({});
+
+    QVERIFY(stayedOpen);
+    QVERIFY(m.form.isVisible());
+    QCOMPARE(m.messages.texts(), QStringList {deleteQuestionText(2, false)});
+    QCOMPARE(m.messages.pendingAnswers(), std::size_t(1));
+    QVERIFY(!tree.exists("huge.bin") && !tree.exists("mid.bin") && tree.exists("keep.bin"));
+    // Once it is over, Escape closes the window with its summary.
+    m.messages.clear();
+    m.press(Qt::Key_Escape);
+    QVERIFY(!m.form.isVisible());
+    QCOMPARE(m.messages.texts(), QStringList {u"2 files deleted  for a savings of 8000 bytes"_s});
 }
 
 void TestFinderWindow::escapeClosesTheWindow_data()

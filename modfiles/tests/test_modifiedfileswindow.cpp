@@ -178,6 +178,8 @@ private Q_SLOTS:
     void hiddenSettingReachesTheWalk_data();
     void hiddenSettingReachesTheWalk();
     void mnemonicsAreOneEach();
+    void deleteKeyAlwaysAsks_data();
+    void deleteKeyAlwaysAsks();
     void keysDuringAWalk_data();
     void keysDuringAWalk();
     void tabGoesFromTheListToTheButtons();
@@ -873,10 +875,71 @@ void TestModifiedFilesWindow::mnemonicsAreOneEach()
     QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
 }
 
+void TestModifiedFilesWindow::deleteKeyAlwaysAsks_data()
+{
+    QTest::addColumn<bool>("confirmBox");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("asked");
+    const QStringList all {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s};
+    QTest::newRow("box ticked, Yes") << true << QList<int> {0} << QList<MsgAnswer> {MsgAnswer::Yes}
+                                     << QStringList {u"B.TXT"_s, u"C.TXT"_s} << QStringList {deleteQuestion};
+    QTest::newRow("box unticked: the same question, Yes")
+        << false << QList<int> {0, 2} << QList<MsgAnswer> {MsgAnswer::Yes} << QStringList {u"B.TXT"_s}
+        << QStringList {deleteQuestion};
+    QTest::newRow("box unticked, No keeps the files")
+        << false << QList<int> {1} << QList<MsgAnswer> {MsgAnswer::No} << all << QStringList {deleteQuestion};
+    QTest::newRow("no line selected: nothing asked")
+        << false << QList<int> {} << QList<MsgAnswer> {} << all << QStringList {};
+}
+
+void TestModifiedFilesWindow::deleteKeyAlwaysAsks()
+{
+    QFETCH(bool, confirmBox);
+    QFETCH(QList<int>, selected);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, asked);
+    TreeFixture tree;
+    for (const char *name : {"c/A.TXT", "c/B.TXT", "c/C.TXT"})
+        QVERIFY(tree.makeFile(name, 10, at(today)));
+    Window w(tree);
+    QVERIFY(w.active);
+    w.scan();
+    QCOMPARE(QApplication::focusWidget(), w.resultList);
+    w.confirmDeletionsBox->setChecked(confirmBox);
+    w.resultList->setCurrentIndex(w.resultList->model()->index(0, 0));
+    w.resultList->clearSelection();
+    for (int row : selected)
+        w.resultList->selectionModel()->select(w.resultList->model()->index(row, 0), QItemSelectionModel::Select);
+    for (MsgAnswer a : answers)
+        w.messages.queue(a);
+    bool stayedOpen = true;
+    // While the question is open, another Delete and Escape change nothing.
+    w.messages.setWhileAsked([&](const zv::Message &) {
+        QTest::keyClick(w.resultList, Qt::Key_Delete);
+        QTest::keyClick(w.resultList, Qt::Key_Escape);
+        stayedOpen = stayedOpen && w.frm.isVisible();
+    });
+    w.press(Qt::Key_Delete);
+    w.messages.setWhileAsked({});
+
+    QVERIFY(stayedOpen);
+    QVERIFY(w.frm.isVisible());
+    QCOMPARE(w.messages.texts(), asked);
+    QCOMPARE(w.messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(w.names(), left);
+    for (const QString &name : {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s})
+        QCOMPARE(tree.exists("c/" + name.toLatin1()), left.contains(name));
+    QCOMPARE(w.confirmDeletionsBox->isChecked(), confirmBox);
+}
+
 void TestModifiedFilesWindow::keysDuringAWalk_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Escape aborts the walk") << int(Qt::Key_Escape);
+    QTest::newRow("Delete deletes nothing") << int(Qt::Key_Delete);
 }
 
 void TestModifiedFilesWindow::keysDuringAWalk()
@@ -910,6 +973,8 @@ void TestModifiedFilesWindow::keysDuringAWalk()
     QCOMPARE(tree.names("c/D").size() + tree.names("c/E").size(), 5);
     QCOMPARE(w.lines().contains(u" LIST INCOMPLETE ... ABORTED BY USER"_s), key == Qt::Key_Escape);
     QCOMPARE(w.frm.abortRequested(), key == Qt::Key_Escape);
+    if (key == Qt::Key_Delete)
+        QCOMPARE(w.lines().size(), 5);
 }
 
 void TestModifiedFilesWindow::tabGoesFromTheListToTheButtons()

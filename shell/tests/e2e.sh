@@ -445,6 +445,33 @@ case_finder_contents()
         fail "on disk afterwards: $(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")"
 }
 
+# File hogs with "Confirm deletions?" unticked: the Delete key in the list still asks, and
+# No keeps the file; the Delete button then deletes it without a question.
+case_finder_delete_key()
+{
+    local c=$case_dir/c
+    mkdir -p "$c/d"
+    truncate -s 500K "$c/d/first"
+    truncate -s 300K "$c/d/second"
+    start_app "C=$c"
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s || return
+    # Alt+O unticks the box, which takes the focus; the next scan gives it to the list.
+    press "$hogs" alt+o || return
+    press "$hogs" alt+s || return
+    press "$hogs" End Home Delete || return
+    expect_box Confirm "the Delete key's question" 'Really delete 1 files\?$' || return
+    answer Confirm n || return
+    still_open "$hogs" "No to the Delete key's question" || return
+    [ "$(on_disk "$c/d")" = "first second" ] ||
+        fail "No to the Delete key's question left on disk: $(on_disk "$c/d") (expected: first second)" || return
+    press "$hogs" alt+d || return
+    settle
+    [ -z "$(find_window 'Confirm|Error')" ] || fail "the Delete button asked with the box unticked" || return
+    [ "$(on_disk "$c/d")" = "second" ] ||
+        fail "the Delete button left on disk: $(on_disk "$c/d") (expected: second)"
+}
+
 # File hogs: Alt+I presses Clipboard at its first press, and the clipboard holds the list.
 case_finder_clipboard_key()
 {
@@ -512,6 +539,7 @@ cases=(
     launcher_close
     finder_trash_setting
     finder_contents
+    finder_delete_key
     finder_clipboard_key
     calendar_escape
 )
