@@ -460,7 +460,7 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
         };
         how.went = [&](std::size_t row) { m_contentGuard.forget(lines, row); };
     }
-    // The selection count stays as the user's last choice left it.
+    // The selection count follows once, when the lines are gone.
     m_quietSelection = true;
     const std::vector<std::size_t> gone
         = deleteLineFiles(lines, selected, how, m_services.files, m_messages, m_deleted);
@@ -471,6 +471,7 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
     }
     m_resultList->deleteLines(gone);
     m_quietSelection = false;
+    showSelectionCount();
 }
 
 void FinderWindow::printList()

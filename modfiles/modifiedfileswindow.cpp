@@ -380,10 +380,11 @@ void ModifiedFilesWindow::scan()
 
 void ModifiedFilesWindow::prepareScan()
 {
-    // The selection count keeps its text until the next click on the list.
+    // The selection count follows once the list is empty.
     m_quietSelection = true;
     m_resultList->clear();
     m_quietSelection = false;
+    showSelectionCount();
     m_found->clear();
     m_scanError.clear();
     m_walk = std::make_unique<ModWalk>(
@@ -476,11 +477,12 @@ void ModifiedFilesWindow::deleteSelection(DeleteMode mode, bool confirm)
     if (selected.empty())
         return;
     const LineDeletion how {mode, modifiedFilesDeleteQuestion(mode), confirm};
-    // Neither status text follows a deletion.
+    // The found count stays; the selection count follows once, when the lines are gone.
     m_quietSelection = true;
     m_resultList->deleteLines(
         deleteLineFiles(m_resultList->lines(), selected, how, m_services.files, m_messages, m_deleted));
     m_quietSelection = false;
+    showSelectionCount();
 }
 
 void ModifiedFilesWindow::printList()

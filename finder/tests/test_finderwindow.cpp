@@ -233,6 +233,8 @@ private Q_SLOTS:
     void deleteKeyAlwaysAsks_data();
     void deleteKeyAlwaysAsks();
     void keysWaitWhileADeletionAsks();
+    void selectionCountFollowsDeletions_data();
+    void selectionCountFollowsDeletions();
     void escapeClosesTheWindow_data();
     void escapeClosesTheWindow();
     void keysDuringAWalk_data();
@@ -624,7 +626,8 @@ void TestFinderWindow::deleteSelected()
     QCOMPARE(tree.exists("small.bin"), !deleted);
     QVERIFY(tree.exists("keep.bin"));
     QCOMPARE(m.lines().size(), deleted ? 1 : 4);
-    QCOMPARE(ui.selectionStatus->text(), u"Selected : 3"_s); // not updated by deletions
+    // The count follows the lines that went, and with them their selection.
+    QCOMPARE(ui.selectionStatus->text(), deleted ? u"Selected : 0"_s : u"Selected : 3"_s);
     QVERIFY(ui.printButton->isVisible());
 
     m.messages.clear();
@@ -1287,6 +1290,52 @@ void TestFinderWindow::keysWaitWhileADeletionAsks()
     m.press(Qt::Key_Escape);
     QVERIFY(!m.form.isVisible());
     QCOMPARE(m.messages.texts(), QStringList {u"2 files deleted  for a savings of 8000 bytes"_s});
+}
+
+void TestFinderWindow::selectionCountFollowsDeletions_data()
+{
+    QTest::addColumn<bool>("vanished"); // the second selected file is gone before Delete
+    QTest::addColumn<QString>("count"); // the selection count after the deletion
+    QTest::newRow("every selected file went") << false << u"Selected : 0"_s;
+    QTest::newRow("a file that could not go stays selected") << true << u"Selected : 1"_s;
+}
+
+void TestFinderWindow::selectionCountFollowsDeletions()
+{
+    QFETCH(bool, vanished);
+    QFETCH(QString, count);
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    // Home selects the first line, Shift+Down the second as well.
+    m.press(Qt::Key_Home);
+    m.press(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(m.ui.selectionStatus->text(), u"Selected : 2"_s);
+    if (vanished)
+        QVERIFY(tree.remove("mid.bin"));
+    m.messages.queue(MsgAnswer::Yes);
+    m.ui.deleteButton->click();
+    QCOMPARE(m.ui.selectionStatus->text(), count);
+    QCOMPARE(std::size_t(m.ui.resultList->selCount()), vanished ? std::size_t(1) : std::size_t(0));
+
+    // What the count says is what Delete acts on: with nothing selected, nothing is asked.
+    m.messages.clear();
+    if (!vanished) {
+        m.ui.deleteButton->click();
+        m.press(Qt::Key_Delete);
+        QVERIFY(m.messages.asked().empty());
+        QVERIFY(tree.exists("keep.bin"));
+        QCOMPARE(m.lines().size(), 1);
+    } else {
+        m.messages.queue(MsgAnswer::Yes);
+        m.ui.deleteButton->click();
+        QCOMPARE(m.messages.texts().front(), deleteQuestionText(1, false));
+    }
 }
 
 void TestFinderWindow::escapeClosesTheWindow_data()

@@ -376,10 +376,10 @@ void TestModifiedFilesWindow::resourceLimit()
     // No abort line: the first line is a file.
     w.select({0});
     QCOMPARE(w.selectionStatus->text(), u"Selected : 1"_s);
-    // A new scan leaves the selection count alone.
+    // A new scan empties the list and its selection, and the count says so.
     w.messages.clear();
     w.scan();
-    QCOMPARE(w.selectionStatus->text(), u"Selected : 1"_s);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 0"_s);
 }
 
 void TestModifiedFilesWindow::invalidDates_data()
@@ -606,8 +606,8 @@ void TestModifiedFilesWindow::deletion()
     QCOMPARE(tree.exists("c/A.TXT"), left.contains(u"A.TXT"_s));
     QCOMPARE(tree.exists("c/W/C.TXT"), left.contains(u"C.TXT"_s));
     QVERIFY(tree.exists("c/KEEP.TXT"));
-    // The status texts stay as they were.
-    QCOMPARE(w.selectionStatus->text(), u"Selected : 3"_s);
+    // The found count stays; the selection count follows the lines that went.
+    QCOMPARE(w.selectionStatus->text(), left.size() == 1 ? u"Selected : 0"_s : u"Selected : 3"_s);
     QCOMPARE(w.scanStatus->text(), u"Found : 4"_s);
     QTest::mouseClick(w.closeButton, Qt::LeftButton);
     QVERIFY(!w.frm.isVisible());
@@ -933,6 +933,7 @@ void TestModifiedFilesWindow::deleteKeyAlwaysAsks()
     for (const QString &name : {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s})
         QCOMPARE(tree.exists("c/" + name.toLatin1()), left.contains(name));
     QCOMPARE(w.confirmDeletionsBox->isChecked(), confirmBox);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : %1"_s.arg(left.size() == 3 ? selected.size() : 0));
 }
 
 void TestModifiedFilesWindow::keysDuringAWalk_data()
