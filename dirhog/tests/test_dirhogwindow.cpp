@@ -77,18 +77,8 @@ struct Window : zv::test::ToolMachine {
     }
 
     void scan(bool mainDirs) { (mainDirs ? ui.mainDirsButton : ui.allDirsButton)->click(); }
-    // The window made the active one, so that keys reach it as a user's would.
-    bool activate()
-    {
-        form.activateWindow();
-        return QTest::qWaitForWindowActive(&form);
-    }
-    // A key pressed where the focus is, as a user presses it.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *focused = QApplication::focusWidget();
-        QTest::keyClick(focused ? focused : static_cast<QWidget *>(&form), key, modifiers);
-    }
+    bool activate() { return zv::test::activate(form); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { zv::test::press(form, key, modifiers); }
 
     QStringList lines() const
     {
@@ -974,12 +964,7 @@ void TestDirHogWindow::tabGoesFromTheListToTheButtons()
     QVERIFY(w.activate());
     w.scan(true);
     QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
-    QStringList visited;
-    for (int i = 0; i < 8; ++i) {
-        w.press(Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited,
+    QCOMPARE(zv::test::tabOrder(w.form, 8),
         (QStringList {u"mainDirsButton"_s, u"allDirsButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
             u"clipboardButton"_s, u"driveBox1"_s, u"resultList"_s}));
 }

@@ -95,18 +95,8 @@ struct Machine : zv::test::ToolMachine {
         form.show();
     }
     QStringList lines() const { return texts(ui.resultList->lines()); }
-    // The window made the active one, so that keys reach it as a user's would.
-    bool activate()
-    {
-        form.activateWindow();
-        return QTest::qWaitForWindowActive(&form);
-    }
-    // A key pressed where the focus is, as a user presses it.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *focused = QApplication::focusWidget();
-        QTest::keyClick(focused ? focused : static_cast<QWidget *>(&form), key, modifiers);
-    }
+    bool activate() { return zv::test::activate(form); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { zv::test::press(form, key, modifiers); }
     void selectLines(std::initializer_list<int> rows)
     {
         for (int row : rows)
@@ -1430,12 +1420,7 @@ void TestFinderWindow::tabGoesFromTheListToTheButtons()
     QCOMPARE(m.lines().size(), 2);
     // Whichever button scanned, the keys then act on the list.
     QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
-    QStringList visited;
-    for (int i = 0; i < order.size(); ++i) {
-        m.press(Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited, order);
+    QCOMPARE(zv::test::tabOrder(m.form, int(order.size())), order);
     // Arrow keys on the first button after the list leave the threshold alone.
     m.press(Qt::Key_Tab);
     m.press(Qt::Key_Down);

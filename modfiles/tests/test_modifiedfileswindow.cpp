@@ -96,12 +96,7 @@ struct Window : zv::test::ToolMachine {
             && !resultList->testAttribute(Qt::WA_SetCursor) && !frm.scanning();
     }
     void scan() { QTest::mouseClick(startButton, Qt::LeftButton); }
-    // A key pressed where the focus is, as a user presses it.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *focused = QApplication::focusWidget();
-        QTest::keyClick(focused ? focused : static_cast<QWidget *>(&frm), key, modifiers);
-    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { zv::test::press(frm, key, modifiers); }
 
     zv::ModifiedFilesWindow frm {services, nullptr};
     QLineEdit *startDateEdit = child<QLineEdit>(frm, "startDateEdit");
@@ -986,12 +981,7 @@ void TestModifiedFilesWindow::tabGoesFromTheListToTheButtons()
     QVERIFY(w.active);
     w.scan();
     QCOMPARE(QApplication::focusWidget(), w.resultList);
-    QStringList visited;
-    for (int i = 0; i < 13; ++i) {
-        w.press(Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited,
+    QCOMPARE(zv::test::tabOrder(w.frm, 13),
         (QStringList {u"startButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s,
             u"confirmDeletionsBox"_s, u"startDateEdit"_s, u"startCalendarButton"_s, u"endDateEdit"_s,
             u"endCalendarButton"_s, u"driveBox1"_s, u"driveBox2"_s, u"resultList"_s}));

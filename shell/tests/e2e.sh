@@ -445,17 +445,24 @@ case_finder_contents()
         fail "on disk afterwards: $(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")"
 }
 
+# hogs_of_two DIR: file hogs scanned on a drive of DIR, which holds d/first (500 KB) and
+# d/second (300 KB).
+hogs_of_two()
+{
+    mkdir -p "$1/d"
+    truncate -s 500K "$1/d/first"
+    truncate -s 300K "$1/d/second"
+    start_app "C=$1"
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s
+}
+
 # File hogs with "Confirm deletions?" unticked: the Delete key in the list still asks, and
 # No keeps the file; the Delete button then deletes it without a question.
 case_finder_delete_key()
 {
     local c=$case_dir/c
-    mkdir -p "$c/d"
-    truncate -s 500K "$c/d/first"
-    truncate -s 300K "$c/d/second"
-    start_app "C=$c"
-    open_tool alt+h "$hogs" || return
-    press "$hogs" alt+s || return
+    hogs_of_two "$c" || return
     # Alt+O unticks the box, which takes the focus; the next scan gives it to the list.
     press "$hogs" alt+o || return
     press "$hogs" alt+s || return
@@ -475,13 +482,8 @@ case_finder_delete_key()
 # File hogs: Alt+I presses Clipboard at its first press, and the clipboard holds the list.
 case_finder_clipboard_key()
 {
-    local c=$case_dir/c text
-    mkdir -p "$c/d"
-    truncate -s 500K "$c/d/first"
-    truncate -s 300K "$c/d/second"
-    start_app "C=$c"
-    open_tool alt+h "$hogs" || return
-    press "$hogs" alt+s || return
+    local text
+    hogs_of_two "$case_dir/c" || return
     clip_mark
     press "$hogs" alt+i || return
     text=$(clip_wait) || fail "Alt+I put nothing on the clipboard" || return
