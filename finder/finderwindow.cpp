@@ -220,7 +220,12 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     });
 }
 
-FinderWindow::~FinderWindow() = default;
+FinderWindow::~FinderWindow()
+{
+    // The threshold box tells of losing the focus as the window's children go, when the
+    // window is a FinderWindow no more.
+    disconnect(m_thresholdBox, nullptr, this, nullptr);
+}
 
 void FinderWindow::setCollectionCapacity(std::size_t lines)
 {
