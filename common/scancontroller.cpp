@@ -101,6 +101,9 @@ ScanEnd ScanController::scan()
     if (listed()) {
         for (QWidget *w : std::as_const(m_widgets.listCommands))
             w->show();
+        // The keys act on what was listed, whichever button started the scan.
+        if (m_widgets.resultList)
+            m_widgets.resultList->setFocus();
     } else if (end != ScanEnd::Failed) {
         // A failed scan was reported already; its empty list tells nothing about files.
         m_messages.ask(MsgKind::Information, MsgButtons::Ok, QStringLiteral("No files found."));

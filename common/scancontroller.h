@@ -3,7 +3,8 @@
 // while a walk lets events run (inputs disabled, list commands hidden, Abort shown, the
 // wait pointer over the list, no way to close the window), walks every ticked, ready
 // drive, takes the Abort command, keeps the status line on the directory being read,
-// and, once the walk is over, shows the list commands or "No files found.". It also
+// and, once the walk is over, shows the list commands with the focus on the result
+// list, or "No files found.". It also
 // copies and prints the window's result list. The window supplies its walk, how its
 // lines reach the visible list and its counts; the steps are plain callbacks.
 
@@ -61,9 +62,9 @@ public:
     };
 
     // What one scan of the window does, in this order: prepare, walkDrive for each drive,
-    // fillResultList, showTotals; then the list commands show when listed() says so, or
-    // "No files found." comes. Only walkDrive is needed; designated initializers may
-    // leave out the others.
+    // fillResultList, showTotals; then the list commands show and the result list takes
+    // the focus when listed() says so, or "No files found." comes. Only walkDrive is needed; designated initializers
+    // may leave out the others.
     struct Steps {
         std::function<void()> prepare {}; // empties the lists and reads the settings
         std::function<void(QChar drive)> walkDrive {}; // walks the drive whose root was just made current

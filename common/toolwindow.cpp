@@ -1,6 +1,12 @@
 #include "common/toolwindow.h"
 
+#include "common/drivepanel.h"
+#include "common/tablistbox.h"
+
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QShortcut>
 #include <QShowEvent>
 
 namespace zv
@@ -41,9 +47,62 @@ void ToolWindow::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void ToolWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        // A deletion keeps the window and its walk, if one runs; a walk lets events run,
+        // and Escape is its Abort, once.
+        if (m_deleting || m_scanController.isScanning()) {
+            if (!m_deleting && !m_scanController.abortFlagSet())
+                m_scanController.abort();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ToolWindow::runDeletion(const std::function<void()> &deletion)
+{
+    if (m_deleting)
+        return;
+    m_deleting = true;
+    const auto over = qScopeGuard([this] { m_deleting = false; });
+    deletion();
+}
+
+void ToolWindow::setDeleteKey(TabListBox *list, std::function<void()> deletion)
+{
+    auto *key = new QShortcut(QKeySequence(Qt::Key_Delete), list);
+    key->setContext(Qt::WidgetShortcut);
+    key->setObjectName(QStringLiteral("deleteKey"));
+    connect(key, &QShortcut::activated, this, [this, deletion = std::move(deletion)] {
+        if (!m_scanController.isScanning())
+            runDeletion(deletion);
+    });
+}
+
+void ToolWindow::setTabChain(std::initializer_list<QWidget *> widgets)
+{
+    QWidget *previous = nullptr;
+    const auto link = [&previous](QWidget *w) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    };
+    for (QWidget *w : widgets) {
+        link(w);
+        // The order moves a widget, not its children: the drive boxes go along one by one.
+        if (auto *panel = qobject_cast<DrivePanel *>(w)) {
+            for (QCheckBox *box : panel->boxes())
+                link(box);
+        }
+    }
+}
+
 void ToolWindow::done(int result)
 {
-    if (m_scanController.isScanning())
+    if (m_scanController.isScanning() || m_deleting)
         return;
     aboutToClose();
     QDialog::done(result);

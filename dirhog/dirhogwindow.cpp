@@ -54,7 +54,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     m_allDirsButton = makeButton(m_controlPanel, "allDirsButton", tr("&All directories"),
         tr("Display ALL directories including sub-directories"), QRect(146, 84, 130, 25));
     m_closeButton = makeButton(m_controlPanel, "closeButton", tr("&Close"), tr("Close window"), QRect(8, 140, 82, 25));
-    m_abortButton = makeButton(m_controlPanel, "abortButton", tr("&Abort"), tr("Abort scan"), QRect(98, 140, 82, 25));
+    m_abortButton = makeButton(m_controlPanel, "abortButton", tr("A&bort"), tr("Abort scan"), QRect(98, 140, 82, 25));
     m_deleteButton = makeButton(m_controlPanel, "deleteButton", tr("&Delete"), QString(), QRect(98, 112, 82, 25));
     m_printButton = makeButton(
         m_controlPanel, "printButton", tr("&Print"), tr("Print list of directories"), QRect(188, 140, 82, 25));
@@ -140,6 +140,11 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &DirHogWindow::moveSelectedDirectoryToTrash);
     connect(m_printButton, &QPushButton::clicked, this, &DirHogWindow::printList);
     connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
+    // The tree deletion asks its questions whichever way it starts.
+    setDeleteKey(m_resultList, [this] { removeSelectedDirectory(m_services.settings.moveToTrash); });
+    // Tab goes from the list to the buttons, then to the drives.
+    setTabChain({m_resultList, m_mainDirsButton, m_allDirsButton, m_closeButton, m_abortButton, m_deleteButton,
+        m_printButton, m_clipboardButton, m_drivePanel});
     updateScanButtons();
     // The collection, the drive source and the list commands before a scan stay hidden,
     // and out of a screen reader's way.
@@ -240,13 +245,13 @@ void DirHogWindow::updateScanButtons()
 
 void DirHogWindow::deleteSelectedDirectory()
 {
-    removeSelectedDirectory(m_services.settings.moveToTrash);
+    runDeletion([this] { removeSelectedDirectory(m_services.settings.moveToTrash); });
 }
 
 void DirHogWindow::moveSelectedDirectoryToTrash()
 {
     if (!scanController().isScanning())
-        removeSelectedDirectory(true);
+        runDeletion([this] { removeSelectedDirectory(true); });
 }
 
 void DirHogWindow::removeSelectedDirectory(bool toTrash)

@@ -119,7 +119,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_confirmDeletionsBox->setToolTip(tr("Ask before deleting file"));
     m_confirmDeletionsBox->setGeometry(200, 110, 170, 22);
 
-    m_drivesLabel = makeLabel(m_optionsPanel, "drivesLabel", tr("D&rives:"), QRect(364, 8, 52, 18));
+    m_drivesLabel = makeLabel(m_optionsPanel, "drivesLabel", tr("Dri&ves:"), QRect(364, 8, 52, 18));
     m_drivePanel = new DrivePanel(m_optionsPanel);
     m_drivePanel->move(420, 8);
     m_drivePanel->connectBoxes(this, &FinderWindow::updateScanButtons);
@@ -136,10 +136,10 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_contentsButton
         = button("contentsButton", tr("Co&ntents"), tr("Duplicates with identical contents, whatever their names"));
     m_closeButton = button("closeButton", tr("&Close"), tr("Close window"));
-    m_abortButton = button("abortButton", tr("&Abort"), tr("Abort scan"));
+    m_abortButton = button("abortButton", tr("A&bort"), tr("Abort scan"));
     m_deleteButton = button("deleteButton", tr("&Delete"), tr("Delete selected file"));
     m_printButton = button("printButton", tr("&Print"), tr("Print list of files"));
-    m_clipboardButton = button("clipboardButton", tr("C&lipboard"), tr("Copy list of files to clipboard"), 91);
+    m_clipboardButton = button("clipboardButton", tr("Cl&ipboard"), tr("Copy list of files to clipboard"), 91);
 
     m_resultList = new TabListBox(this, LineList::Order::Insertion);
     m_resultList->setObjectName(QStringLiteral("resultList"));
@@ -189,6 +189,12 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         &FinderWindow::showSelectionCount);
     connect(m_resultList, &QAbstractItemView::doubleClicked, this, &FinderWindow::deleteOnDoubleClick);
     connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &FinderWindow::moveSelectedFilesToTrash);
+    // A key pressed by mistake deletes nothing: the Delete key always asks first.
+    setDeleteKey(m_resultList, [this] { deleteSelection(deleteMode(), true); });
+    // Tab goes from the list to the buttons, then to the options and the drives.
+    setTabChain({m_thresholdBox, m_patternBox, m_sortByAgeBox, m_confirmDeletionsBox, m_drivePanel, m_resultList,
+        m_scanButton, m_exactButton, m_contentsButton, m_closeButton, m_abortButton, m_deleteButton, m_printButton,
+        m_clipboardButton});
 
     m_walk = std::make_unique<FinderWalk>(
         services.files, m_messages, services.pump, services.searchPath, m_collection, scanController().abortFlag());
@@ -218,7 +224,12 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     listShownChildrenOnly(this);
 }
 
-FinderWindow::~FinderWindow() = default;
+FinderWindow::~FinderWindow()
+{
+    // The threshold box tells of losing the focus as the window's children go, when the
+    // window is a FinderWindow no more.
+    disconnect(m_thresholdBox, nullptr, this, nullptr);
+}
 
 void FinderWindow::setCollectionCapacity(std::size_t lines)
 {
@@ -319,9 +330,6 @@ void FinderWindow::scan(bool exactMatch, bool byContents)
     m_exactMatch = exactMatch;
     m_byContents = byContents;
     scanController().scan();
-    // The keys act on what was found, whichever button started the scan.
-    if (resultCount(m_resultList->lines()) > 0)
-        m_resultList->setFocus();
 }
 
 void FinderWindow::prepareScan()
@@ -416,21 +424,28 @@ void FinderWindow::deleteOnDoubleClick()
         deleteSelectedFiles();
 }
 
+DeleteMode FinderWindow::deleteMode() const
+{
+    return m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete;
+}
+
 void FinderWindow::deleteSelectedFiles()
 {
-    deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete);
+    runDeletion([this] { deleteSelection(deleteMode(), m_confirmDeletionsBox->isChecked()); });
 }
 
 void FinderWindow::moveSelectedFilesToTrash()
 {
     if (!scanController().isScanning())
-        deleteSelection(DeleteMode::MoveToTrash);
+        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash, m_confirmDeletionsBox->isChecked()); });
 }
 
-void FinderWindow::deleteSelection(DeleteMode mode)
+void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
 {
     std::vector<std::size_t> selected = m_resultList->selectedRows();
-    LineDeletion how {mode, deleteQuestion(selected.size(), mode), m_confirmDeletionsBox->isChecked()};
+    if (selected.empty())
+        return;
+    LineDeletion how {mode, deleteQuestion(selected.size(), mode), confirm};
     // Files listed as identical copies: one of each group always stays, and each file
     // goes only while another copy still stands unchanged.
     const LineList &lines = m_resultList->lines();
@@ -454,7 +469,7 @@ void FinderWindow::deleteSelection(DeleteMode mode)
         };
         how.went = [&](std::size_t row) { m_contentGuard.forget(lines, row); };
     }
-    // The selection count stays as the user's last choice left it.
+    // The selection count follows once, when the lines are gone.
     m_quietSelection = true;
     const std::vector<std::size_t> gone
         = deleteLineFiles(lines, selected, how, m_services.files, m_messages, m_deleted);
@@ -465,6 +480,7 @@ void FinderWindow::deleteSelection(DeleteMode mode)
     }
     m_resultList->deleteLines(gone);
     m_quietSelection = false;
+    showSelectionCount();
 }
 
 void FinderWindow::printList()

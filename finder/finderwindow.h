@@ -88,7 +88,10 @@ private:
     void deleteOnDoubleClick();
     void deleteSelectedFiles();
     void moveSelectedFilesToTrash();
-    void deleteSelection(DeleteMode mode);
+    DeleteMode deleteMode() const; // what Delete does to a file, by the settings
+    // Deletes the files of the selected lines, asking first when `confirm` says so;
+    // nothing without a selected line.
+    void deleteSelection(DeleteMode mode, bool confirm);
     void printList();
     void placeButtons();
     void placeColumns();

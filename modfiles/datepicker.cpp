@@ -187,11 +187,7 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 
 void DatePicker::keyPressEvent(QKeyEvent *event)
 {
-    // Escape is bound to no button: it does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    // Escape goes on to the dialog, which closes as Cancel does.
     if (takeMonthKey(event->key(), event->modifiers())) {
         event->accept();
         return;

@@ -143,7 +143,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         = makeFocusButton(m_controlsPanel, "printButton", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
     m_clipboardButton = makeFocusButton(m_controlsPanel, "clipboardButton", tr("C&lipboard"),
         tr("Copy list of files to clipboard"), {184, 128, 82, 25});
-    m_abortButton = makeFocusButton(m_controlsPanel, "abortButton", tr("&Abort"), QString(), {184, 96, 82, 25});
+    m_abortButton = makeFocusButton(m_controlsPanel, "abortButton", tr("A&bort"), QString(), {184, 96, 82, 25});
     m_abortButton->hide();
     m_confirmDeletionsBox = new QCheckBox(tr("C&onfirm deletions?"), m_controlsPanel);
     m_confirmDeletionsBox->setObjectName(QStringLiteral("confirmDeletionsBox"));
@@ -196,6 +196,12 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     for (QWidget *w : {static_cast<QWidget *>(m_startDateEdit), static_cast<QWidget *>(m_endDateEdit),
              static_cast<QWidget *>(m_startCalendarButton), static_cast<QWidget *>(m_endCalendarButton)})
         w->installEventFilter(this);
+    // A key pressed by mistake deletes nothing: the Delete key always asks first.
+    setDeleteKey(m_resultList, [this] { deleteSelection(deleteMode(), true); });
+    // Tab goes from the list to the buttons, then to the dates and the drives.
+    setTabChain({m_resultList, m_startButton, m_closeButton, m_abortButton, m_deleteButton, m_printButton,
+        m_clipboardButton, m_confirmDeletionsBox, m_startDateEdit, m_startCalendarButton, m_endDateEdit,
+        m_endCalendarButton, m_drivePanel});
 
     scanController().setWidgets({
         .drives = m_drivePanel,
@@ -378,10 +384,11 @@ void ModifiedFilesWindow::scan()
 
 void ModifiedFilesWindow::prepareScan()
 {
-    // The selection count keeps its text until the next click on the list.
+    // The selection count follows once the list is empty.
     m_quietSelection = true;
     m_resultList->clear();
     m_quietSelection = false;
+    showSelectionCount();
     m_found->clear();
     m_scanError.clear();
     m_walk = std::make_unique<ModWalk>(
@@ -435,16 +442,6 @@ void ModifiedFilesWindow::updateStartButton()
 // ---------------------------------------------------------------------------------
 // Closing
 
-void ModifiedFilesWindow::keyPressEvent(QKeyEvent *event)
-{
-    // Escape closes nothing: the window has no cancel button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    ToolWindow::keyPressEvent(event);
-}
-
 void ModifiedFilesWindow::aboutToClose()
 {
     if (m_deleted.any())
@@ -462,28 +459,34 @@ void ModifiedFilesWindow::showSelectionCount()
     m_selectionStatus->setText(tr("Selected : ") + QString::number(count));
 }
 
+DeleteMode ModifiedFilesWindow::deleteMode() const
+{
+    return m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete;
+}
+
 void ModifiedFilesWindow::deleteSelectedFiles()
 {
-    deleteSelection(m_services.settings.moveToTrash ? DeleteMode::MoveToTrash : DeleteMode::Delete);
+    runDeletion([this] { deleteSelection(deleteMode(), m_confirmDeletionsBox->isChecked()); });
 }
 
 void ModifiedFilesWindow::moveSelectedFilesToTrash()
 {
     if (!scanning())
-        deleteSelection(DeleteMode::MoveToTrash);
+        runDeletion([this] { deleteSelection(DeleteMode::MoveToTrash, m_confirmDeletionsBox->isChecked()); });
 }
 
-void ModifiedFilesWindow::deleteSelection(DeleteMode mode)
+void ModifiedFilesWindow::deleteSelection(DeleteMode mode, bool confirm)
 {
     const std::vector<std::size_t> selected = m_resultList->selectedRows();
     if (selected.empty())
         return;
-    const LineDeletion how {mode, modifiedFilesDeleteQuestion(mode), m_confirmDeletionsBox->isChecked()};
-    // Neither status text follows a deletion.
+    const LineDeletion how {mode, modifiedFilesDeleteQuestion(mode), confirm};
+    // The found count stays; the selection count follows once, when the lines are gone.
     m_quietSelection = true;
     m_resultList->deleteLines(
         deleteLineFiles(m_resultList->lines(), selected, how, m_services.files, m_messages, m_deleted));
     m_quietSelection = false;
+    showSelectionCount();
 }
 
 void ModifiedFilesWindow::printList()

@@ -56,7 +56,6 @@ protected:
     void aboutToShow() override;
     // The summary of the files deleted since the window was shown.
     void aboutToClose() override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -76,7 +75,10 @@ private:
     void addAbortLine();
     void showFoundCount();
 
-    void deleteSelection(DeleteMode mode);
+    DeleteMode deleteMode() const; // what Delete does to a file, by the settings
+    // Deletes the files of the selected lines, asking first when `confirm` says so;
+    // nothing without a selected line.
+    void deleteSelection(DeleteMode mode, bool confirm);
     void checkDateExit(QLineEdit *field, DateField which, Qt::FocusReason reason);
     void pickDate(QLineEdit *field, DateField which);
     DateRangeInput dateInput() const;

@@ -177,6 +177,7 @@ private Q_SLOTS:
     void captionThatNamesNoDrive_data();
     void captionThatNamesNoDrive();
     void walkFailureEndsTheScan();
+    void abortAddsTheLineAndStops_data();
     void abortAddsTheLineAndStops();
     void abortLineOfTheWindowsOwn();
     void noFilesFound();
@@ -190,7 +191,6 @@ void TestScanController::closeGuardsHoldWhileWalking_data()
 {
     QTest::addColumn<QString>("road");
     QTest::newRow("the Close button") << u"close button"_s;
-    QTest::newRow("Escape") << u"escape"_s;
     QTest::newRow("the title bar's close box") << u"close event"_s;
     QTest::newRow("reject()") << u"reject"_s;
     QTest::newRow("done()") << u"done"_s;
@@ -204,8 +204,6 @@ void TestScanController::closeGuardsHoldWhileWalking()
     const auto tryToClose = [&w, &road] {
         if (road == u"close button")
             w.closeButton->click();
-        else if (road == u"escape")
-            QTest::keyClick(&w, Qt::Key_Escape);
         else if (road == u"close event")
             w.close();
         else if (road == u"reject")
@@ -430,16 +428,33 @@ void TestScanController::walkFailureEndsTheScan()
     QVERIFY(w.printButton->isHidden());
 }
 
+void TestScanController::abortAddsTheLineAndStops_data()
+{
+    QTest::addColumn<bool>("escape"); // Escape, pressed twice, or else the Abort button
+    QTest::newRow("the Abort button") << false;
+    QTest::newRow("Escape, twice") << true;
+}
+
 void TestScanController::abortAddsTheLineAndStops()
 {
+    QFETCH(bool, escape);
     Machine m;
     ProbeWindow &w = m.window;
     m.tick({1, 2, 3});
-    w.duringWalk = [&w](int found) {
-        if (found == 1 && w.abortButton->isVisible())
+    w.duringWalk = [&w, escape](int found) {
+        if (found != 1 || !w.abortButton->isVisible())
+            return;
+        if (!escape) {
             w.abortButton->click();
+            return;
+        }
+        // To whatever has the focus in the window, which passes it on.
+        for (int press = 0; press < 2; ++press)
+            QTest::keyClick(w.focusWidget() ? w.focusWidget() : static_cast<QWidget *>(&w), Qt::Key_Escape);
     };
     m.scan();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.closings, 0);
     // Stopped before the entry after the first file; the later drives' walks return at once.
     const QStringList lines = w.lines();
     QCOMPARE(lines.size(), 2);
@@ -457,6 +472,10 @@ void TestScanController::abortAddsTheLineAndStops()
     m.scan();
     QVERIFY(!w.scanController().abortFlagSet());
     QCOMPARE(w.lines().size(), 6);
+    // With no walk running, Escape closes the window.
+    QTest::keyClick(w.focusWidget() ? w.focusWidget() : static_cast<QWidget *>(&w), Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.closings, 1);
 }
 
 void TestScanController::abortLineOfTheWindowsOwn()

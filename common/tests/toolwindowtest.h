@@ -3,12 +3,14 @@
 // services over the given drive table, scripted answers, the desktop clipboard, a
 // printer that records, a pump that lets events run at every call, so that a test can
 // act in the middle of a walk, and the program's settings, all off until a test turns
-// one on), and finding the window's widgets by object name.
+// one on), finding the window's widgets by object name, and keys pressed as a user's.
 
 #include "common/searchpath.h"
 #include "common/services.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <vector>
 
@@ -23,6 +25,32 @@ T *child(const QWidget &window, const char *name)
     if (!widget)
         qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
     return widget;
+}
+
+// The window made the active one, so that keys reach it as a user's would.
+inline bool activate(QWidget &window)
+{
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// A key pressed where the focus is, as a user presses it; the window takes it when
+// nothing has the focus.
+inline void press(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &window, key, modifiers);
+}
+
+// The object names of the widgets that Tab takes the focus to, press after press.
+inline QStringList tabOrder(QWidget &window, int presses)
+{
+    QStringList visited;
+    for (int i = 0; i < presses; ++i) {
+        press(window, Qt::Key_Tab);
+        visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    return visited;
 }
 
 struct ToolMachine {

@@ -7,6 +7,7 @@
 #include "common/searchpath.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 #include "common/tests/trashhome.h"
 #include "dirhog/dirhogwalk.h"
@@ -14,12 +15,14 @@
 #include "dirhog/tests/dirhogfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +77,8 @@ struct Window : zv::test::ToolMachine {
     }
 
     void scan(bool mainDirs) { (mainDirs ? ui.mainDirsButton : ui.allDirsButton)->click(); }
+    bool activate() { return zv::test::activate(form); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { zv::test::press(form, key, modifiers); }
 
     QStringList lines() const
     {
@@ -184,6 +189,12 @@ private Q_SLOTS:
     void trashSettingMovesTheTree();
     void contextMenuMovesTheTree();
     void clipboardAndPrint();
+    void mnemonicsAreOneEach();
+    void deleteKeyAsksBothQuestions_data();
+    void deleteKeyAsksBothQuestions();
+    void escape_data();
+    void escape();
+    void tabGoesFromTheListToTheButtons();
 };
 
 void TestDirHogWindow::scanButtonsFollowTheTicks()
@@ -822,6 +833,140 @@ void TestDirHogWindow::diskUsageSettingReachesTheWalk()
 
     w.ui.printButton->click();
     QCOMPARE(w.printed.jobs().back().value(0), u"Directory hogs sorted by size (disk usage)"_s);
+}
+
+void TestDirHogWindow::mnemonicsAreOneEach()
+{
+    // Every state of both modes: shown, walking (Abort), listed (the list commands).
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "A", 2, 2000));
+    QVERIFY(zv::test::makeFiles(tree, "B", 2, 2000));
+    Window w(tree);
+    zv::test::Mnemonics keys;
+    for (const bool mainDirs : {true, false}) {
+        w.form.show();
+        keys.collect(w.form);
+        // Runs at the walk's first look at pending events.
+        QTimer::singleShot(0, &w.form, [&] { keys.collect(w.form); });
+        w.scan(mainDirs);
+        keys.collect(w.form);
+        w.form.reject();
+    }
+    QVERIFY(keys.seen(u"abortButton"_s) && keys.seen(u"deleteButton"_s));
+    QCOMPARE(keys.owners(u"Alt+A"_s), QStringList {u"allDirsButton"_s});
+    QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestDirHogWindow::deleteKeyAsksBothQuestions_data()
+{
+    QTest::addColumn<bool>("selected"); // the line of c:\three is selected, or only current
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("Yes twice") << true << QList {MsgAnswer::Yes, MsgAnswer::Yes} << 2 << true;
+    QTest::newRow("No at the first question") << true << QList {MsgAnswer::No} << 1 << false;
+    QTest::newRow("No at the second question") << true << QList {MsgAnswer::Yes, MsgAnswer::No} << 2 << false;
+    QTest::newRow("no line selected: nothing asked") << false << QList<MsgAnswer> {} << 0 << false;
+}
+
+void TestDirHogWindow::deleteKeyAsksBothQuestions()
+{
+    QFETCH(bool, selected);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, gone);
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "THREE", 3, 3000));
+    QVERIFY(zv::test::makeFiles(tree, "KEEP", 1, 1000));
+    Window w(tree);
+    QVERIFY(w.activate());
+    w.scan(false);
+    QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
+    const int row = w.rowOf(u"c:\\three"_s);
+    QVERIFY(row >= 0);
+    w.ui.resultList->setCurrentIndex(w.ui.resultList->model()->index(row, 0));
+    if (!selected)
+        w.ui.resultList->clearSelection();
+    for (MsgAnswer answer : answers)
+        w.messages.queue(answer);
+    bool stayedOpen = true;
+    // While a question is open, another Delete and Escape change nothing.
+    w.messages.setWhileAsked([&](const zv::Message &) {
+        QTest::keyClick(w.ui.resultList, Qt::Key_Delete);
+        QTest::keyClick(w.ui.resultList, Qt::Key_Escape);
+        stayedOpen = stayedOpen && w.form.isVisible();
+    });
+    w.press(Qt::Key_Delete);
+    w.messages.setWhileAsked({});
+
+    QVERIFY(stayedOpen);
+    QVERIFY(w.form.isVisible());
+    const QStringList asked = w.messages.texts();
+    QCOMPARE(asked.size(), questions + (gone ? 1 : 0)); // the summary after a deletion
+    if (questions > 0)
+        QCOMPARE(asked.front(), warning + u"Really delete the directory c:\\three ?"_s);
+    if (questions > 1)
+        QVERIFY(asked.at(1).startsWith(u"Directory is not empty"_s));
+    QCOMPARE(w.messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(tree.exists("THREE"), !gone);
+    QVERIFY(tree.exists("KEEP"));
+    QCOMPARE(w.rowOf(u"c:\\three"_s) < 0, gone);
+}
+
+void TestDirHogWindow::escape_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("just shown: closes") << u"shown"_s;
+    QTest::newRow("after a scan: closes") << u"scanned"_s;
+    QTest::newRow("during a walk: aborts it") << u"walking"_s;
+}
+
+void TestDirHogWindow::escape()
+{
+    QFETCH(QString, when);
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "", 10, 10000));
+    QVERIFY(zv::test::makeFiles(tree, "A", 10, 10000));
+    Window w(tree);
+    QVERIFY(w.activate());
+    if (when == u"shown") {
+        w.press(Qt::Key_Escape);
+        QVERIFY(!w.form.isVisible());
+        return;
+    }
+    bool walking = false;
+    if (when == u"walking") {
+        QTimer::singleShot(0, &w.form, [&] {
+            walking = w.ui.abortButton->isVisible();
+            w.press(Qt::Key_Escape);
+        });
+    }
+    w.scan(false);
+    QVERIFY(w.form.isVisible());
+    QVERIFY(w.scannedState());
+    QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
+    if (when == u"walking") {
+        QVERIFY(walking);
+        QCOMPARE(w.lines().front(), abortLine);
+        QCOMPARE(w.lines().size(), 2); // the root's line, as far as the walk came
+    }
+    w.press(Qt::Key_Escape);
+    QVERIFY(!w.form.isVisible());
+}
+
+void TestDirHogWindow::tabGoesFromTheListToTheButtons()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "A", 2, 2000));
+    QVERIFY(zv::test::makeFiles(tree, "B", 2, 2000));
+    Window w(tree);
+    QVERIFY(w.activate());
+    w.scan(true);
+    QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
+    QCOMPARE(zv::test::tabOrder(w.form, 8),
+        (QStringList {u"mainDirsButton"_s, u"allDirsButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
+            u"clipboardButton"_s, u"driveBox1"_s, u"resultList"_s}));
 }
 
 QTEST_MAIN(TestDirHogWindow)

@@ -3,12 +3,14 @@
 #include "common/drivepanel.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 #include "common/tests/trashhome.h"
 #include "finder/finderlists.h"
 #include "finder/tests/finderfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -93,6 +95,8 @@ struct Machine : zv::test::ToolMachine {
         form.show();
     }
     QStringList lines() const { return texts(ui.resultList->lines()); }
+    bool activate() { return zv::test::activate(form); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { zv::test::press(form, key, modifiers); }
     void selectLines(std::initializer_list<int> rows)
     {
         for (int row : rows)
@@ -213,6 +217,20 @@ private Q_SLOTS:
     void abortWhileContentsAreRead();
     void exactDuplicatesConfirmedByContent_data();
     void exactDuplicatesConfirmedByContent();
+    void mnemonicsAreOneEach();
+    void mnemonicKeys_data();
+    void mnemonicKeys();
+    void deleteKeyAlwaysAsks_data();
+    void deleteKeyAlwaysAsks();
+    void keysWaitWhileADeletionAsks();
+    void selectionCountFollowsDeletions_data();
+    void selectionCountFollowsDeletions();
+    void escapeClosesTheWindow_data();
+    void escapeClosesTheWindow();
+    void keysDuringAWalk_data();
+    void keysDuringAWalk();
+    void tabGoesFromTheListToTheButtons_data();
+    void tabGoesFromTheListToTheButtons();
 };
 
 void TestFinderWindow::initTestCase()
@@ -598,7 +616,8 @@ void TestFinderWindow::deleteSelected()
     QCOMPARE(tree.exists("small.bin"), !deleted);
     QVERIFY(tree.exists("keep.bin"));
     QCOMPARE(m.lines().size(), deleted ? 1 : 4);
-    QCOMPARE(ui.selectionStatus->text(), u"Selected : 3"_s); // not updated by deletions
+    // The count follows the lines that went, and with them their selection.
+    QCOMPARE(ui.selectionStatus->text(), deleted ? u"Selected : 0"_s : u"Selected : 3"_s);
     QVERIFY(ui.printButton->isVisible());
 
     m.messages.clear();
@@ -1087,6 +1106,326 @@ void TestFinderWindow::exactDuplicatesConfirmedByContent()
     m.ui.thresholdBox->setValue(0);
     m.ui.exactButton->click();
     QCOMPARE(namesAndPlaces(m.lines()), listed);
+}
+
+void TestFinderWindow::mnemonicsAreOneEach()
+{
+    // Every state of both modes: shown, walking (Abort), listed (the list commands).
+    Tree tree;
+    tree.file("a/x.txt", 5000);
+    tree.file("b/x.txt", 5000);
+    Machine m(tree);
+    zv::test::Mnemonics keys;
+    for (const bool dupMode : {true, false}) {
+        m.show(dupMode);
+        keys.collect(m.form);
+        m.ui.thresholdBox->setValue(0);
+        // Runs at the walk's first look at pending events.
+        QTimer::singleShot(0, &m.form, [&] { keys.collect(m.form); });
+        m.ui.scanButton->click();
+        keys.collect(m.form);
+        m.form.reject();
+    }
+    for (const char *name : {"abortButton", "clipboardButton", "sortByAgeBox", "exactButton", "drivesLabel"})
+        QVERIFY2(keys.seen(QString::fromLatin1(name)), name);
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestFinderWindow::mnemonicKeys_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // the button or box the key presses; empty: none
+    QTest::addColumn<QString>("focus"); // where the focus is afterwards
+    QTest::newRow("Alt+I copies the duplicates") << true << int(Qt::Key_I) << u"clipboardButton"_s << u"resultList"_s;
+    QTest::newRow("Alt+I copies the file hogs") << false << int(Qt::Key_I) << u"clipboardButton"_s << u"resultList"_s;
+    QTest::newRow("Alt+L goes to the threshold") << true << int(Qt::Key_L) << QString() << u"thresholdBox"_s;
+    QTest::newRow("Alt+V goes to the drives") << false << int(Qt::Key_V) << QString() << u"driveBox1"_s;
+    // A box that is ticked takes the focus, as its click would give it.
+    QTest::newRow("Alt+R ticks Sort by age") << false << int(Qt::Key_R) << u"sortByAgeBox"_s << u"sortByAgeBox"_s;
+}
+
+void TestFinderWindow::mnemonicKeys()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    QFETCH(QString, focus);
+    Tree tree;
+    tree.file("a/x.txt", 5000);
+    tree.file("b/x.txt", 5000);
+    Machine m(tree);
+    m.show(dupMode);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 2);
+    m.clipboard.setText(u"before"_s);
+    m.press(Qt::Key(key), Qt::AltModifier);
+
+    // One key, one control: the key presses it at once, with no first press that only
+    // moves the focus.
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    if (!pressed.isEmpty()) {
+        auto *button = child<QAbstractButton>(m.form, qPrintable(pressed));
+        QVERIFY(button->isDown());
+        QTRY_VERIFY(!button->isDown());
+    }
+    QCOMPARE(m.clipboard.text(), pressed == u"clipboardButton" ? m.lines().join(u"\r\n"_s) + u"\r\n"_s : u"before"_s);
+    QCOMPARE(m.ui.sortByAgeBox->isChecked(), pressed == u"sortByAgeBox");
+    QVERIFY(m.ui.drivePanel->box(1)->isChecked());
+}
+
+QString deleteQuestionText(int files, bool trash)
+{
+    return u"WARNING: The file(s) that you selected to delete may belong to working applications.  "
+           u"Zorvane cannot determine if these files are necessary for operating your system.  "
+           u"If in doubt, do NOT delete these file(s).   Really %1 %2 files%3?"_s.arg(
+               trash ? u"move"_s : u"delete"_s, QString::number(files), trash ? u" to the trash"_s : QString());
+}
+
+void TestFinderWindow::deleteKeyAlwaysAsks_data()
+{
+    QTest::addColumn<bool>("confirmBox");
+    QTest::addColumn<bool>("trash");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QByteArrayList>("gone");
+    QTest::newRow("box ticked, Yes") << true << false << QList<int> {0} << QList<MsgAnswer> {MsgAnswer::Yes}
+                                     << QStringList {deleteQuestionText(1, false)} << QByteArrayList {"huge.bin"};
+    QTest::newRow("box unticked: the same question, Yes")
+        << false << false << QList<int> {0, 1} << QList<MsgAnswer> {MsgAnswer::Yes}
+        << QStringList {deleteQuestionText(2, false)} << QByteArrayList {"huge.bin", "mid.bin"};
+    QTest::newRow("box unticked, No keeps the file")
+        << false << false << QList<int> {1} << QList<MsgAnswer> {MsgAnswer::No}
+        << QStringList {deleteQuestionText(1, false)} << QByteArrayList {};
+    QTest::newRow("trash setting, box unticked")
+        << false << true << QList<int> {2} << QList<MsgAnswer> {MsgAnswer::Yes}
+        << QStringList {deleteQuestionText(1, true)} << QByteArrayList {"keep.bin"};
+    QTest::newRow("no line selected: nothing asked")
+        << true << false << QList<int> {} << QList<MsgAnswer> {} << QStringList {} << QByteArrayList {};
+}
+
+void TestFinderWindow::deleteKeyAlwaysAsks()
+{
+    QFETCH(bool, confirmBox);
+    QFETCH(bool, trash);
+    QFETCH(QList<int>, selected);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QByteArrayList, gone);
+    zv::test::TrashHome trashHome;
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.settings.moveToTrash = trash;
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 3);
+    m.ui.confirmDeletionsBox->setChecked(confirmBox);
+    // The first line is current, selected or not.
+    m.ui.resultList->setCurrentIndex(m.ui.resultList->model()->index(0, 0));
+    m.ui.resultList->clearSelection();
+    for (int row : selected)
+        m.selectLines({row});
+    for (MsgAnswer a : answers)
+        m.messages.queue(a);
+    QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    m.press(Qt::Key_Delete);
+
+    QCOMPARE(m.messages.texts(), asked);
+    for (const zv::Message &question : m.messages.asked()) {
+        QCOMPARE(question.kind, MsgKind::Confirmation);
+        QCOMPARE(question.owner, &m.form);
+    }
+    QCOMPARE(trash ? trashHome.trashed() : QByteArrayList {}, trash ? gone : QByteArrayList {});
+    for (const QByteArray &name : {"huge.bin"_ba, "mid.bin"_ba, "keep.bin"_ba})
+        QCOMPARE(tree.exists(name), !gone.contains(name));
+    QCOMPARE(m.lines().size(), 3 - gone.size());
+    QCOMPARE(m.ui.confirmDeletionsBox->isChecked(), confirmBox);
+}
+
+void TestFinderWindow::keysWaitWhileADeletionAsks()
+{
+    // While the question is open, Delete starts no second deletion and Escape neither
+    // closes the window nor ends the deletion.
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    m.selectLines({0, 1});
+    m.messages.queue({MsgAnswer::Yes, MsgAnswer::Yes});
+    bool stayedOpen = false;
+    m.messages.setWhileAsked([&](const zv::Message &) {
+        QTest::keyClick(m.ui.resultList, Qt::Key_Delete);
+        QTest::keyClick(m.ui.resultList, Qt::Key_Escape);
+        stayedOpen = m.form.isVisible();
+    });
+    m.press(Qt::Key_Delete);
+    m.messages.setWhileAsked({});
+
+    QVERIFY(stayedOpen);
+    QVERIFY(m.form.isVisible());
+    QCOMPARE(m.messages.texts(), QStringList {deleteQuestionText(2, false)});
+    QCOMPARE(m.messages.pendingAnswers(), std::size_t(1));
+    QVERIFY(!tree.exists("huge.bin") && !tree.exists("mid.bin") && tree.exists("keep.bin"));
+    // Once it is over, Escape closes the window with its summary.
+    m.messages.clear();
+    m.press(Qt::Key_Escape);
+    QVERIFY(!m.form.isVisible());
+    QCOMPARE(m.messages.texts(), QStringList {u"2 files deleted  for a savings of 8000 bytes"_s});
+}
+
+void TestFinderWindow::selectionCountFollowsDeletions_data()
+{
+    QTest::addColumn<bool>("vanished"); // the second selected file is gone before Delete
+    QTest::addColumn<QString>("count"); // the selection count after the deletion
+    QTest::newRow("every selected file went") << false << u"Selected : 0"_s;
+    QTest::newRow("a file that could not go stays selected") << true << u"Selected : 1"_s;
+}
+
+void TestFinderWindow::selectionCountFollowsDeletions()
+{
+    QFETCH(bool, vanished);
+    QFETCH(QString, count);
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    // Home selects the first line, Shift+Down the second as well.
+    m.press(Qt::Key_Home);
+    m.press(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(m.ui.selectionStatus->text(), u"Selected : 2"_s);
+    if (vanished)
+        QVERIFY(tree.remove("mid.bin"));
+    m.messages.queue(MsgAnswer::Yes);
+    m.ui.deleteButton->click();
+    QCOMPARE(m.ui.selectionStatus->text(), count);
+    QCOMPARE(std::size_t(m.ui.resultList->selCount()), vanished ? std::size_t(1) : std::size_t(0));
+
+    // What the count says is what Delete acts on: with nothing selected, nothing is asked.
+    m.messages.clear();
+    if (!vanished) {
+        m.ui.deleteButton->click();
+        m.press(Qt::Key_Delete);
+        QVERIFY(m.messages.asked().empty());
+        QVERIFY(tree.exists("keep.bin"));
+        QCOMPARE(m.lines().size(), 1);
+    } else {
+        m.messages.queue(MsgAnswer::Yes);
+        m.ui.deleteButton->click();
+        QCOMPARE(m.messages.texts().front(), deleteQuestionText(1, false));
+    }
+}
+
+void TestFinderWindow::escapeClosesTheWindow_data()
+{
+    QTest::addColumn<bool>("scanned"); // after a scan (the focus on the list), or else just shown
+    QTest::newRow("just shown") << false;
+    QTest::newRow("after a scan") << true;
+}
+
+void TestFinderWindow::escapeClosesTheWindow()
+{
+    QFETCH(bool, scanned);
+    Tree tree;
+    makeTrashTree(tree);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    if (scanned) {
+        m.ui.thresholdBox->setValue(0);
+        m.ui.scanButton->click();
+        QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    }
+    m.press(Qt::Key_Escape);
+    QVERIFY(!m.form.isVisible());
+    QVERIFY(m.messages.asked().empty());
+}
+
+void TestFinderWindow::keysDuringAWalk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("alt");
+    QTest::newRow("Escape aborts") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Alt+B presses Abort") << int(Qt::Key_B) << true;
+}
+
+void TestFinderWindow::keysDuringAWalk()
+{
+    QFETCH(int, key);
+    QFETCH(bool, alt);
+    Tree tree;
+    for (char c = 'a'; c <= 'e'; ++c)
+        tree.file(QByteArray(1, c) + "/file", 10);
+    Machine m(tree);
+    m.show(false);
+    QVERIFY(m.activate());
+    m.ui.thresholdBox->setValue(0);
+    bool abortDown = false;
+    QTimer::singleShot(0, &m.form, [&] {
+        m.press(Qt::Key(key), alt ? Qt::AltModifier : Qt::NoModifier);
+        abortDown = m.ui.abortButton->isDown();
+    });
+    m.ui.scanButton->click();
+
+    QVERIFY(m.form.isVisible());
+    QVERIFY(m.messages.asked().empty());
+    if (alt) {
+        // The key presses Abort, whose click comes once the press has been drawn.
+        QVERIFY(abortDown);
+    } else {
+        QVERIFY(m.form.abortFlagSet());
+        QCOMPARE(m.lines(), QStringList {QString::fromLatin1(zv::abortLineText)});
+    }
+}
+
+void TestFinderWindow::tabGoesFromTheListToTheButtons_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<QStringList>("order"); // Tab after Tab from the list, back to it
+    QTest::newRow("duplicates") << true
+                                << QStringList {u"scanButton"_s, u"exactButton"_s, u"contentsButton"_s,
+                                       u"closeButton"_s, u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s,
+                                       u"thresholdBox"_s, u"patternBox"_s, u"confirmDeletionsBox"_s, u"driveBox1"_s,
+                                       u"resultList"_s};
+    QTest::newRow("file hogs") << false
+                               << QStringList {u"scanButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
+                                      u"clipboardButton"_s, u"thresholdBox"_s, u"patternBox"_s, u"sortByAgeBox"_s,
+                                      u"confirmDeletionsBox"_s, u"driveBox1"_s, u"resultList"_s};
+}
+
+void TestFinderWindow::tabGoesFromTheListToTheButtons()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(QStringList, order);
+    Tree tree;
+    tree.file("a/x.txt", 300000);
+    tree.file("b/x.txt", 300000);
+    Machine m(tree);
+    m.show(dupMode);
+    QVERIFY(m.activate());
+    QCOMPARE(m.ui.thresholdBox->value(), 200);
+    (dupMode ? m.ui.exactButton : m.ui.scanButton)->click();
+    QCOMPARE(m.lines().size(), 2);
+    // Whichever button scanned, the keys then act on the list.
+    QCOMPARE(QApplication::focusWidget(), m.ui.resultList);
+    QCOMPARE(zv::test::tabOrder(m.form, int(order.size())), order);
+    // Arrow keys on the first button after the list leave the threshold alone.
+    m.press(Qt::Key_Tab);
+    m.press(Qt::Key_Down);
+    m.press(Qt::Key_Down);
+    QCOMPARE(m.ui.thresholdBox->value(), 200);
 }
 
 QTEST_MAIN(TestFinderWindow)

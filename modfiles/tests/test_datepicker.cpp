@@ -1,5 +1,6 @@
 #include "modfiles/datepicker.h"
 
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 
 #include <QAccessible>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void readsOnADarkTheme();
     void daysAreReadWithMonthAndYear_data();
     void daysAreReadWithMonthAndYear();
+    void mnemonicsAreOneEach();
 };
 
 void TestDatePicker::monthSteps_data()
@@ -218,7 +220,7 @@ void TestDatePicker::closing_data()
     QTest::addColumn<int>("result");
     QTest::newRow("Enter picks the selected day") << u"enter"_s << false << int(QDialog::Accepted);
     QTest::newRow("Enter on the OK button") << u"enter on OK"_s << false << int(QDialog::Accepted);
-    QTest::newRow("Escape does nothing") << u"escape"_s << true << int(QDialog::Rejected);
+    QTest::newRow("Escape cancels") << u"escape"_s << false << int(QDialog::Rejected);
     QTest::newRow("the close box cancels") << u"close box"_s << false << int(QDialog::Rejected);
     QTest::newRow("Cancel cancels") << u"cancel"_s << false << int(QDialog::Rejected);
 }
@@ -394,6 +396,16 @@ void TestDatePicker::daysAreReadWithMonthAndYear()
     // The grid's names follow its page.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
     QCOMPARE(days->focusChild()->text(QAccessible::Name), locale.toString(preset.addMonths(1), QLocale::LongFormat));
+}
+
+void TestDatePicker::mnemonicsAreOneEach()
+{
+    zv::DatePicker dialog(nullptr, [] { return today; });
+    zv::test::Mnemonics keys;
+    keys.collect(dialog);
+    QCOMPARE(keys.owners(u"Alt+O"_s), QStringList {u"okButton"_s});
+    QCOMPARE(keys.owners(u"Alt+C"_s), QStringList {u"cancelButton"_s});
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
 }
 
 QTEST_MAIN(TestDatePicker)

@@ -1,5 +1,6 @@
 #include "modfiles/modifiedfileswindow.h"
 
+#include "common/tests/mnemonics.h"
 #include "common/tests/toolwindowtest.h"
 #include "common/tests/trashhome.h"
 #include "modfiles/datepicker.h"
@@ -95,6 +96,7 @@ struct Window : zv::test::ToolMachine {
             && !resultList->testAttribute(Qt::WA_SetCursor) && !frm.scanning();
     }
     void scan() { QTest::mouseClick(startButton, Qt::LeftButton); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { zv::test::press(frm, key, modifiers); }
 
     zv::ModifiedFilesWindow frm {services, nullptr};
     QLineEdit *startDateEdit = child<QLineEdit>(frm, "startDateEdit");
@@ -170,6 +172,12 @@ private Q_SLOTS:
     void clipboardAndPrintTitle();
     void hiddenSettingReachesTheWalk_data();
     void hiddenSettingReachesTheWalk();
+    void mnemonicsAreOneEach();
+    void deleteKeyAlwaysAsks_data();
+    void deleteKeyAlwaysAsks();
+    void keysDuringAWalk_data();
+    void keysDuringAWalk();
+    void tabGoesFromTheListToTheButtons();
 };
 
 void TestModifiedFilesWindow::opensOnToday()
@@ -289,9 +297,9 @@ void TestModifiedFilesWindow::keys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("open");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("Escape closes nothing") << u"start"_s << int(Qt::Key_Escape) << true << QStringList();
-    QTest::newRow("Escape in a date field closes nothing")
-        << u"start date"_s << int(Qt::Key_Escape) << true << QStringList();
+    QTest::newRow("Escape closes the window") << u"start"_s << int(Qt::Key_Escape) << false << QStringList();
+    QTest::newRow("Escape in a date field closes the window")
+        << u"start date"_s << int(Qt::Key_Escape) << false << QStringList();
     QTest::newRow("Enter on the focused Close closes") << u"close"_s << int(Qt::Key_Return) << false << QStringList();
     QTest::newRow("Enter in a date field starts the scan")
         << u"start date"_s << int(Qt::Key_Return) << true << QStringList {u"No files found."_s};
@@ -363,10 +371,10 @@ void TestModifiedFilesWindow::resourceLimit()
     // No abort line: the first line is a file.
     w.select({0});
     QCOMPARE(w.selectionStatus->text(), u"Selected : 1"_s);
-    // A new scan leaves the selection count alone.
+    // A new scan empties the list and its selection, and the count says so.
     w.messages.clear();
     w.scan();
-    QCOMPARE(w.selectionStatus->text(), u"Selected : 1"_s);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : 0"_s);
 }
 
 void TestModifiedFilesWindow::invalidDates_data()
@@ -593,8 +601,8 @@ void TestModifiedFilesWindow::deletion()
     QCOMPARE(tree.exists("c/A.TXT"), left.contains(u"A.TXT"_s));
     QCOMPARE(tree.exists("c/W/C.TXT"), left.contains(u"C.TXT"_s));
     QVERIFY(tree.exists("c/KEEP.TXT"));
-    // The status texts stay as they were.
-    QCOMPARE(w.selectionStatus->text(), u"Selected : 3"_s);
+    // The found count stays; the selection count follows the lines that went.
+    QCOMPARE(w.selectionStatus->text(), left.size() == 1 ? u"Selected : 0"_s : u"Selected : 3"_s);
     QCOMPARE(w.scanStatus->text(), u"Found : 4"_s);
     QTest::mouseClick(w.closeButton, Qt::LeftButton);
     QVERIFY(!w.frm.isVisible());
@@ -841,6 +849,142 @@ void TestModifiedFilesWindow::clipboardAndPrintTitle()
     QVERIFY(job.at(1).startsWith(u"Printed : "));
     QCOMPARE(job.mid(4), w.lines());
     QVERIFY(w.messages.asked().empty());
+}
+
+void TestModifiedFilesWindow::mnemonicsAreOneEach()
+{
+    // Every state: shown, walking (Abort), listed (the list commands).
+    TreeFixture tree;
+    for (const char *name : {"c/D/A.TXT", "c/D/B.TXT", "c/E/C.TXT"})
+        QVERIFY(tree.makeFile(name, 1, at(today)));
+    Window w(tree);
+    zv::test::Mnemonics keys;
+    keys.collect(w.frm);
+    // Runs at the walk's first look at pending events.
+    QTimer::singleShot(0, &w.frm, [&] { keys.collect(w.frm); });
+    w.scan();
+    keys.collect(w.frm);
+    for (const char *name : {"abortButton", "clipboardButton", "startDateLabel"})
+        QVERIFY2(keys.seen(QString::fromLatin1(name)), name);
+    QCOMPARE(keys.owners(u"Alt+B"_s), QStringList {u"abortButton"_s});
+    QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
+}
+
+void TestModifiedFilesWindow::deleteKeyAlwaysAsks_data()
+{
+    QTest::addColumn<bool>("confirmBox");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("asked");
+    const QStringList all {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s};
+    QTest::newRow("box ticked, Yes") << true << QList<int> {0} << QList<MsgAnswer> {MsgAnswer::Yes}
+                                     << QStringList {u"B.TXT"_s, u"C.TXT"_s} << QStringList {deleteQuestion};
+    QTest::newRow("box unticked: the same question, Yes")
+        << false << QList<int> {0, 2} << QList<MsgAnswer> {MsgAnswer::Yes} << QStringList {u"B.TXT"_s}
+        << QStringList {deleteQuestion};
+    QTest::newRow("box unticked, No keeps the files")
+        << false << QList<int> {1} << QList<MsgAnswer> {MsgAnswer::No} << all << QStringList {deleteQuestion};
+    QTest::newRow("no line selected: nothing asked")
+        << false << QList<int> {} << QList<MsgAnswer> {} << all << QStringList {};
+}
+
+void TestModifiedFilesWindow::deleteKeyAlwaysAsks()
+{
+    QFETCH(bool, confirmBox);
+    QFETCH(QList<int>, selected);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, asked);
+    TreeFixture tree;
+    for (const char *name : {"c/A.TXT", "c/B.TXT", "c/C.TXT"})
+        QVERIFY(tree.makeFile(name, 10, at(today)));
+    Window w(tree);
+    QVERIFY(w.active);
+    w.scan();
+    QCOMPARE(QApplication::focusWidget(), w.resultList);
+    w.confirmDeletionsBox->setChecked(confirmBox);
+    w.resultList->setCurrentIndex(w.resultList->model()->index(0, 0));
+    w.resultList->clearSelection();
+    for (int row : selected)
+        w.resultList->selectionModel()->select(w.resultList->model()->index(row, 0), QItemSelectionModel::Select);
+    for (MsgAnswer a : answers)
+        w.messages.queue(a);
+    bool stayedOpen = true;
+    // While the question is open, another Delete and Escape change nothing.
+    w.messages.setWhileAsked([&](const zv::Message &) {
+        QTest::keyClick(w.resultList, Qt::Key_Delete);
+        QTest::keyClick(w.resultList, Qt::Key_Escape);
+        stayedOpen = stayedOpen && w.frm.isVisible();
+    });
+    w.press(Qt::Key_Delete);
+    w.messages.setWhileAsked({});
+
+    QVERIFY(stayedOpen);
+    QVERIFY(w.frm.isVisible());
+    QCOMPARE(w.messages.texts(), asked);
+    QCOMPARE(w.messages.pendingAnswers(), std::size_t(0));
+    QCOMPARE(w.names(), left);
+    for (const QString &name : {u"A.TXT"_s, u"B.TXT"_s, u"C.TXT"_s})
+        QCOMPARE(tree.exists("c/" + name.toLatin1()), left.contains(name));
+    QCOMPARE(w.confirmDeletionsBox->isChecked(), confirmBox);
+    QCOMPARE(w.selectionStatus->text(), u"Selected : %1"_s.arg(left.size() == 3 ? selected.size() : 0));
+}
+
+void TestModifiedFilesWindow::keysDuringAWalk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape aborts the walk") << int(Qt::Key_Escape);
+    QTest::newRow("Delete deletes nothing") << int(Qt::Key_Delete);
+}
+
+void TestModifiedFilesWindow::keysDuringAWalk()
+{
+    QFETCH(int, key);
+    TreeFixture tree;
+    for (const char *name : {"c/D/A.TXT", "c/D/B.TXT", "c/D/C.TXT", "c/E/D.TXT", "c/E/F.TXT"})
+        QVERIFY(tree.makeFile(name, 1, at(today)));
+    Window w(tree);
+    QVERIFY(w.active);
+    w.confirmDeletionsBox->setChecked(false);
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w.frm, [&] {
+        if (pressed || !w.frm.scanning() || w.resultList->count() == 0)
+            return;
+        // A line found so far, selected in the list that has the focus.
+        w.resultList->setFocus();
+        w.resultList->selectAll();
+        w.press(Qt::Key(key));
+        pressed = true;
+    });
+    poll.start(0);
+    w.scan();
+    poll.stop();
+
+    QVERIFY(pressed);
+    QVERIFY(w.frm.isVisible());
+    QVERIFY(w.idle());
+    QVERIFY(w.messages.asked().empty());
+    QCOMPARE(tree.names("c/D").size() + tree.names("c/E").size(), 5);
+    QCOMPARE(w.lines().contains(u" LIST INCOMPLETE ... ABORTED BY USER"_s), key == Qt::Key_Escape);
+    QCOMPARE(w.frm.abortRequested(), key == Qt::Key_Escape);
+    if (key == Qt::Key_Delete)
+        QCOMPARE(w.lines().size(), 5);
+}
+
+void TestModifiedFilesWindow::tabGoesFromTheListToTheButtons()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/A.TXT", 1, at(today)));
+    Window w(tree);
+    QVERIFY(w.active);
+    w.scan();
+    QCOMPARE(QApplication::focusWidget(), w.resultList);
+    QCOMPARE(zv::test::tabOrder(w.frm, 13),
+        (QStringList {u"startButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s,
+            u"confirmDeletionsBox"_s, u"startDateEdit"_s, u"startCalendarButton"_s, u"endDateEdit"_s,
+            u"endCalendarButton"_s, u"driveBox1"_s, u"driveBox2"_s, u"resultList"_s}));
 }
 
 QTEST_MAIN(TestModifiedFilesWindow)

@@ -304,10 +304,9 @@ case_finder_space_keeps_selection()
     open_tool alt+h "$hogs" || return
     press "$hogs" alt+s || return
     local text
-    text=$(list_text "$hogs" 'alt+l space') || fail "the list could not be copied" || return
+    text=$(list_text "$hogs" alt+i) || fail "the list could not be copied" || return
     expect_text "the third line" "$(sed -n 3p <<<"$text")" '^  300 K.*c:\\d\\third$' || return
-    # Copying moved the focus; a scan leaves it on the list. Home, then two lines down.
-    press "$hogs" alt+s || return
+    # Copying leaves the focus on the list. Home, then two lines down.
     press "$hogs" Home Down Down space alt+d || return
     expect_box Confirm "the question" 'Really delete 1 files\?' || return
     answer Confirm y || return
@@ -317,13 +316,13 @@ case_finder_space_keeps_selection()
 }
 
 # The drives label's mnemonic in each tool window: it focuses the first drive box and
-# changes no tick. Rows: name, launcher key, window title, scan key, keys that copy the
-# list. The duplicate finder stands for the finder: in the file-hog finder "So&rt by
-# age?" shares the mnemonic.
+# changes no tick. Rows: name, launcher key, window title, drives key, scan key, keys
+# that copy the list. The file-hog finder stands for the finder: it shows "So&rt by
+# age?" too, whose key the drives label must not share.
 drive_label_rows=(
-    "finder|alt+d|Find and delete duplicate files|alt+s|alt+l space"
-    "modified|alt+m|Files Modified|alt+s|alt+l"
-    "dirhogs|alt+i|Directory Hogs|alt+m|alt+l"
+    "finder|alt+h|Find and delete file hogs|alt+v|alt+s|alt+i"
+    "modified|alt+m|Files Modified|alt+r|alt+s|alt+l"
+    "dirhogs|alt+i|Directory Hogs|alt+r|alt+m|alt+l"
 )
 case_drives_label_mnemonic()
 {
@@ -341,31 +340,31 @@ case_drives_label_mnemonic()
 
 drive_label_row()
 {
-    local name key title scan copy
-    IFS='|' read -r name key title scan copy <<<"$1"
-    # The tick stays: a scan after Alt+R finds the files.
+    local name key title drives scan copy
+    IFS='|' read -r name key title drives scan copy <<<"$1"
+    # The tick stays: a scan after the drives key finds the files.
     open_tool "$key" "$title" || return
-    press "$title" alt+r || return
+    press "$title" "$drives" || return
     press "$title" "$scan" || return
     list_text "$title" "$copy" >/dev/null ||
-        fail "in \"$title\" a scan after Alt+R listed nothing: the first drive box lost its tick" || return
+        fail "in \"$title\" a scan after $drives listed nothing: the first drive box lost its tick" || return
     press "$title" alt+c || return
     # The focus is on the first box: Space unticks it and the scan cannot start.
     open_tool "$key" "$title" || return
-    press "$title" alt+r || return
+    press "$title" "$drives" || return
     press "$title" space "$scan" || return
     [ -z "$(find_window 'Information|Error')" ] ||
-        fail "in \"$title\" a box came after Alt+R, Space and the scan key" || return
+        fail "in \"$title\" a box came after $drives, Space and the scan key" || return
     clip_mark
     # shellcheck disable=SC2086 # the keys are words
     press "$title" $copy || return
     ! clip_wait 0.5 >/dev/null ||
-        fail "in \"$title\" a scan ran after Alt+R and Space: the Space did not untick the first drive box" || return
-    # Alt+R and Space again tick it again.
-    press "$title" alt+r || return
+        fail "in \"$title\" a scan ran after $drives and Space: the Space did not untick the first drive box" || return
+    # The drives key and Space again tick it again.
+    press "$title" "$drives" || return
     press "$title" space "$scan" || return
     list_text "$title" "$copy" >/dev/null ||
-        fail "in \"$title\" Alt+R and Space did not tick the unticked first drive box again" || return
+        fail "in \"$title\" $drives and Space did not tick the unticked first drive box again" || return
     press "$title" alt+c
 }
 
@@ -429,12 +428,12 @@ case_finder_contents()
     start_app "C=$c"
     open_tool alt+d "$dups" || return
     press "$dups" alt+n || return
-    text=$(list_text "$dups" "alt+l space") || fail "the list could not be copied" || return
+    text=$(list_text "$dups" alt+i) || fail "the list could not be copied" || return
     [ "$(wc -l <<<"$text")" -eq 2 ] || fail "the list holds other than the two copies: $(tr '\n' '|' <<<"$text")" || return
     expect_text "the list" "$text" '^beach\.jpg.*c:\\photos\\' || return
     expect_text "the list" "$text" '^img_0001\.jpg.*c:\\backup\\' || return
-    # Copying left the focus on Clipboard; the list comes next.
-    press "$dups" Tab ctrl+a alt+d || return
+    # Copying leaves the focus on the list.
+    press "$dups" ctrl+a alt+d || return
     expect_box Confirm "the question" 'Really delete 1 files\?' || return
     answer Confirm y || return
     still_open "$dups" "the question was answered" || return
@@ -444,6 +443,80 @@ case_finder_contents()
     still_open "$launcher" "the close summary was answered" || return
     [ "$(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")" = "beach.jpg /  / near.jpg" ] ||
         fail "on disk afterwards: $(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")"
+}
+
+# hogs_of_two DIR: file hogs scanned on a drive of DIR, which holds d/first (500 KB) and
+# d/second (300 KB).
+hogs_of_two()
+{
+    mkdir -p "$1/d"
+    truncate -s 500K "$1/d/first"
+    truncate -s 300K "$1/d/second"
+    start_app "C=$1"
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s
+}
+
+# File hogs with "Confirm deletions?" unticked: the Delete key in the list still asks, and
+# No keeps the file; the Delete button then deletes it without a question.
+case_finder_delete_key()
+{
+    local c=$case_dir/c
+    hogs_of_two "$c" || return
+    # Alt+O unticks the box, which takes the focus; the next scan gives it to the list.
+    press "$hogs" alt+o || return
+    press "$hogs" alt+s || return
+    press "$hogs" End Home Delete || return
+    expect_box Confirm "the Delete key's question" 'Really delete 1 files\?$' || return
+    answer Confirm n || return
+    still_open "$hogs" "No to the Delete key's question" || return
+    [ "$(on_disk "$c/d")" = "first second" ] ||
+        fail "No to the Delete key's question left on disk: $(on_disk "$c/d") (expected: first second)" || return
+    press "$hogs" alt+d || return
+    settle
+    [ -z "$(find_window 'Confirm|Error')" ] || fail "the Delete button asked with the box unticked" || return
+    [ "$(on_disk "$c/d")" = "second" ] ||
+        fail "the Delete button left on disk: $(on_disk "$c/d") (expected: second)"
+}
+
+# File hogs: Alt+I presses Clipboard at its first press, and the clipboard holds the list.
+case_finder_clipboard_key()
+{
+    local text
+    hogs_of_two "$case_dir/c" || return
+    clip_mark
+    press "$hogs" alt+i || return
+    text=$(clip_wait) || fail "Alt+I put nothing on the clipboard" || return
+    [ "$(wc -l <<<"$text")" -eq 2 ] || fail "the clipboard holds other than the two lines: $(tr '\n' '|' <<<"$text")" || return
+    expect_text "the first line" "$(sed -n 1p <<<"$text")" '^  500 K.*c:\\d\\first$' || return
+    expect_text "the second line" "$(sed -n 2p <<<"$text")" '^  300 K.*c:\\d\\second$'
+}
+
+# Files modified: Escape closes the calendar and keeps the date as it was; Escape then
+# closes the window, and the launcher comes back.
+case_calendar_escape()
+{
+    local modified='Files Modified' before after id
+    start_app "C=$case_dir"
+    open_tool alt+m "$modified" || return
+    # Alt+T goes to the starting date; its text is copied before the calendar opens.
+    clip_mark
+    press "$modified" alt+t ctrl+a ctrl+c || return
+    before=$(clip_wait) || fail "the starting date could not be copied" || return
+    press "$modified" F4 || return
+    id=$(wait_window 'Select a Date') || fail "F4 did not open the calendar" || return
+    # A day further on the grid, then Escape.
+    press 'Select a Date' Right Escape || return
+    wait_gone "$id" || fail "the calendar stayed open after Escape" || return
+    still_open "$modified" "Escape on the calendar" || return
+    clip_mark
+    press "$modified" ctrl+a ctrl+c || return
+    after=$(clip_wait) || fail "the starting date could not be copied after the calendar" || return
+    [ "$after" = "$before" ] || fail "Escape on the calendar changed the date from $before to $after" || return
+    press "$modified" Escape || return
+    settle
+    [ -z "$(find_window "$modified")" ] || fail "Escape did not close \"$modified\"" || return
+    still_open "$launcher" "Escape closed \"$modified\""
 }
 
 # Close on the launcher ends the program with exit code 0.
@@ -468,6 +541,9 @@ cases=(
     launcher_close
     finder_trash_setting
     finder_contents
+    finder_delete_key
+    finder_clipboard_key
+    calendar_escape
 )
 [ $# -eq 0 ] || cases=("$@")
 

@@ -15,10 +15,12 @@
 #include "shell/tests/deletionrounds/roundchanges.h"
 #include "shell/tests/deletionrounds/roundrandom.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 
 #include <cerrno>
@@ -64,6 +66,7 @@ private:
     int attributeFilesBelow(const QByteArray &dir) const;
     bool chooseLines(QWidget &window, zv::TabListBox &list);
     void deleteAndClose(QWidget &window);
+    void pressDeleteKey(QWidget &window);
     void onQuestion(const zv::Message &message);
     void classify(Question &q) const;
     MsgAnswer chooseAnswer(const Question &q);
@@ -289,8 +292,9 @@ void Round::runModifiedFiles(zv::test::ToolMachine &m)
     deleteAndClose(window);
 }
 
-// Makes the changes due before the deletion, presses Delete (when there is anything to
-// delete), then Close, and checks what the program did meanwhile.
+// Makes the changes due before the deletion, presses Delete (the button, or the key in
+// the list, when there is anything to delete), then Close, and checks what the program
+// did meanwhile.
 void Round::deleteAndClose(QWidget &window)
 {
     m_phase = Phase::Deleting;
@@ -300,7 +304,10 @@ void Round::deleteAndClose(QWidget &window)
         Snapshot state = m_last;
         m_changes.makeAt(0, state, m_changes.focusOf(nullptr, m_last));
         m_last = state;
-        child<QPushButton>(window, "deleteButton")->click();
+        if (m_flow.deleteKey)
+            pressDeleteKey(window);
+        else
+            child<QPushButton>(window, "deleteButton")->click();
     }
     m_aheadAfter = m_files->readAheadStats().taken;
     Snapshot after = snapshot();
@@ -313,6 +320,21 @@ void Round::deleteAndClose(QWidget &window)
     after = snapshot();
     m_oracle.checkInterval(m_last, after, u"after the window closed"_s);
     m_last = after;
+}
+
+// The Delete key, as a user presses it: in the list, which has the focus in the active
+// window. A window that cannot be made active fails the round.
+void Round::pressDeleteKey(QWidget &window)
+{
+    auto *list = child<zv::TabListBox>(window, "resultList");
+    window.activateWindow();
+    list->setFocus();
+    if (!QTest::qWaitForWindowActive(&window) || QApplication::focusWidget() != list) {
+        m_oracle.fail(u"set-up"_s, u"the window could not take the focus for the Delete key"_s);
+        return;
+    }
+    m_record.byKey = true;
+    QTest::keyClick(list, Qt::Key_Delete);
 }
 
 MsgAnswer Round::chooseAnswer(const Question &q)
@@ -415,8 +437,9 @@ QString Round::describe() const
         QStringList names;
         for (const QByteArray &path : m_record.selected)
             names << m_at.shown(path);
-        text += u"\n  %1 lines listed; selected: %2; confirmation box %3"_s.arg(m_record.listed)
-                    .arg(names.join(u", "_s), m_record.confirmBox ? u"ticked"_s : u"unticked"_s);
+        text += u"\n  %1 lines listed; selected: %2; confirmation box %3%4"_s.arg(m_record.listed)
+                    .arg(names.join(u", "_s), m_record.confirmBox ? u"ticked"_s : u"unticked"_s,
+                        m_record.byKey ? u"; the Delete key"_s : QString());
     }
     text += u"\n  changes:"_s;
     for (const Change &c : m_changes.list()) {

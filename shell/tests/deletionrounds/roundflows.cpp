@@ -24,6 +24,12 @@ const Flow flows[] = {
     {"finder, duplicates by contents", 1, Tool::Finder, "contentsButton", Confirms::Lines, true, false, true},
     {"finder, file hogs", 1, Tool::Finder, "scanButton", Confirms::Lines},
     {"modified files", 1, Tool::ModifiedFiles, "startButton", Confirms::Lines},
+    {"directory hogs, all directories, Delete key", 2, Tool::DirHog, "allDirsButton", Confirms::Tree, false, false,
+        false, true},
+    {"finder, duplicates by contents, Delete key", 1, Tool::Finder, "contentsButton", Confirms::Lines, true, false,
+        true, true},
+    {"finder, file hogs, Delete key", 1, Tool::Finder, "scanButton", Confirms::Lines, false, false, false, true},
+    {"modified files, Delete key", 1, Tool::ModifiedFiles, "startButton", Confirms::Lines, false, false, false, true},
 };
 
 // The share of the rounds with walk threads whose tree is made ahead and left alone for

@@ -36,6 +36,9 @@ struct Flow {
     bool dupMode = false; // finder: duplicates, else file hogs
     bool exactByContent = false; // the Exact scan keeps only identical contents
     bool guardsCopies = false; // a listed copy of each group of identical files stays
+    // The deletion starts with the Delete key in the list, which asks first whatever the
+    // confirmation box says, instead of with the Delete button.
+    bool deleteKey = false;
 };
 
 // How long a tree that is to settle is left alone before its round: the read-ahead takes
@@ -84,6 +87,7 @@ struct RoundRecord {
     std::vector<std::pair<QByteArray, std::vector<QByteArray>>> groups; // contents -> listed paths
     int listed = 0; // lines of the list that name an entry
     bool confirmBox = true; // the box that has the lines' deletion confirmed is ticked
+    bool byKey = false; // the deletion started with the Delete key, which asks first
     Snapshot scanned; // the disk right after the scan
     std::vector<Question> questions;
 

@@ -291,7 +291,7 @@ void Oracle::checkLineRemoval(const QByteArray &path, const Snapshot &a, const Q
         fail(u"unconfirmed"_s, u"%1: %2 went, which no selected line names"_s.arg(when, shown(path)));
         return;
     }
-    if (m_record.confirmBox && !m_record.answeredYes(Role::ConfirmLines))
+    if ((m_record.confirmBox || m_record.byKey) && !m_record.answeredYes(Role::ConfirmLines))
         fail(u"unconfirmed"_s, u"%1: %2 went without a Yes to the deletion question"_s.arg(when, shown(path)));
     const auto listed = m_record.scanned.find(path);
     if (listed == m_record.scanned.end() || !sameIdentity(listed->second, a.at(path)) || a.at(path).kind == 'd')
