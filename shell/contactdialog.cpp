@@ -64,6 +64,7 @@ ContactDialog::ContactDialog(QWidget *owner)
 
     // The panel: a raised inner bevel inside a lowered outer one.
     auto *outer = new QFrame(this);
+    outer->setObjectName(QStringLiteral("contactFrame"));
     outer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     outer->setGeometry(8, 8, clientWidth - 16, 177);
     auto *panel = new QFrame(outer);

@@ -132,6 +132,7 @@ LauncherWindow::LauncherWindow(const FileServices &files, SettingsStore settings
 QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString &caption, const QString &description)
 {
     auto *panel = new QFrame(this);
+    panel->setObjectName(QString(name).replace(QLatin1String("Button"), QLatin1String("Panel")));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setGeometry(panelLeft, top, panelWidth, panelHeight);
 
@@ -140,6 +141,7 @@ QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString
     button->setGeometry(8, (panelHeight - 35) / 2, 185, 35);
 
     auto *label = new QLabel(description, panel);
+    label->setObjectName(QString(name).replace(QLatin1String("Button"), QLatin1String("Text")));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setGeometry(205, 2, panelWidth - 205 - 8, panelHeight - 4);
