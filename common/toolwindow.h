@@ -1,7 +1,9 @@
 #pragma once
 // The base of the three tool windows: a modal window that hides the launcher while it
 // is shown and owns the window's scan controller. Its closing ends the modal loop; the
-// launcher shows itself again. No road closes the window while a walk runs.
+// launcher shows itself again. No road closes the window while a walk runs. Where the
+// program keeps settings, the window's place and its list's column widths are kept when
+// it closes and taken back when it next shows; it always shows on a screen.
 
 #include "common/scancontroller.h"
 #include "common/services.h"
@@ -31,6 +33,12 @@ protected:
     virtual void aboutToShow() { }
     // Runs when the window is about to close (never while a walk runs).
     virtual void aboutToClose() { }
+    // The key its list's column widths are kept under in the window's group of the
+    // settings.
+    virtual QString columnsKey() const { return QStringLiteral("columns"); }
+
+    // What the window shows: a page that scrolls when the window is smaller than it.
+    QWidget *page() const { return m_page; }
 
     ScanController &scanController() { return m_scanController; }
     const ScanController &scanController() const { return m_scanController; }
@@ -40,7 +48,11 @@ protected:
     WindowMessages m_messages;
 
 private:
+    void restorePlace();
+    void keepPlace();
+
     QWidget *m_launcher;
+    QWidget *m_page;
     ScanController m_scanController;
 };
 

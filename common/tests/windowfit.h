@@ -40,6 +40,11 @@ inline QMap<QString, QRect> placesInWindow(const QWidget &window)
     return places;
 }
 
+inline QString rectText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 inline QString widgetName(const QWidget *w)
 {
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
@@ -77,9 +82,8 @@ inline QStringList overlappingSiblings(const QWidget &container)
         for (qsizetype j = i + 1; j < children.size(); ++j) {
             if (children[i]->geometry().intersects(children[j]->geometry()))
                 found << QStringLiteral("%1: %2 %3 / %4 %5")
-                             .arg(widgetName(&container), widgetName(children[i]))
-                             .arg(QVariant(children[i]->geometry()).toString(), widgetName(children[j]))
-                             .arg(QVariant(children[j]->geometry()).toString());
+                             .arg(widgetName(&container), widgetName(children[i]), rectText(children[i]->geometry()),
+                                 widgetName(children[j]), rectText(children[j]->geometry()));
         }
     }
     for (QWidget *w : children)
@@ -110,7 +114,7 @@ inline QStringList clippedTexts(const QWidget &container)
             found << QStringLiteral("%1 %2 < %3").arg(widgetName(w), sizeText(w->size()), sizeText(needed));
         if (!qobject_cast<const QScrollArea *>(&container) && !container.rect().contains(w->geometry()))
             found << QStringLiteral("%1 at %2 beyond %3 %4")
-                         .arg(widgetName(w), QVariant(w->geometry()).toString(), widgetName(&container),
+                         .arg(widgetName(w), rectText(w->geometry()), widgetName(&container),
                              sizeText(container.size()));
         found << clippedTexts(*w);
     }
@@ -121,13 +125,17 @@ inline QStringList clippedTexts(const QWidget &container)
 // not draw.
 inline constexpr int titleBarAllowance = 32;
 
-// Whether the window with its frame and a title bar stands inside `screen`.
+// Whether the window with its frame stands inside `screen`.
 inline bool standsInside(const QWidget &window, const QRect &screen)
 {
-    const QRect frame = window.frameGeometry().adjusted(0, -titleBarAllowance, 0, 0);
-    return frame.width() <= screen.width() && frame.height() <= screen.height()
-        && window.frameGeometry().left() >= screen.left() && window.frameGeometry().top() >= screen.top()
-        && window.frameGeometry().right() <= screen.right() && window.frameGeometry().bottom() <= screen.bottom();
+    return screen.contains(window.frameGeometry());
+}
+
+// Whether the window with its frame and a desktop's title bar is no bigger than `screen`.
+inline bool fitsWithTitleBar(const QWidget &window, QSize screen)
+{
+    const QSize frame = window.frameGeometry().size();
+    return frame.width() <= screen.width() && frame.height() + titleBarAllowance <= screen.height();
 }
 
 // Whether some scroll area of the window shows a scroll bar for its page: the window is

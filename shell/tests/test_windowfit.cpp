@@ -57,7 +57,10 @@ const WindowState windowStates[] = {
 };
 
 // Where every visible widget of each window state stands at the default font, DejaVu Sans
-// 9 pt at 96 dpi, on the laptop's screen with drives C: and D:.
+// 9 pt at 96 dpi, on the laptop's screen with drives C: and D:: as the windows were drawn,
+// but for the few widths that their texts need there (the drive boxes' 39 pixels, the
+// contact buttons, "Confirm deletions?" of the modified files, which stands 8 pixels
+// further left to have them between Clipboard and the drives).
 struct Place {
     const char *state;
     const char *name;
@@ -67,7 +70,7 @@ struct Place {
 // clang-format off
 const Place defaultPlaces[] = {
     {"launcher", "closeButton", QRect(176, 238, 133, 33)},
-    {"launcher", "contactButton", QRect(341, 238, 133, 33)},
+    {"launcher", "contactButton", QRect(336, 238, 138, 33)},
     {"launcher", "dirHogsButton", QRect(19, 181, 185, 35)},
     {"launcher", "dirHogsPanel", QRect(11, 173, 463, 51)},
     {"launcher", "dirHogsText", QRect(216, 175, 250, 47)},
@@ -85,8 +88,8 @@ const Place defaultPlaces[] = {
     {"duplicates/shown", "allFilesLabel", QRect(114, 80, 120, 18)},
     {"duplicates/shown", "closeButton", QRect(258, 146, 82, 25)},
     {"duplicates/shown", "contentsButton", QRect(173, 146, 82, 25)},
-    {"duplicates/shown", "driveBox1", QRect(428, 14, 37, 22)},
-    {"duplicates/shown", "driveBox2", QRect(428, 38, 37, 22)},
+    {"duplicates/shown", "driveBox1", QRect(428, 14, 39, 22)},
+    {"duplicates/shown", "driveBox2", QRect(428, 38, 39, 22)},
     {"duplicates/shown", "drivePanel", QRect(420, 8, 201, 128)},
     {"duplicates/shown", "drivesLabel", QRect(364, 8, 52, 18)},
     {"duplicates/shown", "exactButton", QRect(88, 146, 82, 25)},
@@ -109,8 +112,8 @@ const Place defaultPlaces[] = {
     {"duplicates/listed", "confirmDeletionsBox", QRect(200, 110, 170, 22)},
     {"duplicates/listed", "contentsButton", QRect(173, 146, 82, 25)},
     {"duplicates/listed", "deleteButton", QRect(343, 146, 82, 25)},
-    {"duplicates/listed", "driveBox1", QRect(428, 14, 37, 22)},
-    {"duplicates/listed", "driveBox2", QRect(428, 38, 37, 22)},
+    {"duplicates/listed", "driveBox1", QRect(428, 14, 39, 22)},
+    {"duplicates/listed", "driveBox2", QRect(428, 38, 39, 22)},
     {"duplicates/listed", "drivePanel", QRect(420, 8, 201, 128)},
     {"duplicates/listed", "drivesLabel", QRect(364, 8, 52, 18)},
     {"duplicates/listed", "exactButton", QRect(88, 146, 82, 25)},
@@ -130,8 +133,8 @@ const Place defaultPlaces[] = {
     {"duplicates/listed", "window", QRect(370, 181, 625, 406)},
     {"fileHogs/shown", "allFilesLabel", QRect(114, 80, 120, 18)},
     {"fileHogs/shown", "closeButton", QRect(88, 146, 82, 25)},
-    {"fileHogs/shown", "driveBox1", QRect(428, 14, 37, 22)},
-    {"fileHogs/shown", "driveBox2", QRect(428, 38, 37, 22)},
+    {"fileHogs/shown", "driveBox1", QRect(428, 14, 39, 22)},
+    {"fileHogs/shown", "driveBox2", QRect(428, 38, 39, 22)},
     {"fileHogs/shown", "drivePanel", QRect(420, 8, 201, 128)},
     {"fileHogs/shown", "drivesLabel", QRect(364, 8, 52, 18)},
     {"fileHogs/shown", "optionsPanel", QRect(0, 0, 625, 176)},
@@ -153,8 +156,8 @@ const Place defaultPlaces[] = {
     {"fileHogs/listed", "closeButton", QRect(88, 146, 82, 25)},
     {"fileHogs/listed", "confirmDeletionsBox", QRect(200, 110, 170, 22)},
     {"fileHogs/listed", "deleteButton", QRect(173, 146, 82, 25)},
-    {"fileHogs/listed", "driveBox1", QRect(428, 14, 37, 22)},
-    {"fileHogs/listed", "driveBox2", QRect(428, 38, 37, 22)},
+    {"fileHogs/listed", "driveBox1", QRect(428, 14, 39, 22)},
+    {"fileHogs/listed", "driveBox2", QRect(428, 38, 39, 22)},
     {"fileHogs/listed", "drivePanel", QRect(420, 8, 201, 128)},
     {"fileHogs/listed", "drivesLabel", QRect(364, 8, 52, 18)},
     {"fileHogs/listed", "optionsPanel", QRect(0, 0, 625, 176)},
@@ -174,8 +177,8 @@ const Place defaultPlaces[] = {
     {"fileHogs/listed", "window", QRect(370, 181, 625, 406)},
     {"modifiedFiles/shown", "closeButton", QRect(96, 96, 82, 25)},
     {"modifiedFiles/shown", "controlsPanel", QRect(0, 0, 613, 178)},
-    {"modifiedFiles/shown", "driveBox1", QRect(416, 32, 37, 22)},
-    {"modifiedFiles/shown", "driveBox2", QRect(416, 56, 37, 22)},
+    {"modifiedFiles/shown", "driveBox1", QRect(416, 32, 39, 22)},
+    {"modifiedFiles/shown", "driveBox2", QRect(416, 56, 39, 22)},
     {"modifiedFiles/shown", "drivePanel", QRect(408, 26, 201, 128)},
     {"modifiedFiles/shown", "drivesLabel", QRect(408, 6, 52, 14)},
     {"modifiedFiles/shown", "endCalendarButton", QRect(210, 58, 24, 22)},
@@ -194,11 +197,11 @@ const Place defaultPlaces[] = {
     {"modifiedFiles/shown", "window", QRect(372, 179, 613, 406)},
     {"modifiedFiles/listed", "clipboardButton", QRect(184, 128, 82, 25)},
     {"modifiedFiles/listed", "closeButton", QRect(96, 96, 82, 25)},
-    {"modifiedFiles/listed", "confirmDeletionsBox", QRect(276, 130, 128, 22)},
+    {"modifiedFiles/listed", "confirmDeletionsBox", QRect(268, 130, 138, 22)},
     {"modifiedFiles/listed", "controlsPanel", QRect(0, 0, 613, 178)},
     {"modifiedFiles/listed", "deleteButton", QRect(8, 128, 82, 25)},
-    {"modifiedFiles/listed", "driveBox1", QRect(416, 32, 37, 22)},
-    {"modifiedFiles/listed", "driveBox2", QRect(416, 56, 37, 22)},
+    {"modifiedFiles/listed", "driveBox1", QRect(416, 32, 39, 22)},
+    {"modifiedFiles/listed", "driveBox2", QRect(416, 56, 39, 22)},
     {"modifiedFiles/listed", "drivePanel", QRect(408, 26, 201, 128)},
     {"modifiedFiles/listed", "drivesLabel", QRect(408, 6, 52, 14)},
     {"modifiedFiles/listed", "endCalendarButton", QRect(210, 58, 24, 22)},
@@ -229,8 +232,8 @@ const Place defaultPlaces[] = {
     {"dirHogs/shown", "allModeText", QRect(54, 42, 340, 32)},
     {"dirHogs/shown", "closeButton", QRect(8, 140, 82, 25)},
     {"dirHogs/shown", "controlPanel", QRect(0, 0, 609, 176)},
-    {"dirHogs/shown", "driveBox1", QRect(412, 28, 37, 22)},
-    {"dirHogs/shown", "driveBox2", QRect(412, 52, 37, 22)},
+    {"dirHogs/shown", "driveBox1", QRect(412, 28, 39, 22)},
+    {"dirHogs/shown", "driveBox2", QRect(412, 52, 39, 22)},
     {"dirHogs/shown", "drivePanel", QRect(404, 22, 201, 128)},
     {"dirHogs/shown", "drivesLabel", QRect(404, 4, 80, 16)},
     {"dirHogs/shown", "mainDirsButton", QRect(8, 84, 130, 25)},
@@ -248,8 +251,8 @@ const Place defaultPlaces[] = {
     {"dirHogs/listed", "closeButton", QRect(8, 140, 82, 25)},
     {"dirHogs/listed", "controlPanel", QRect(0, 0, 609, 176)},
     {"dirHogs/listed", "deleteButton", QRect(98, 140, 82, 25)},
-    {"dirHogs/listed", "driveBox1", QRect(412, 28, 37, 22)},
-    {"dirHogs/listed", "driveBox2", QRect(412, 52, 37, 22)},
+    {"dirHogs/listed", "driveBox1", QRect(412, 28, 39, 22)},
+    {"dirHogs/listed", "driveBox2", QRect(412, 52, 39, 22)},
     {"dirHogs/listed", "drivePanel", QRect(404, 22, 201, 128)},
     {"dirHogs/listed", "drivesLabel", QRect(404, 4, 80, 16)},
     {"dirHogs/listed", "mainDirsButton", QRect(8, 84, 130, 25)},
@@ -279,7 +282,7 @@ const Place defaultPlaces[] = {
     {"contact", "contactPanel", QRect(9, 9, 284, 175)},
     {"contact", "iconLabel", QRect(17, 17, 32, 32)},
     {"contact", "makerLabel", QRect(65, 37, 220, 18)},
-    {"contact", "okButton", QRect(113, 197, 75, 27)},
+    {"contact", "okButton", QRect(113, 197, 80, 27)},
     {"contact", "productLabel", QRect(65, 17, 220, 18)},
     {"contact", "window", QRect(531, 265, 302, 237)},
 };
@@ -390,6 +393,43 @@ private:
     std::unique_ptr<QDialog> m_dialog;
 };
 
+// A desktop's look: its general font's size, its palette, its locale.
+struct Look {
+    const char *name;
+    int points;
+    bool dark;
+    const char *locale; // nullptr: the test's own
+};
+
+const Look looks[] = {
+    {"8 pt", 8, false, nullptr},
+    {"9 pt", 9, false, nullptr},
+    {"11 pt", 11, false, nullptr},
+    {"14 pt", 14, false, nullptr},
+    {"16 pt", 16, false, nullptr},
+    {"11 pt dark", 11, true, nullptr},
+    {"16 pt dark de_DE", 16, true, "de_DE"},
+    {"14 pt ja_JP", 14, false, "ja_JP"},
+    {"16 pt ja_JP", 16, false, "ja_JP"},
+};
+
+// A dark Fusion palette: light text on dark grey, as a desktop's dark scheme gives.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(220, 220, 220);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
+
 QString placeText(const QRect &r)
 {
     return QStringLiteral("QRect(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -401,9 +441,38 @@ class TestWindowFit : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
     void defaultGeometry_data();
     void defaultGeometry();
+    void fits_data();
+    void fits();
+    void fitsOtherScreens_data();
+    void fitsOtherScreens();
+
+private:
+    QFont m_font;
+    QPalette m_palette;
+    QLocale m_locale;
+    RegionalSettings m_regional;
 };
+
+void TestWindowFit::initTestCase()
+{
+    m_font = QApplication::font();
+    m_palette = QApplication::palette();
+    m_locale = QLocale();
+    m_regional = RegionalSettings::active();
+}
+
+void TestWindowFit::cleanup()
+{
+    QApplication::setFont(m_font);
+    QApplication::setPalette(m_palette);
+    QLocale::setDefault(m_locale);
+    RegionalSettings::setActive(m_regional);
+}
 
 void TestWindowFit::defaultGeometry_data()
 {
@@ -444,6 +513,80 @@ void TestWindowFit::defaultGeometry()
             differences << QStringLiteral("%1 at %2 is shown too").arg(it.key(), placeText(it.value()));
     }
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QStringLiteral("; "))));
+}
+
+void TestWindowFit::fits_data()
+{
+    QTest::addColumn<int>("look");
+    QTest::addColumn<int>("state");
+    for (int l = 0; l < int(std::size(looks)); ++l) {
+        for (int i = 0; i < int(std::size(windowStates)); ++i)
+            QTest::addRow("%s %s", looks[l].name, windowStates[i].name) << l << i;
+    }
+}
+
+void TestWindowFit::fits()
+{
+    QFETCH(int, look);
+    QFETCH(int, state);
+    const Look &desktop = looks[look];
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), desktop.points));
+    if (desktop.dark)
+        QApplication::setPalette(darkPalette());
+    if (desktop.locale) {
+        const QLocale locale(QString::fromLatin1(desktop.locale));
+        QLocale::setDefault(locale);
+        RegionalSettings::setActive(RegionalSettings::fromLocale(locale));
+    }
+    Desk desk;
+    QWidget *window = desk.open(windowStates[state]);
+    QVERIFY(window);
+    const QStringList overlaps = test::overlappingSiblings(*window);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QStringLiteral("; "))));
+    const QStringList clipped = test::clippedTexts(*window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    const QScreen *screen = window->screen();
+    const QRect available = screen->availableGeometry();
+    QVERIFY2(test::standsInside(*window, available),
+        qPrintable(QStringLiteral("%1 on %2").arg(placeText(window->frameGeometry()), placeText(available))));
+    // Up to 16 pt at 96 dpi every window fits on the laptop's screen as it is; on a
+    // smaller screen, or with bigger text, a window may scroll what it holds.
+    if (available.width() >= laptopScreen.width() && available.height() >= laptopScreen.height()
+        && screen->logicalDotsPerInch() <= 96) {
+        QVERIFY2(!test::scrollsItsPage(*window), "the window scrolls what it holds");
+        QVERIFY2(test::fitsWithTitleBar(*window, laptopScreen), qPrintable(placeText(window->frameGeometry())));
+    }
+}
+
+void TestWindowFit::fitsOtherScreens_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("fonts at 144 dpi") << "QT_FONT_DPI"
+                                      << "144";
+    QTest::newRow("fonts at 192 dpi") << "QT_FONT_DPI"
+                                      << "192";
+    QTest::newRow("scaled by 1.5") << "QT_SCALE_FACTOR"
+                                   << "1.5";
+    QTest::newRow("scaled by 2") << "QT_SCALE_FACTOR"
+                                 << "2";
+}
+
+void TestWindowFit::fitsOtherScreens()
+{
+    // The resolution and the scale are read once, when the application starts: the
+    // checks of fits() run again in a process of their own.
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variable, value);
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-silent"), QStringLiteral("fits")});
+    QVERIFY(run.waitForFinished(240000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output.right(4000)));
 }
 
 int main(int argc, char **argv)
