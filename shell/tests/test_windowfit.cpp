@@ -4,6 +4,7 @@
 
 #include "shell/application.h"
 
+#include "common/tablistbox.h"
 #include "common/tests/windowfit.h"
 #include "dirhog/dirhogwindow.h"
 #include "finder/finderwindow.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPalette>
 #include <QProcess>
 #include <QPushButton>
@@ -55,6 +57,15 @@ const WindowState windowStates[] = {
     {"settings", "settings", false},
     {"contact", "contact", false},
 };
+
+int stateIndex(const char *name)
+{
+    for (int i = 0; i < int(std::size(windowStates)); ++i) {
+        if (qstrcmp(windowStates[i].name, name) == 0)
+            return i;
+    }
+    qFatal("no window state %s", name);
+}
 
 // Where every visible widget of each window state stands at the default font, DejaVu Sans
 // 9 pt at 96 dpi, on the laptop's screen with drives C: and D:: as the windows were drawn,
@@ -293,7 +304,8 @@ const Place defaultPlaces[] = {
 class Desk
 {
 public:
-    Desk()
+    // The settings are kept in `store`, or in a file of the desk's own.
+    explicit Desk(const QString &store = QString())
     {
         QDir root(m_dir.path());
         for (const char *path : {"c/one", "c/two", "d"})
@@ -307,10 +319,10 @@ public:
             std::vector<Drive> {{'C', QFile::encodeName(root.filePath(QStringLiteral("c")))},
                 {'D', QFile::encodeName(root.filePath(QStringLiteral("d")))}});
         require(m_files->changeDir(QStringLiteral("C:\\")), "C:");
-        const QString store = root.filePath(QStringLiteral("zorvane.conf"));
+        m_store = store.isEmpty() ? root.filePath(QStringLiteral("zorvane.conf")) : store;
         m_windows = std::make_unique<ZorvaneWindows>(
             *m_files, m_messages, m_clipboard, [] { return std::make_unique<RecordingPrinterChannel>(); }, m_pump,
-            [store] { return std::make_unique<QSettings>(store, QSettings::IniFormat); });
+            [store = m_store] { return std::make_unique<QSettings>(store, QSettings::IniFormat); });
         m_windows->launcher().show();
     }
 
@@ -355,6 +367,8 @@ public:
         return window;
     }
 
+    const QString &store() const { return m_store; }
+
 private:
     // The tree the windows walk; the tests cannot go on without it.
     static void require(bool made, const char *what)
@@ -385,6 +399,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QString m_store;
     std::unique_ptr<FileServices> m_files;
     ScriptedMessageService m_messages;
     QtClipboardService m_clipboard;
@@ -450,6 +465,10 @@ private Q_SLOTS:
     void fits();
     void fitsOtherScreens_data();
     void fitsOtherScreens();
+    void placesAreKept_data();
+    void placesAreKept();
+    void placeOffScreenComesBack_data();
+    void placeOffScreenComesBack();
 
 private:
     QFont m_font;
@@ -587,6 +606,114 @@ void TestWindowFit::fitsOtherScreens()
     QVERIFY(run.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(run.readAll());
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output.right(4000)));
+}
+
+// The tool windows, whose places are kept.
+void toolWindowRows()
+{
+    QTest::addColumn<int>("state");
+    for (int i = 0; i < int(std::size(windowStates)); ++i) {
+        const QByteArray name(windowStates[i].name);
+        if (name.endsWith("/shown"))
+            QTest::newRow(name.left(name.indexOf('/')).constData()) << i;
+    }
+}
+
+QHeaderView *listHeader(const QWidget &window)
+{
+    const auto *list = window.findChild<TabListBox *>(QStringLiteral("resultList"));
+    return list ? list->header() : nullptr;
+}
+
+void TestWindowFit::placesAreKept_data()
+{
+    toolWindowRows();
+}
+
+void TestWindowFit::placesAreKept()
+{
+    QFETCH(int, state);
+    const WindowState &shown = windowStates[state];
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("zorvane.conf"));
+    QPoint position;
+    QSize size;
+    int firstColumn = 0;
+    {
+        Desk desk(store);
+        QWidget *window = desk.open(shown);
+        QVERIFY(window);
+        QHeaderView *header = listHeader(*window);
+        QVERIFY(header);
+        position = window->pos() + QPoint(-60, 45);
+        size = window->size() + QSize(70, -40);
+        firstColumn = header->sectionSize(0) + 33;
+        window->move(position);
+        window->resize(size);
+        header->resizeSection(0, firstColumn);
+        QVERIFY(window->close());
+        // Shown again in the same run, the window stands where it was left.
+        window = desk.open(shown);
+        QCOMPARE(window->pos(), position);
+        QCOMPARE(window->size(), size);
+        QCOMPARE(listHeader(*window)->sectionSize(0), firstColumn);
+        QVERIFY(window->close());
+    }
+    // And in the next run.
+    Desk desk(store);
+    QWidget *window = desk.open(shown);
+    QVERIFY(window);
+    QCOMPARE(window->pos(), position);
+    QCOMPARE(window->size(), size);
+    QCOMPARE(listHeader(*window)->sectionSize(0), firstColumn);
+    if (QByteArray(shown.window) == "duplicates") {
+        // The file-hog finder's columns are its own.
+        QVERIFY(window->close());
+        const WindowState &hogs = windowStates[stateIndex("fileHogs/shown")];
+        Desk fresh;
+        const int hogColumn = listHeader(*fresh.open(hogs))->sectionSize(0);
+        QCOMPARE(listHeader(*desk.open(hogs))->sectionSize(0), hogColumn);
+    }
+}
+
+void TestWindowFit::placeOffScreenComesBack_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("size");
+    const int finder = stateIndex("duplicates/shown"), dirHogs = stateIndex("dirHogs/shown");
+    QTest::newRow("on a screen to the right that went away")
+        << finder << QPoint(laptopScreen.width() + 200, 100) << QSize(700, 450);
+    QTest::newRow("above and left of the screen") << dirHogs << QPoint(-900, -600) << QSize(640, 400);
+    QTest::newRow("half off the bottom") << finder << QPoint(300, laptopScreen.height() - 120) << QSize(700, 450);
+    QTest::newRow("bigger than the screen") << dirHogs << QPoint(10, 10) << QSize(3000, 2000);
+}
+
+void TestWindowFit::placeOffScreenComesBack()
+{
+    QFETCH(int, state);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, size);
+    const WindowState &shown = windowStates[state];
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("zorvane.conf"));
+    {
+        Desk desk(store);
+        QWidget *window = desk.open(shown);
+        QVERIFY(window);
+        const QString group = window->objectName();
+        QVERIFY(window->close());
+        QSettings settings(store, QSettings::IniFormat);
+        settings.setValue(group + QStringLiteral("/position"), position);
+        settings.setValue(group + QStringLiteral("/size"), size);
+    }
+    Desk desk(store);
+    QWidget *window = desk.open(shown);
+    QVERIFY(window);
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY2(test::standsInside(*window, available),
+        qPrintable(QStringLiteral("%1 on %2").arg(placeText(window->frameGeometry()), placeText(available))));
+    QCOMPARE(window->size(), size.boundedTo(available.size() - window->frameGeometry().size() + window->size()));
 }
 
 int main(int argc, char **argv)
