@@ -32,6 +32,7 @@ const QString printTitle = QStringLiteral("Directory hogs sorted by size");
 // it), and the window's height.
 constexpr QSize panelSize(609, 176);
 constexpr int windowHeight = 404;
+constexpr int statusHeight = 20;
 
 } // namespace
 
@@ -98,7 +99,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     auto *statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     m_scanStatus = new StatusPanel(statusBar, QStringLiteral("scanStatus"));
-    m_scanStatus->setFixedHeight(20);
+    m_scanStatus->setFixedHeight(std::max(FontScale::of(font()).y(statusHeight), m_scanStatus->sizeHint().height()));
     m_busyIndicator = new BusyIndicator(statusBar);
     auto *statusLayout = new QHBoxLayout(statusBar);
     statusLayout->setContentsMargins(0, 0, 0, 0);

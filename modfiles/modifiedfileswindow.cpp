@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv
 {
@@ -54,6 +55,7 @@ QIcon calendarIcon()
 // it), and the window's height.
 constexpr QSize panelSize(613, 178);
 constexpr int windowHeight = 406;
+constexpr int statusHeight = 24;
 
 // A date field at `top`, which its label's mnemonic focuses.
 QLineEdit *makeDateEdit(QWidget *parent, const char *name, QLabel *label, int top)
@@ -174,9 +176,10 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
 
     m_statusBar = new QFrame(this);
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
-    m_statusBar->setFixedHeight(24);
     m_scanStatus = new StatusPanel(m_statusBar, QStringLiteral("scanStatus"));
     m_selectionStatus = new StatusPanel(m_statusBar, QStringLiteral("selectionStatus"));
+    // A status line's height, and room around its text.
+    m_statusBar->setFixedHeight(std::max(FontScale::of(font()).y(statusHeight), m_scanStatus->sizeHint().height() + 6));
     auto *statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(2);

@@ -97,7 +97,8 @@ inline QString sizeText(QSize s)
 }
 
 // Every visible label, check box, push button and radio button with less room than it
-// asks for (its size hint; a word-wrapped label: the height its text takes at its width),
+// asks for (its size hint; a word-wrapped label: the height its text takes at its width;
+// a status line: the height of its line),
 // and every widget that its parent cuts off: "name size < needed".
 inline QStringList clippedTexts(const QWidget &container)
 {
@@ -110,6 +111,8 @@ inline QStringList clippedTexts(const QWidget &container)
         else if (label || qobject_cast<QCheckBox *>(w) || qobject_cast<QPushButton *>(w)
             || qobject_cast<QRadioButton *>(w))
             needed = w->sizeHint();
+        else if (w->inherits("zv::StatusPanel"))
+            needed = QSize(0, w->sizeHint().height()); // a line of text; a long one is elided
         if (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height()))
             found << QStringLiteral("%1 %2 < %3").arg(widgetName(w), sizeText(w->size()), sizeText(needed));
         if (!qobject_cast<const QScrollArea *>(&container) && !container.rect().contains(w->geometry()))
