@@ -157,11 +157,14 @@ QSize FitPlacer::place(FontScale scale, QSize containerReference)
     };
     std::vector<Keep> keeps;
     std::vector<std::pair<std::size_t, std::size_t>> diagonal;
-    std::vector<std::size_t> column(n); // the slot whose left edge a slot lines up with
+    // The slot whose left edge a slot lines up with, in a column, and whose top edge, in
+    // a row.
+    std::vector<std::size_t> column(n), row(n);
     std::iota(column.begin(), column.end(), std::size_t(0));
-    const auto columnOf = [&column](std::size_t i) {
-        while (column[i] != i)
-            i = column[i];
+    std::iota(row.begin(), row.end(), std::size_t(0));
+    const auto headOf = [](std::vector<std::size_t> &line, std::size_t i) {
+        while (line[i] != i)
+            i = line[i];
         return i;
     };
     for (std::size_t a = 0; a < n; ++a) {
@@ -173,18 +176,20 @@ QSize FitPlacer::place(FontScale scale, QSize containerReference)
             const bool columnsMeet = ra.left() <= rb.right() && rb.left() <= ra.right();
             if (rowsMeet && ra.right() < rb.left()) {
                 keeps.push_back({a, b, scale.x(rb.left() - ra.right() - 1), true});
+                if (ra.top() == rb.top())
+                    row[headOf(row, b)] = headOf(row, a);
             } else if (columnsMeet && ra.bottom() < rb.top()) {
                 keeps.push_back({a, b, scale.y(rb.top() - ra.bottom() - 1), false});
                 if (ra.left() == rb.left())
-                    column[columnOf(b)] = columnOf(a);
+                    column[headOf(column, b)] = headOf(column, a);
             } else if (!rowsMeet && !columnsMeet && a < b) {
                 diagonal.emplace_back(a, b);
             }
         }
     }
 
-    // Pushes the slots out until every one keeps its distances; each round only moves
-    // slots right or down, so it ends. Diagonal neighbours that come to overlap keep
+    // Pushes the slots out until every one keeps its distances and its lines; each round
+    // only moves slots right or down, so it ends. Diagonal neighbours that come to overlap keep
     // apart along the axis of their wider reference gap from then on.
     for (std::size_t round = 0; round < 4 * n * n + 4; ++round) {
         bool moved = false;
@@ -202,11 +207,18 @@ QSize FitPlacer::place(FontScale scale, QSize containerReference)
         for (std::size_t i = 0; i < n; ++i) {
             if (slot[i] != i)
                 continue;
-            QRect &head = placed[columnOf(i)];
-            if (placed[i].left() != head.left()) {
-                const int left = std::max(placed[i].left(), head.left());
+            QRect &columnHead = placed[headOf(column, i)];
+            if (placed[i].left() != columnHead.left()) {
+                const int left = std::max(placed[i].left(), columnHead.left());
                 placed[i].moveLeft(left);
-                head.moveLeft(left);
+                columnHead.moveLeft(left);
+                moved = true;
+            }
+            QRect &rowHead = placed[headOf(row, i)];
+            if (placed[i].top() != rowHead.top()) {
+                const int top = std::max(placed[i].top(), rowHead.top());
+                placed[i].moveTop(top);
+                rowHead.moveTop(top);
                 moved = true;
             }
         }

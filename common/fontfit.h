@@ -42,8 +42,8 @@ struct FontScale {
 // width, a widget of fixed size that size, any other its minimum size hint. A widget
 // beside another in the reference (their rows overlap) stays beside it, at least the
 // scaled gap away; one below another stays below it; widgets whose left edges line up
-// in a column keep them lined up. Hidden widgets are placed too, so that they fit when
-// they show.
+// in a column keep them lined up, and so do the top edges of widgets in a row. Hidden widgets are placed too, so that
+// they fit when they show.
 class FitPlacer
 {
 public:

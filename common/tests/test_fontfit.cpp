@@ -23,6 +23,7 @@ private Q_SLOTS:
     void wrappedTextPushesWhatIsBelow();
     void sharedPlaceFitsEach();
     void columnStaysLinedUp();
+    void rowStaysLinedUp();
     void biggerFontScalesEveryPlace();
 };
 
@@ -133,6 +134,24 @@ void TestFontFit::columnStaysLinedUp()
     QCOMPARE(panel->x(), box->geometry().right() + 1 + 12);
     QCOMPARE(label->x(), panel->x());
     QCOMPARE(label->y(), 8);
+}
+
+void TestFontFit::rowStaysLinedUp()
+{
+    // A wrapped text over the first button pushes it down; the button beside it, under
+    // nothing, goes along.
+    QWidget container;
+    auto *text = new QLabel(QStringLiteral("words ").repeated(30), &container);
+    text->setWordWrap(true);
+    auto *first = new QPushButton(QStringLiteral("&One"), &container);
+    auto *second = new QPushButton(QStringLiteral("&Two"), &container);
+    FitPlacer fit;
+    fit.add(text, QRect(8, 8, 80, 16));
+    fit.add(first, QRect(8, 30, 82, 25));
+    fit.add(second, QRect(100, 30, 82, 25));
+    fit.place(FontScale(), QSize(190, 60));
+    QCOMPARE(first->y(), text->geometry().bottom() + 1 + 6);
+    QCOMPARE(second->y(), first->y());
 }
 
 void TestFontFit::biggerFontScalesEveryPlace()
