@@ -1,6 +1,7 @@
 #include "common/drivepanel.h"
 
 #include "common/accessible.h"
+#include "common/fontfit.h"
 #include "platform/fileservices.h"
 
 #include <QCheckBox>
@@ -12,11 +13,21 @@ namespace zv
 namespace
 {
 
-// Where the boxes stand within the panel: five columns of five, numbered down each column.
-constexpr int columnX[] = {8, 46, 84, 122, 160};
-constexpr int rowY[] = {6, 30, 54, 78, 102};
+// Where the boxes stand within the panel at the reference font: five columns of five,
+// numbered down each column, each box 37 by 22 pixels, one pixel between columns and two
+// between rows, 8 pixels left of the first column and 4 around the rest.
+constexpr int columns = 5;
+constexpr int rows = 5;
+constexpr int firstLeft = 8;
+constexpr int firstTop = 6;
 constexpr int boxWidth = 37;
 constexpr int boxHeight = 22;
+constexpr int columnGap = 1;
+constexpr int rowGap = 2;
+constexpr int margin = 4;
+constexpr int referenceWidth = firstLeft + columns * boxWidth + (columns - 1) * columnGap + margin;
+constexpr int referenceHeight = firstTop + rows * boxHeight + (rows - 1) * rowGap + margin;
+static_assert(DrivePanel::referenceSize == QSize(referenceWidth, referenceHeight));
 
 QString boxName(int number)
 {
@@ -55,11 +66,46 @@ DrivePanel::DrivePanel(QWidget *parent)
     for (int number = 1; number <= boxCount; ++number) {
         auto *b = new QCheckBox(QStringLiteral("%1:").arg(QLatin1Char('A' + number - 1)), this);
         b->setObjectName(boxName(number));
-        b->setGeometry(columnX[(number - 1) / 5], rowY[(number - 1) % 5], boxWidth, boxHeight);
     }
-    setFixedSize(columnX[4] + boxWidth + 4, rowY[4] + boxHeight + 4);
+    placeBoxes(false);
     // The boxes of drives that are not there stay hidden, and out of a screen reader's way.
     listShownChildrenOnly(this);
+}
+
+void DrivePanel::placeBoxes(bool toTheirCaptions)
+{
+    // Each column and row scaled to the font, a column as wide as its widest shown
+    // caption needs and a row as tall; the panel holds the shown boxes, and is never
+    // smaller than its reference size scaled.
+    const FontScale scale = FontScale::of(font());
+    int widths[columns], heights[rows];
+    std::fill(std::begin(widths), std::end(widths), scale.x(boxWidth));
+    std::fill(std::begin(heights), std::end(heights), scale.y(boxHeight));
+    if (toTheirCaptions) {
+        for (int number = 1; number <= boxCount; ++number) {
+            const QCheckBox *b = box(number);
+            if (b->isHidden())
+                continue;
+            int &w = widths[(number - 1) / rows], &h = heights[(number - 1) % rows];
+            w = std::max(w, b->sizeHint().width());
+            h = std::max(h, b->sizeHint().height());
+        }
+    }
+    QSize reach(0, 0);
+    int left = scale.x(firstLeft);
+    for (int c = 0; c < columns; ++c) {
+        int top = scale.y(firstTop);
+        for (int r = 0; r < rows; ++r) {
+            QCheckBox *b = box(c * rows + r + 1);
+            b->setGeometry(left, top, widths[c], heights[r]);
+            if (!b->isHidden())
+                reach = reach.expandedTo(QSize(left + widths[c], top + heights[r]));
+            top += heights[r] + scale.y(rowGap);
+        }
+        left += widths[c] + scale.x(columnGap);
+    }
+    setFixedSize(
+        scale.size(QSize(referenceWidth, referenceHeight)).expandedTo(reach + QSize(scale.x(margin), scale.y(margin))));
 }
 
 QCheckBox *DrivePanel::box(int number) const
@@ -109,9 +155,12 @@ void fillDrivePanel(QWidget *window, DriveSource *source)
         if (i == source->currentIndex())
             b->setChecked(true);
     }
-    if (shown > 0 && boxes[0]) {
-        if (auto *panel = qobject_cast<DrivePanel *>(boxes[0]->parentWidget()))
-            panel->setFocusProxy(boxes[0]);
+    if (boxes[0]) {
+        if (auto *panel = qobject_cast<DrivePanel *>(boxes[0]->parentWidget())) {
+            if (shown > 0)
+                panel->setFocusProxy(boxes[0]);
+            panel->placeBoxes(true);
+        }
     }
 }
 

@@ -45,12 +45,19 @@ public:
             connect(b, &QCheckBox::toggled, window, handler);
     }
 
+    // Places the boxes for the panel's font, and sizes the panel to hold them. With
+    // `toTheirCaptions`, each column of shown boxes is as wide as its widest caption needs.
+    void placeBoxes(bool toTheirCaptions);
+
     static constexpr int boxCount = 25;
+    // The panel's size at the reference font, with every box shown.
+    static constexpr QSize referenceSize {201, 128};
 };
 
 // Hides every box, then captions and shows one box per entry of the source (at most
 // 25) and ticks the source's selected drive; the panel's focus goes to its first box. Ticking runs the box's handler
-// when the box was not ticked yet; no box is unticked.
+// when the box was not ticked yet; no box is unticked. The panel then places its boxes to
+// their captions.
 void fillDrivePanel(QWidget *window, DriveSource *source);
 
 // True when the drive exists and can be read now. Throws EConvertError("Not a valid

@@ -84,6 +84,7 @@ public:
 
     // Takes the widgets, once; the Abort button's click runs abort().
     void setWidgets(Widgets widgets);
+    TabListBox *resultList() const { return m_widgets.resultList; }
     void setSteps(Steps steps);
 
     // One whole scan. A failure of a step is shown in an error box and ends the scan;

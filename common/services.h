@@ -27,6 +27,9 @@ struct Services {
     // The program's settings as they stand: a change in the settings dialog shows here at
     // once. Left out, every switch is off.
     const Settings &settings = defaultSettings();
+    // Where the tool windows keep their places between runs; left out, each window shows
+    // at its default place every time.
+    SettingsStore settingsStore = {};
 };
 
 } // namespace zv

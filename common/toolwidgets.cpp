@@ -24,13 +24,4 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     return l;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->move(at);
-    l->adjustSize();
-    return l;
-}
-
 } // namespace zv

@@ -2,7 +2,6 @@
 // The small widgets the tool windows are built of, each named, worded and placed in
 // one call.
 
-#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -20,7 +19,5 @@ QPushButton *makeButton(
 
 // A label at a place of its own size.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &place);
-// A label at `at`, as big as its text.
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at);
 
 } // namespace zv

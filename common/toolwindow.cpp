@@ -1,9 +1,12 @@
 #include "common/toolwindow.h"
 
 #include "common/drivepanel.h"
+#include "common/fontfit.h"
 #include "common/tablistbox.h"
+#include "common/windowplace.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -25,6 +28,7 @@ ToolWindow::ToolWindow(Services &services, QWidget *launcher)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
+    m_page = makeScrollingPage(this, true);
 }
 
 void ToolWindow::showEvent(QShowEvent *event)
@@ -36,6 +40,8 @@ void ToolWindow::showEvent(QShowEvent *event)
         m_launcher->hide();
     m_scanController.windowShown();
     aboutToShow();
+    restorePlace();
+    keepOnScreen(*this);
 }
 
 void ToolWindow::closeEvent(QCloseEvent *event)
@@ -105,7 +111,37 @@ void ToolWindow::done(int result)
     if (m_scanController.isScanning() || m_deleting)
         return;
     aboutToClose();
+    keepPlace();
     QDialog::done(result);
+}
+
+void ToolWindow::restorePlace()
+{
+    if (!m_services.settingsStore)
+        return;
+    const std::optional<WindowPlace> place = loadWindowPlace(*m_services.settingsStore(), objectName(), columnsKey());
+    if (!place)
+        return;
+    move(place->position);
+    resizeOnScreen(*this, place->size);
+    if (QHeaderView *header = m_scanController.resultList() ? m_scanController.resultList()->header() : nullptr) {
+        for (int i = 0; i < int(place->columnWidths.size()) && i + 1 < header->count(); ++i)
+            header->resizeSection(i, place->columnWidths[i]);
+    }
+}
+
+void ToolWindow::keepPlace()
+{
+    if (!m_services.settingsStore)
+        return;
+    WindowPlace place {pos(), size(), {}};
+    if (QHeaderView *header = m_scanController.resultList() ? m_scanController.resultList()->header() : nullptr) {
+        for (int i = 0; i + 1 < header->count(); ++i)
+            place.columnWidths << header->sectionSize(i);
+    }
+    // A place that cannot be kept is no reason to trouble the user: the window shows at
+    // its default place next time.
+    saveWindowPlace(*m_services.settingsStore(), objectName(), columnsKey(), place);
 }
 
 } // namespace zv

@@ -4,7 +4,9 @@
 // launcher shows itself again. No road closes the window while a walk or a deletion
 // runs. Escape closes the window; during a walk it aborts the walk instead, and during
 // a deletion it does nothing. The Delete key in the result list starts the window's
-// deletion, never during a walk or another deletion.
+// deletion, never during a walk or another deletion. Where the program keeps settings,
+// the window's place and its list's column widths are kept when it closes and taken
+// back when it next shows; it always shows on a screen.
 
 #include "common/scancontroller.h"
 #include "common/services.h"
@@ -40,6 +42,12 @@ protected:
     virtual void aboutToShow() { }
     // Runs when the window is about to close (never while a walk runs).
     virtual void aboutToClose() { }
+    // The key its list's column widths are kept under in the window's group of the
+    // settings.
+    virtual QString columnsKey() const { return QStringLiteral("columns"); }
+
+    // What the window shows: a page that scrolls when the window is smaller than it.
+    QWidget *page() const { return m_page; }
 
     ScanController &scanController() { return m_scanController; }
     const ScanController &scanController() const { return m_scanController; }
@@ -59,7 +67,11 @@ protected:
     WindowMessages m_messages;
 
 private:
+    void restorePlace();
+    void keepPlace();
+
     QWidget *m_launcher;
+    QWidget *m_page;
     ScanController m_scanController;
     bool m_deleting = false;
 };

@@ -6,6 +6,7 @@
 #include "common/abortline.h"
 #include "common/drivepanel.h"
 #include "common/entrytexts.h"
+#include "common/fontfit.h"
 #include "common/listmenu.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
@@ -28,6 +29,12 @@ namespace
 
 const QString printTitle = QStringLiteral("Directory hogs sorted by size");
 
+// The control panel's size at the reference font (the list's header stands right under
+// it), and the window's height.
+constexpr QSize panelSize(609, 176);
+constexpr int windowHeight = 404;
+constexpr int statusHeight = 20;
+
 } // namespace
 
 DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
@@ -35,11 +42,10 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
 {
     setObjectName(QStringLiteral("dirHogWindow"));
     setWindowTitle(tr("Directory Hogs"));
-    resize(622, 404);
+    resize(622, FontScale::of(font()).y(windowHeight));
 
     m_controlPanel = new QFrame(this);
     m_controlPanel->setObjectName(QStringLiteral("controlPanel"));
-    m_controlPanel->setFixedHeight(176); // the list's header stands right under it
 
     m_mainModeLabel = makeLabel(m_controlPanel, "mainModeLabel", tr("Main -"), QRect(8, 6, 44, 16));
     m_mainModeText = makeLabel(m_controlPanel, "mainModeText",
@@ -55,7 +61,8 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         tr("Display ALL directories including sub-directories"), QRect(146, 84, 130, 25));
     m_closeButton = makeButton(m_controlPanel, "closeButton", tr("&Close"), tr("Close window"), QRect(8, 140, 82, 25));
     m_abortButton = makeButton(m_controlPanel, "abortButton", tr("A&bort"), tr("Abort scan"), QRect(98, 140, 82, 25));
-    m_deleteButton = makeButton(m_controlPanel, "deleteButton", tr("&Delete"), QString(), QRect(98, 112, 82, 25));
+    // Delete takes turns with Abort in its place.
+    m_deleteButton = makeButton(m_controlPanel, "deleteButton", tr("&Delete"), QString(), m_abortButton->geometry());
     m_printButton = makeButton(
         m_controlPanel, "printButton", tr("&Print"), tr("Print list of directories"), QRect(188, 140, 82, 25));
     m_clipboardButton = makeButton(m_controlPanel, "clipboardButton", tr("C&lipboard"),
@@ -69,8 +76,10 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     m_drivePanel = new DrivePanel(m_controlPanel);
-    m_drivePanel->move(404, 22);
     m_drivePanel->connectBoxes(this, &DirHogWindow::updateScanButtons);
+    m_panelFit.add({m_mainModeLabel, m_mainModeText, m_allModeLabel, m_allModeText, m_mainDirsButton, m_allDirsButton,
+        m_closeButton, m_abortButton, m_deleteButton, m_printButton, m_clipboardButton, m_drivesLabel});
+    m_panelFit.add(m_drivePanel, QRect(QPoint(404, 22), DrivePanel::referenceSize));
     m_drivesLabel->setBuddy(m_drivePanel);
     m_driveSource = new DriveSource(services.files, this);
 
@@ -91,7 +100,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     auto *statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     m_scanStatus = new StatusPanel(statusBar, QStringLiteral("scanStatus"));
-    m_scanStatus->setFixedHeight(20);
+    m_scanStatus->setFixedHeight(std::max(FontScale::of(font()).y(statusHeight), m_scanStatus->sizeHint().height()));
     m_busyIndicator = new BusyIndicator(statusBar);
     auto *statusLayout = new QHBoxLayout(statusBar);
     statusLayout->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +108,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     statusLayout->addWidget(m_scanStatus, 1);
     statusLayout->addWidget(m_busyIndicator);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(page());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_controlPanel);
@@ -161,11 +170,13 @@ void DirHogWindow::setCollectionCapacity(std::size_t lines)
 void DirHogWindow::aboutToShow()
 {
     // The collection and the status text stay as the last scan left them.
-    resize(m_drivePanel->mapTo(this, QPoint(m_drivePanel->width(), 0)).x() + 4, height());
     m_resultList->clear();
     fillDrivePanel(this, m_driveSource);
+    const QSize panel = m_panelFit.place(FontScale::of(font()), panelSize);
+    m_controlPanel->setFixedHeight(panel.height());
+    m_controlPanel->setMinimumWidth(panel.width());
+    resizeOnScreen(*this, QSize(panel.width(), height()));
     m_mainDirsButton->setFocus();
-    m_deleteButton->move(m_abortButton->pos());
     m_diskUsage = m_services.settings.diskUsage;
     placeColumns();
 }

@@ -5,6 +5,7 @@
 // of a listed directory or moves it to the trash, prints the list and copies it to the
 // clipboard.
 
+#include "common/fontfit.h"
 #include "common/linelist.h"
 #include "common/toolwindow.h"
 
@@ -58,6 +59,7 @@ private:
     void placeColumns();
 
     QFrame *m_controlPanel;
+    FitPlacer m_panelFit; // the control panel's widgets, scaled on every show
     QLabel *m_mainModeLabel;
     QLabel *m_mainModeText;
     QLabel *m_allModeLabel;

@@ -4,6 +4,7 @@
 #include "common/busyindicator.h"
 #include "common/drivepanel.h"
 #include "common/entrytexts.h"
+#include "common/fontfit.h"
 #include "common/listmenu.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
@@ -32,12 +33,16 @@ namespace zv
 namespace
 {
 
+// The places of the panel at the reference font. The buttons stand in a row, each right
+// of the one before it.
 constexpr int buttonTop = 146;
 constexpr int buttonWidth = 82;
+constexpr int clipboardWidth = 91;
 constexpr int buttonHeight = 25;
 constexpr int buttonGap = 3;
-// The list's header stands right under the panel.
-constexpr int panelHeight = 176;
+// The list's header stands right under the panel, which is as wide as the window.
+constexpr QSize panelSize(625, 176);
+constexpr int windowHeight = 406;
 
 // The columns of each mode's lines, with their captions' tooltips.
 std::vector<ListColumn> duplicateColumns(bool diskUsage)
@@ -79,11 +84,10 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     , m_fill(services.files, [this](const QString &text) { m_scanStatus->setText(text); })
 {
     setObjectName(QStringLiteral("finderWindow"));
-    resize(640, 406);
+    resize(640, FontScale::of(font()).y(windowHeight));
 
     m_optionsPanel = new QFrame(this);
     m_optionsPanel->setObjectName(QStringLiteral("optionsPanel"));
-    m_optionsPanel->setFixedHeight(panelHeight);
 
     m_thresholdLabel = makeLabel(m_optionsPanel, "thresholdLabel", QString(), QRect(8, 8, 240, 18));
     m_thresholdBox = new ArrowSpinBox(m_optionsPanel);
@@ -121,10 +125,12 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
 
     m_drivesLabel = makeLabel(m_optionsPanel, "drivesLabel", tr("Dri&ves:"), QRect(364, 8, 52, 18));
     m_drivePanel = new DrivePanel(m_optionsPanel);
-    m_drivePanel->move(420, 8);
     m_drivePanel->connectBoxes(this, &FinderWindow::updateScanButtons);
     m_drivesLabel->setBuddy(m_drivePanel);
     m_driveSource = new DriveSource(services.files, m_optionsPanel);
+    m_panelFit.add({m_thresholdLabel, m_thresholdBox, m_thresholdUnitLabel, m_patternLabel, m_patternBox,
+        m_allFilesLabel, m_sortByAgeBox, m_confirmDeletionsBox, m_drivesLabel});
+    m_panelFit.add(m_drivePanel, QRect(QPoint(420, 8), DrivePanel::referenceSize));
 
     // The buttons are placed in a row for the mode on every show.
     const auto button = [this](const char *name, const QString &text, const QString &hint, int width = buttonWidth) {
@@ -139,7 +145,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_abortButton = button("abortButton", tr("A&bort"), tr("Abort scan"));
     m_deleteButton = button("deleteButton", tr("&Delete"), tr("Delete selected file"));
     m_printButton = button("printButton", tr("&Print"), tr("Print list of files"));
-    m_clipboardButton = button("clipboardButton", tr("Cl&ipboard"), tr("Copy list of files to clipboard"), 91);
+    m_clipboardButton
+        = button("clipboardButton", tr("Cl&ipboard"), tr("Copy list of files to clipboard"), clipboardWidth);
 
     m_resultList = new TabListBox(this, LineList::Order::Insertion);
     m_resultList->setObjectName(QStringLiteral("resultList"));
@@ -167,7 +174,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_busyIndicator = new BusyIndicator(m_statusBar);
     statusLayout->addWidget(m_busyIndicator);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(page());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_optionsPanel);
@@ -238,10 +245,6 @@ void FinderWindow::setCollectionCapacity(std::size_t lines)
 
 void FinderWindow::aboutToShow()
 {
-    resize(m_drivePanel->x() + m_drivePanel->width() + 4, height());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-
     // Abort and the list commands are hidden and the abort flag is clear by now.
     m_confirmDeletionsBox->setChecked(true);
     m_quietSelection = true;
@@ -258,7 +261,6 @@ void FinderWindow::aboutToShow()
 
     m_scanButton->setEnabled(true);
     m_closeButton->setEnabled(true);
-    m_deleteButton->move(m_deleteButton->x(), m_abortButton->y());
 
     setWindowTitle(m_dupMode ? tr("Find and delete duplicate files") : tr("Find and delete file hogs"));
     m_thresholdLabel->setText(
@@ -268,6 +270,17 @@ void FinderWindow::aboutToShow()
     m_contentsButton->setVisible(m_dupMode);
     m_sortByAgeBox->setVisible(!m_dupMode);
     placeButtons();
+    const QSize panel = m_panelFit.place(FontScale::of(font()), panelSize);
+    // The file-hog finder keeps its hidden Exact and Contents buttons where Close is.
+    if (!m_dupMode) {
+        m_exactButton->setGeometry(m_closeButton->geometry());
+        m_contentsButton->setGeometry(m_closeButton->geometry());
+    }
+    m_optionsPanel->setFixedHeight(panel.height());
+    m_optionsPanel->setMinimumWidth(panel.width());
+    resizeOnScreen(*this, QSize(panel.width(), height()));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     m_diskUsage = m_services.settings.diskUsage;
     placeColumns();
 
@@ -276,25 +289,22 @@ void FinderWindow::aboutToShow()
 
 void FinderWindow::placeButtons()
 {
-    // Each button stands right of the one before it; the file-hog finder keeps the
-    // hidden Exact button's place and puts Close on it.
+    // Each button of the mode stands right of the one before it; Abort and Delete take
+    // turns in one place. The file-hog finder shows no Exact and Contents buttons.
+    QList<QPushButton *> row {m_scanButton};
+    if (m_dupMode)
+        row << m_exactButton << m_contentsButton;
+    row << m_closeButton << m_abortButton << m_printButton << m_clipboardButton;
+    for (QPushButton *hidden : {m_exactButton, m_contentsButton})
+        m_panelFit.remove(hidden);
     int left = buttonGap;
-    m_scanButton->move(left, buttonTop);
-    left += m_scanButton->width() + buttonGap;
-    m_exactButton->move(left, buttonTop);
-    if (m_dupMode)
-        left += m_exactButton->width() + buttonGap;
-    m_contentsButton->move(left, buttonTop);
-    if (m_dupMode)
-        left += m_contentsButton->width() + buttonGap;
-    m_closeButton->move(left, buttonTop);
-    left += m_closeButton->width() + buttonGap;
-    m_abortButton->move(left, buttonTop);
-    m_deleteButton->move(left, m_abortButton->y());
-    left += m_abortButton->width() + buttonGap;
-    m_printButton->move(left, buttonTop);
-    left += m_printButton->width() + buttonGap;
-    m_clipboardButton->move(left, buttonTop);
+    for (QPushButton *b : row) {
+        const int width = b == m_clipboardButton ? clipboardWidth : buttonWidth;
+        m_panelFit.add(b, QRect(left, buttonTop, width, buttonHeight));
+        if (b == m_abortButton)
+            m_panelFit.add(m_deleteButton, QRect(left, buttonTop, width, buttonHeight));
+        left += width + buttonGap;
+    }
 }
 
 void FinderWindow::placeColumns()

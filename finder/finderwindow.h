@@ -4,6 +4,7 @@
 // before each show.
 
 #include "common/deletefiles.h"
+#include "common/fontfit.h"
 #include "common/linelist.h"
 #include "common/toolwindow.h"
 #include "finder/contentlists.h"
@@ -71,6 +72,11 @@ public:
 protected:
     void aboutToShow() override;
     void aboutToClose() override;
+    // Each mode keeps the widths of its own columns.
+    QString columnsKey() const override
+    {
+        return m_dupMode ? QStringLiteral("duplicateColumns") : QStringLiteral("hogColumns");
+    }
 
 private:
     void scanByName();
@@ -97,6 +103,7 @@ private:
     void placeColumns();
 
     QFrame *m_optionsPanel;
+    FitPlacer m_panelFit; // the options panel's widgets, scaled on every show
     QLabel *m_thresholdLabel;
     ArrowSpinBox *m_thresholdBox;
     QLabel *m_thresholdUnitLabel;

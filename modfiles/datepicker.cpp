@@ -1,5 +1,6 @@
 #include "modfiles/datepicker.h"
 
+#include "common/fontfit.h"
 #include "modfiles/calendaraccessible.h"
 
 #include <QCalendarWidget>
@@ -10,12 +11,25 @@
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <algorithm>
 
 namespace zv
 {
 
 namespace
 {
+
+// The places at the reference font: the month in a raised frame, its title row over its
+// grid, and OK and Cancel under it, in the middle.
+constexpr QSize dialogSize(362, 215);
+constexpr QRect framePlace(8, 8, 346, 166);
+// Within the frame.
+constexpr QRect gridPlace(8, 32, 330, 128);
+constexpr QRect titlePlace(36, 6, 274, 22);
+constexpr int monthButtonTop = 6;
+constexpr QSize monthButtonSize(24, 22);
+constexpr QRect okPlace(96, 182, 82, 25);
+constexpr QRect cancelPlace(184, 182, 82, 25);
 
 // A month step button of the title row: an arrow picture that takes no focus, so the
 // grid keeps it.
@@ -26,7 +40,7 @@ QToolButton *makeMonthButton(QWidget *parent, const char *name, Qt::ArrowType ar
     button->setArrowType(arrow);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
-    button->setGeometry(left, 14, 24, 22);
+    button->setGeometry(QRect(QPoint(left, monthButtonTop), monthButtonSize));
     return button;
 }
 
@@ -42,21 +56,19 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     setObjectName(QStringLiteral("datePicker"));
     setWindowTitle(tr("Select a Date"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(362, 215);
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
+    QWidget *page = makeScrollingPage(this, false);
 
-    auto *frame = new QFrame(this);
+    auto *frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("calendarFrame"));
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    frame->setGeometry(8, 8, 346, 166);
 
     // The grid comes first so that it is first in the tab order and has the focus when
     // the dialog opens.
-    m_calendar = new QCalendarWidget(this);
+    m_calendar = new QCalendarWidget(frame);
     m_calendar->setObjectName(QStringLiteral("calendar"));
-    m_calendar->setGeometry(16, 40, 330, 128);
     m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setNavigationBarVisible(false);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
@@ -75,23 +87,48 @@ DatePicker::DatePicker(QWidget *owner, std::function<QDate()> today)
     for (Qt::DayOfWeek weekend : {Qt::Saturday, Qt::Sunday})
         m_calendar->setWeekdayTextFormat(weekend, QTextCharFormat());
 
-    m_okButton = new QPushButton(tr("&OK"), this);
+    m_okButton = new QPushButton(tr("&OK"), page);
     m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setGeometry(96, 182, 82, 25);
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(tr("&Cancel"), this);
+    m_cancelButton = new QPushButton(tr("&Cancel"), page);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setGeometry(184, 182, 82, 25);
     setTabOrder(m_calendar, m_okButton);
     setTabOrder(m_okButton, m_cancelButton);
 
-    m_previousMonthButton = makeMonthButton(this, "previousMonthButton", Qt::LeftArrow, 16);
-    m_nextMonthButton = makeMonthButton(this, "nextMonthButton", Qt::RightArrow, 322);
+    m_previousMonthButton = makeMonthButton(frame, "previousMonthButton", Qt::LeftArrow, gridPlace.left());
+    m_nextMonthButton
+        = makeMonthButton(frame, "nextMonthButton", Qt::RightArrow, gridPlace.right() + 1 - monthButtonSize.width());
 
-    m_titleLabel = new QLabel(tr("February, 1995"), this);
+    m_titleLabel = new QLabel(tr("February, 1995"), frame);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setGeometry(44, 14, 274, 22);
+    int longestTitle = 0;
+    for (int month = 1; month <= 12; ++month)
+        longestTitle = std::max(
+            longestTitle, m_titleLabel->fontMetrics().horizontalAdvance(titleText(QDate(2000, month, 1), locale())));
+    m_titleLabel->setMinimumWidth(longestTitle);
+
+    // The month's frame for the font, then the dialog around it, with OK and Cancel in
+    // the middle under it. The title may change with every month: it has room for the
+    // longest month name.
+    const FontScale scale = FontScale::of(font());
+    FitPlacer inFrame;
+    inFrame.add(m_calendar, gridPlace);
+    inFrame.add(m_titleLabel, titlePlace);
+    inFrame.add(m_previousMonthButton, m_previousMonthButton->geometry());
+    inFrame.add(m_nextMonthButton, m_nextMonthButton->geometry());
+    frame->setFixedSize(inFrame.place(scale, framePlace.size()));
+    FitPlacer inDialog;
+    inDialog.add(frame, framePlace);
+    inDialog.add(m_okButton, okPlace);
+    inDialog.add(m_cancelButton, cancelPlace);
+    const QSize size = inDialog.place(scale, dialogSize);
+    const int buttonsLeft = m_okButton->x(), buttonsRight = m_cancelButton->geometry().right() + 1;
+    const int shift = (size.width() - (buttonsRight - buttonsLeft)) / 2 - buttonsLeft;
+    for (QPushButton *b : {m_okButton, m_cancelButton})
+        b->move(b->x() + shift, b->y());
+    page->setFixedSize(size);
+    resizeOnScreen(*this, size, true);
 
     connect(m_previousMonthButton, &QToolButton::clicked, this, &DatePicker::showPreviousMonth);
     connect(m_nextMonthButton, &QToolButton::clicked, this, &DatePicker::showNextMonth);

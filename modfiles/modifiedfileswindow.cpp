@@ -4,6 +4,7 @@
 #include "common/accessible.h"
 #include "common/busyindicator.h"
 #include "common/entrytexts.h"
+#include "common/fontfit.h"
 #include "common/listmenu.h"
 #include "common/toolwidgets.h"
 #include "modfiles/datepicker.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv
 {
@@ -49,6 +51,12 @@ QIcon calendarIcon()
         p.drawLine(2, y, 13, y);
     return QIcon(pixmap);
 }
+
+// The controls panel's size at the reference font (the list's header stands right under
+// it), and the window's height.
+constexpr QSize panelSize(613, 178);
+constexpr int windowHeight = 406;
+constexpr int statusHeight = 24;
 
 // A date field at `top`, which its label's mnemonic focuses.
 QLineEdit *makeDateEdit(QWidget *parent, const char *name, QLabel *label, int top)
@@ -110,26 +118,24 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
 {
     setObjectName(QStringLiteral("modifiedFilesWindow"));
     setWindowTitle(tr("Files Modified"));
-    resize(618, 406);
+    resize(618, FontScale::of(font()).y(windowHeight));
 
     m_controlsPanel = new QFrame(this);
     m_controlsPanel->setObjectName(QStringLiteral("controlsPanel"));
-    m_controlsPanel->setFixedHeight(178); // the list's header stands right under it
 
-    m_promptLabel
-        = makeLabel(m_controlsPanel, "promptLabel", tr("Show files modified/created between these two dates:"), {8, 6});
-    m_startDateLabel = makeLabel(m_controlsPanel, "startDateLabel", tr("S&tarting Date:"), {8, 34});
+    m_promptLabel = makeLabel(m_controlsPanel, "promptLabel",
+        tr("Show files modified/created between these two dates:"), QRect(8, 6, 327, 14));
+    m_startDateLabel = makeLabel(m_controlsPanel, "startDateLabel", tr("S&tarting Date:"), QRect(8, 34, 94, 14));
     m_startDateEdit = makeDateEdit(m_controlsPanel, "startDateEdit", m_startDateLabel, 30);
     m_startCalendarButton = makeCalendarButton(m_controlsPanel, "startCalendarButton", tr("Pick starting date"), 30);
 
-    m_endDateLabel = makeLabel(m_controlsPanel, "endDateLabel", tr("&Ending Date:"), {8, 62});
+    m_endDateLabel = makeLabel(m_controlsPanel, "endDateLabel", tr("&Ending Date:"), QRect(8, 62, 88, 14));
     m_endDateEdit = makeDateEdit(m_controlsPanel, "endDateEdit", m_endDateLabel, 58);
     m_endCalendarButton = makeCalendarButton(m_controlsPanel, "endCalendarButton", tr("Pick ending date"), 58);
 
     m_drivePanel = new DrivePanel(m_controlsPanel);
-    m_drivePanel->move(408, 26);
     m_drivePanel->connectBoxes(this, &ModifiedFilesWindow::updateStartButton);
-    m_drivesLabel = makeLabel(m_controlsPanel, "drivesLabel", tr("D&rives:"), {408, 6});
+    m_drivesLabel = makeLabel(m_controlsPanel, "drivesLabel", tr("D&rives:"), QRect(408, 6, 52, 14));
     m_drivesLabel->setBuddy(m_drivePanel);
     m_driveSource = new DriveSource(services.files, this);
 
@@ -143,12 +149,19 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
         = makeFocusButton(m_controlsPanel, "printButton", tr("&Print"), tr("Print list of files"), {96, 128, 82, 25});
     m_clipboardButton = makeFocusButton(m_controlsPanel, "clipboardButton", tr("C&lipboard"),
         tr("Copy list of files to clipboard"), {184, 128, 82, 25});
-    m_abortButton = makeFocusButton(m_controlsPanel, "abortButton", tr("A&bort"), QString(), {184, 96, 82, 25});
+    // Abort takes turns with Delete in its place.
+    m_abortButton
+        = makeFocusButton(m_controlsPanel, "abortButton", tr("A&bort"), QString(), m_deleteButton->geometry());
     m_abortButton->hide();
     m_confirmDeletionsBox = new QCheckBox(tr("C&onfirm deletions?"), m_controlsPanel);
     m_confirmDeletionsBox->setObjectName(QStringLiteral("confirmDeletionsBox"));
     m_confirmDeletionsBox->setToolTip(tr("Ask before deleting file"));
-    m_confirmDeletionsBox->setGeometry(276, 130, 128, 22);
+    // Between Clipboard and the drives, with as much room as its caption needs.
+    m_confirmDeletionsBox->setGeometry(268, 130, 138, 22);
+    m_panelFit.add({m_promptLabel, m_startDateLabel, m_startDateEdit, m_startCalendarButton, m_endDateLabel,
+        m_endDateEdit, m_endCalendarButton, m_drivesLabel, m_startButton, m_closeButton, m_deleteButton, m_abortButton,
+        m_printButton, m_clipboardButton, m_confirmDeletionsBox});
+    m_panelFit.add(m_drivePanel, QRect(QPoint(408, 26), DrivePanel::referenceSize));
 
     m_resultList = new TabListBox(this, LineList::Order::Sorted);
     m_resultList->setObjectName(QStringLiteral("resultList"));
@@ -164,9 +177,10 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
 
     m_statusBar = new QFrame(this);
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
-    m_statusBar->setFixedHeight(24);
     m_scanStatus = new StatusPanel(m_statusBar, QStringLiteral("scanStatus"));
     m_selectionStatus = new StatusPanel(m_statusBar, QStringLiteral("selectionStatus"));
+    // A status line's height, and room around its text.
+    m_statusBar->setFixedHeight(std::max(FontScale::of(font()).y(statusHeight), m_scanStatus->sizeHint().height() + 6));
     auto *statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(2);
@@ -175,7 +189,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     statusLayout->addWidget(m_busyIndicator);
     statusLayout->addWidget(m_selectionStatus, 1);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(page());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_controlsPanel);
@@ -244,7 +258,6 @@ void ModifiedFilesWindow::aboutToShow()
 {
     // The scan controller has hidden Abort and the list commands and cleared the abort
     // flag.
-    resize(m_drivePanel->geometry().right() + 1 + 4, height());
     m_resultList->clear();
     m_found->clear();
     m_confirmDeletionsBox->setChecked(true);
@@ -254,12 +267,15 @@ void ModifiedFilesWindow::aboutToShow()
     m_startDateEdit->setText(today);
     m_endDateEdit->setText(today);
     fillDrivePanel(this, m_driveSource);
+    const QSize panel = m_panelFit.place(FontScale::of(font()), panelSize);
+    m_controlsPanel->setFixedHeight(panel.height());
+    m_controlsPanel->setMinimumWidth(panel.width());
+    resizeOnScreen(*this, QSize(panel.width(), height()));
     m_deleted = DeletionTotals {};
     placeColumns();
     m_startButton->setEnabled(true);
     m_closeButton->setEnabled(true);
     m_startButton->setFocus();
-    m_abortButton->move(m_deleteButton->pos());
 }
 
 void ModifiedFilesWindow::placeColumns()

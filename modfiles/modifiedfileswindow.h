@@ -5,6 +5,7 @@
 
 #include "common/deletefiles.h"
 #include "common/drivepanel.h"
+#include "common/fontfit.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwindow.h"
@@ -87,6 +88,7 @@ private:
     void walkYield();
 
     QFrame *m_controlsPanel;
+    FitPlacer m_panelFit; // the controls panel's widgets, scaled on every show
     QLabel *m_promptLabel;
     QLabel *m_startDateLabel;
     QLineEdit *m_startDateEdit;

@@ -49,9 +49,9 @@ ZorvaneWindows::ZorvaneWindows(FileServices &files,
     std::function<std::unique_ptr<PrinterChannel>()> printer,
     EventPump &pump,
     SettingsStore settingsStore)
-    : m_launcher(std::make_unique<LauncherWindow>(files, std::move(settingsStore), messages))
-    , m_services(std::make_unique<Services>(Services {
-          files, messages, clipboard, std::move(printer), pump, m_launcher->searchPathList(), m_launcher->settings()}))
+    : m_launcher(std::make_unique<LauncherWindow>(files, settingsStore, messages))
+    , m_services(std::make_unique<Services>(Services {files, messages, clipboard, std::move(printer), pump,
+          m_launcher->searchPathList(), m_launcher->settings(), std::move(settingsStore)}))
     , m_finder(std::make_unique<FinderWindow>(*m_services, m_launcher.get()))
     , m_modifiedFiles(std::make_unique<ModifiedFilesWindow>(*m_services, m_launcher.get()))
     , m_dirHog(std::make_unique<DirHogWindow>(*m_services, m_launcher.get()))

@@ -1,11 +1,15 @@
 #include "shell/contactdialog.h"
 
+#include "common/fontfit.h"
+#include "common/windowplace.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace zv
 {
@@ -23,8 +27,10 @@ const char *const contactTexts[] = {
     "support@example.org",
 };
 
+// The places at the reference font: the panel of lines in its frame, OK under it.
 constexpr int clientWidth = 302;
 constexpr int clientHeight = 237;
+constexpr QSize panelSize(clientWidth - 16 - 2, 175);
 
 } // namespace
 
@@ -56,33 +62,37 @@ ContactDialog::ContactDialog(QWidget *owner)
     setObjectName(QStringLiteral("contactDialog"));
     setWindowTitle(tr("How to contact us"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(clientWidth, clientHeight);
-
+    // The lines are set a point smaller than the desktop's font (8 pt beside 9 pt), in bold.
     QFont bold = font();
-    bold.setPointSize(8);
+    if (bold.pointSizeF() > 0)
+        bold.setPointSizeF(bold.pointSizeF() * 8 / 9);
+    else
+        bold.setPixelSize(std::max(1, bold.pixelSize() * 8 / 9));
     bold.setBold(true);
+    QWidget *page = makeScrollingPage(this, false);
 
     // The panel: a raised inner bevel inside a lowered outer one.
-    auto *outer = new QFrame(this);
+    auto *outer = new QFrame(page);
+    outer->setObjectName(QStringLiteral("contactFrame"));
     outer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    outer->setGeometry(8, 8, clientWidth - 16, 177);
     auto *panel = new QFrame(outer);
     panel->setObjectName(QStringLiteral("contactPanel"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setGeometry(1, 1, outer->width() - 2, outer->height() - 2);
 
     m_iconLabel = new QLabel(panel);
     m_iconLabel->setObjectName(QStringLiteral("iconLabel"));
     m_iconLabel->setPixmap(programPixmap(32));
     m_iconLabel->setGeometry(8, 8, 32, 32);
 
+    FitPlacer inPanel;
+    inPanel.add(m_iconLabel, m_iconLabel->geometry());
     const int textLeft = 56;
     int y = 8;
     auto addLabel = [&](const QString &text, const QString &name) {
         auto *label = new QLabel(text, panel);
         label->setObjectName(name);
         label->setFont(bold);
-        label->setGeometry(textLeft, y, panel->width() - textLeft - 8, 18);
+        inPanel.add(label, QRect(textLeft, y, panelSize.width() - textLeft - 8, 18));
         y += 20;
         return label;
     };
@@ -92,17 +102,29 @@ ContactDialog::ContactDialog(QWidget *owner)
     for (const char *text : contactTexts)
         m_contactLabels.append(addLabel(QString::fromLatin1(text), QStringLiteral("contactLine%1").arg(n++)));
 
-    m_okButton = new QPushButton(tr("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), page);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setFont(bold);
     m_okButton->setDefault(true);
-    m_okButton->setGeometry((clientWidth - 75) / 2, 197, 75, 27);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     m_okButton->setFocus();
 
+    // The panel for the font, its frame around it, and the dialog around both.
+    const FontScale scale = FontScale::of(font());
+    const QSize inner = inPanel.place(scale, panelSize);
+    panel->setGeometry(QRect(QPoint(1, 1), inner));
+    outer->setFixedSize(inner + QSize(2, 2));
+    FitPlacer inDialog;
+    inDialog.add(outer, QRect(QPoint(8, 8), panelSize + QSize(2, 2)));
+    inDialog.add(m_okButton, QRect((clientWidth - 75) / 2, 197, 75, 27));
+    const QSize size = inDialog.place(scale, QSize(clientWidth, clientHeight));
+    page->setFixedSize(size);
+    resizeOnScreen(*this, size, true);
+
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen)
-        move(screen->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    keepOnScreen(*this);
 }
 
 QStringList ContactDialog::contactLines() const

@@ -1,6 +1,8 @@
 #include "shell/launcherwindow.h"
 
 #include "common/accessible.h"
+#include "common/fontfit.h"
+#include "common/windowplace.h"
 #include "dirhog/dirhogwindow.h"
 #include "finder/finderwindow.h"
 #include "modfiles/modifiedfileswindow.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
+#include <algorithm>
 #include <memory>
 
 namespace zv
@@ -27,13 +30,22 @@ namespace zv
 namespace
 {
 
+// The places at the reference font: four panels in a column, each a tool's button and
+// its description, and under them a row of three buttons, Settings at the panels' left
+// edge, Close in the middle, the contact button at their right edge.
 constexpr int clientWidth = 485;
 constexpr int clientHeight = 285;
 constexpr int panelLeft = 11;
+constexpr int panelTop = 8;
 constexpr int panelWidth = 463;
 constexpr int panelHeight = 51;
+constexpr int panelGap = 4;
+constexpr QRect toolButtonPlace(8, 8, 185, 35);
+constexpr QRect descriptionPlace(205, 2, panelWidth - 205 - 8, panelHeight - 4);
+constexpr int bottomGap = 14; // above the row of buttons and below it
 constexpr int bottomButtonWidth = 133;
 constexpr int bottomButtonHeight = 33;
+constexpr int bottomButtonsApart = 8; // at least, when the row is crowded
 constexpr int hintDelayMs = 2000;
 
 // The application style with the hint delay of this program.
@@ -72,37 +84,33 @@ LauncherWindow::LauncherWindow(const FileServices &files, SettingsStore settings
 {
     setObjectName(QStringLiteral("launcherWindow"));
     setWindowTitle(QStringLiteral("Zorvane %1 from Brisbel").arg(QLatin1String(programVersion)));
-    setFixedSize(clientWidth, clientHeight);
     QFont bold = QApplication::font();
     bold.setBold(true);
     setFont(bold);
+    m_page = makeScrollingPage(this, false);
 
     m_duplicatesButton = addTool(
-        8, QStringLiteral("duplicatesButton"), tr("Scan disk for &duplicates"), tr("Locate and view duplicate files"));
-    m_fileHogsButton = addTool(63, QStringLiteral("fileHogsButton"), tr("Scan disk for file &hogs"),
+        QStringLiteral("duplicatesButton"), tr("Scan disk for &duplicates"), tr("Locate and view duplicate files"));
+    m_fileHogsButton = addTool(QStringLiteral("fileHogsButton"), tr("Scan disk for file &hogs"),
         tr("Locate and view file hogs (large files)"));
-    m_modifiedFilesButton = addTool(118, QStringLiteral("modifiedFilesButton"), tr("Show files &modified"),
+    m_modifiedFilesButton = addTool(QStringLiteral("modifiedFilesButton"), tr("Show files &modified"),
         tr("Displays modified files within a range of dates"));
-    m_dirHogsButton
-        = addTool(173, QStringLiteral("dirHogsButton"), tr("D&irectory Hogs"), tr("Displays large directories"));
+    m_dirHogsButton = addTool(QStringLiteral("dirHogsButton"), tr("D&irectory Hogs"), tr("Displays large directories"));
 
-    const int bottomTop = 238;
-    m_closeButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), tr("&Close"), this);
+    m_closeButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), tr("&Close"), m_page);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setToolTip(QStringLiteral("Quit and close "));
-    m_closeButton->setGeometry((clientWidth - bottomButtonWidth) / 2, bottomTop, bottomButtonWidth, bottomButtonHeight);
 
     m_contactButton
-        = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), tr("H&ow to reach us"), this);
+        = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), tr("H&ow to reach us"), m_page);
     m_contactButton->setObjectName(QStringLiteral("contactButton"));
-    m_contactButton->setGeometry(
-        panelLeft + panelWidth - bottomButtonWidth, bottomTop, bottomButtonWidth, bottomButtonHeight);
 
     // Mirrors the contact button: at the left edge of the panels.
-    m_settingsButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Settings"), this);
+    m_settingsButton
+        = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Settings"), m_page);
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
     m_settingsButton->setToolTip(tr("Program settings"));
-    m_settingsButton->setGeometry(panelLeft, bottomTop, bottomButtonWidth, bottomButtonHeight);
+    placeWidgets();
 
     m_searchPathView = new QListWidget(this);
     m_searchPathView->setObjectName(QStringLiteral("searchPathView"));
@@ -124,7 +132,8 @@ LauncherWindow::LauncherWindow(const FileServices &files, SettingsStore settings
     connect(m_settingsButton, &QPushButton::clicked, this, &LauncherWindow::showSettingsDialog);
 
     if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    keepOnScreen(*this);
 
     collectSearchPath(files);
     m_settings = loadSettings(*m_settingsStore());
@@ -132,21 +141,71 @@ LauncherWindow::LauncherWindow(const FileServices &files, SettingsStore settings
     listShownChildrenOnly(this);
 }
 
-QPushButton *LauncherWindow::addTool(int top, const QString &name, const QString &caption, const QString &description)
+QPushButton *LauncherWindow::addTool(const QString &name, const QString &caption, const QString &description)
 {
-    auto *panel = new QFrame(this);
+    auto *panel = new QFrame(m_page);
+    panel->setObjectName(QString(name).replace(QLatin1String("Button"), QLatin1String("Panel")));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setGeometry(panelLeft, top, panelWidth, panelHeight);
 
     auto *button = new QPushButton(caption, panel);
     button->setObjectName(name);
-    button->setGeometry(8, (panelHeight - 35) / 2, 185, 35);
 
     auto *label = new QLabel(description, panel);
+    label->setObjectName(QString(name).replace(QLatin1String("Button"), QLatin1String("Text")));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setGeometry(205, 2, panelWidth - 205 - 8, panelHeight - 4);
+    m_panels.push_back({panel, button, label});
     return button;
+}
+
+void LauncherWindow::placeWidgets()
+{
+    // Every panel as wide as the widest needs, each as tall as its own contents need;
+    // the row of buttons under them, and the window around it all.
+    const FontScale scale = FontScale::of(font());
+    int width = scale.x(panelWidth);
+    std::vector<QSize> sizes;
+    for (const ToolPanel &tool : m_panels) {
+        FitPlacer fit;
+        fit.add(tool.button, toolButtonPlace);
+        fit.add(tool.label, descriptionPlace);
+        sizes.push_back(fit.place(scale, QSize(panelWidth, panelHeight)));
+        width = std::max(width, sizes.back().width());
+    }
+    const auto rowButtonSize = [&scale](QPushButton *b) {
+        return scale.size(QSize(bottomButtonWidth, bottomButtonHeight)).expandedTo(b->sizeHint());
+    };
+    const QSize settingsSize = rowButtonSize(m_settingsButton), closeSize = rowButtonSize(m_closeButton),
+                contactSize = rowButtonSize(m_contactButton);
+    width = std::max(
+        width, settingsSize.width() + closeSize.width() + contactSize.width() + 2 * scale.x(bottomButtonsApart));
+
+    const int left = scale.x(panelLeft);
+    int top = scale.y(panelTop);
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        const ToolPanel &tool = m_panels[i];
+        // The description takes what the panel has beyond the button's room.
+        const int grown = width - sizes[i].width();
+        tool.label->resize(tool.label->width() + grown, tool.label->height());
+        tool.panel->setGeometry(left, top, width, sizes[i].height());
+        top += sizes[i].height() + scale.y(panelGap);
+    }
+    top += scale.y(bottomGap) - scale.y(panelGap);
+    const int rowHeight = std::max({settingsSize.height(), closeSize.height(), contactSize.height()});
+    const int clientWide = left + width + scale.x(clientWidth - panelLeft - panelWidth);
+    m_settingsButton->setGeometry(QRect(QPoint(left, top), settingsSize));
+    m_contactButton->setGeometry(QRect(QPoint(left + width - contactSize.width(), top), contactSize));
+    // Close stands in the middle of the window, or as near it as its neighbours let it.
+    const int closeLeft
+        = std::clamp((clientWide - closeSize.width()) / 2, left + settingsSize.width() + scale.x(bottomButtonsApart),
+            m_contactButton->x() - scale.x(bottomButtonsApart) - closeSize.width());
+    m_closeButton->setGeometry(QRect(QPoint(closeLeft, top), closeSize));
+
+    const QSize client(clientWide,
+        top + rowHeight
+            + scale.y(clientHeight - (panelTop + 4 * panelHeight + 3 * panelGap + bottomGap + bottomButtonHeight)));
+    m_page->setFixedSize(client);
+    resizeOnScreen(*this, client, true);
 }
 
 void LauncherWindow::collectSearchPath(const FileServices &files)

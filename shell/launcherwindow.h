@@ -7,8 +7,10 @@
 #include "common/settings.h"
 
 #include <QWidget>
+#include <vector>
 
 class QDialog;
+class QFrame;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -46,13 +48,23 @@ protected:
 
 private:
     void collectSearchPath(const FileServices &files);
-    QPushButton *addTool(int top, const QString &name, const QString &caption, const QString &description);
+    QPushButton *addTool(const QString &name, const QString &caption, const QString &description);
+    // Places the panels and buttons for the window's font, and sizes the window to them.
+    void placeWidgets();
     void showFinder(bool duplicateMode);
     void showTool(QDialog *window);
     void showAgain();
     void showContactDialog();
     void showSettingsDialog();
 
+    // A tool's panel: its button and the description beside it.
+    struct ToolPanel {
+        QFrame *panel;
+        QPushButton *button;
+        QLabel *label;
+    };
+    QWidget *m_page; // what the window shows, scrolled when the screen is smaller
+    std::vector<ToolPanel> m_panels;
     QPushButton *m_duplicatesButton;
     QPushButton *m_fileHogsButton;
     QPushButton *m_modifiedFilesButton;

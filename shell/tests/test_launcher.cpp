@@ -215,7 +215,7 @@ void TestLauncher::buttons_data()
     QTest::newRow("close, with its trailing blank") << "closeButton"
                                                     << "&Close" << QSize(133, 33) << "Quit and close ";
     QTest::newRow("contact") << "contactButton"
-                             << "H&ow to reach us" << QSize(133, 33) << QString();
+                             << "H&ow to reach us" << QSize(138, 33) << QString();
     QTest::newRow("settings") << "settingsButton"
                               << "&Settings" << QSize(133, 33) << "Program settings";
 }
@@ -256,7 +256,7 @@ void TestLauncher::settingsButtonMirrorsContactButton()
     // settings button starts at the left one, in the row of the Close button.
     LauncherWindow &launcher = m_windows->launcher();
     QCOMPARE(button(launcher, "settingsButton")->geometry(), QRect(11, 238, 133, 33));
-    QCOMPARE(button(launcher, "contactButton")->geometry(), QRect(341, 238, 133, 33));
+    QCOMPARE(button(launcher, "contactButton")->geometry(), QRect(336, 238, 138, 33));
     QCOMPARE(button(launcher, "closeButton")->geometry(), QRect(176, 238, 133, 33));
 }
 
