@@ -11,6 +11,8 @@ const QString includeHiddenKey = QStringLiteral("includeHiddenFiles");
 const QString diskUsageKey = QStringLiteral("countDiskUsage");
 const QString moveToTrashKey = QStringLiteral("moveToTrash");
 const QString confirmExactByContentKey = QStringLiteral("confirmDuplicatesByContent");
+const QString showHostPathsKey = QStringLiteral("showHostPaths");
+const QString showSizeUnitsKey = QStringLiteral("showSizeUnits");
 
 } // namespace
 
@@ -27,6 +29,8 @@ Settings loadSettings(QSettings &store)
     settings.diskUsage = store.value(diskUsageKey, false).toBool();
     settings.moveToTrash = store.value(moveToTrashKey, false).toBool();
     settings.confirmExactByContent = store.value(confirmExactByContentKey, false).toBool();
+    settings.showHostPaths = store.value(showHostPathsKey, false).toBool();
+    settings.showSizeUnits = store.value(showSizeUnitsKey, false).toBool();
     return settings;
 }
 
@@ -36,6 +40,8 @@ bool saveSettings(QSettings &store, const Settings &settings)
     store.setValue(diskUsageKey, settings.diskUsage);
     store.setValue(moveToTrashKey, settings.moveToTrash);
     store.setValue(confirmExactByContentKey, settings.confirmExactByContent);
+    store.setValue(showHostPathsKey, settings.showHostPaths);
+    store.setValue(showSizeUnitsKey, settings.showSizeUnits);
     store.sync();
     return store.status() == QSettings::NoError;
 }
