@@ -1,6 +1,7 @@
 #include "common/abortline.h"
 #include "common/settings.h"
 #include "common/tablistbox.h"
+#include "common/tests/toolwindowtest.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -15,6 +16,7 @@ using zv::FieldKind;
 using zv::FileIdentity;
 using zv::LineList;
 using zv::TabListBox;
+using zv::test::clickHeader;
 
 namespace
 {
@@ -38,14 +40,6 @@ void click(TabListBox &box, int row, Qt::KeyboardModifiers modifiers = Qt::NoMod
 {
     const QRect rect = box.visualRect(box.model()->index(row, 0));
     QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, rect.center());
-}
-
-// A click in the middle of a column's header.
-void clickHeader(TabListBox &box, int column)
-{
-    QHeaderView *header = box.header();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // The header's sort indicator: its column and order, or -1 when none shows.

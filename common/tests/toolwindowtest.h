@@ -3,12 +3,15 @@
 // services over the given drive table, scripted answers, the desktop clipboard, a
 // printer that records, a pump that lets events run at every call, so that a test can
 // act in the middle of a walk, and the program's settings, all off until a test turns
-// one on), and finding the window's widgets by object name.
+// one on), finding the window's widgets by object name, and clicking a list's header.
 
 #include "common/searchpath.h"
 #include "common/services.h"
+#include "common/tablistbox.h"
 
+#include <QHeaderView>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <vector>
 
@@ -23,6 +26,14 @@ T *child(const QWidget &window, const char *name)
     if (!widget)
         qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
     return widget;
+}
+
+// A click of the mouse in the middle of the header of a list's column.
+inline void clickHeader(TabListBox &list, int column)
+{
+    QHeaderView *header = list.header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 struct ToolMachine {
