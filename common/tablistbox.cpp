@@ -190,11 +190,11 @@ QVariant LineListModel::data(const QModelIndex &index, int role) const
     return spoken ? namedFields(text, m_columnNames) : text;
 }
 
-void LineListModel::arrange(const std::vector<std::uint32_t> &order, int column, bool reversed)
+bool LineListModel::arrange(const std::vector<std::uint32_t> &order, int column, bool reversed)
 {
     flush();
     if (order.size() != m_lines.count())
-        return;
+        return false;
     beginResetModel();
     std::vector<std::uint32_t> ranks(order.size());
     for (std::size_t k = 0; k < order.size(); ++k)
@@ -208,6 +208,7 @@ void LineListModel::arrange(const std::vector<std::uint32_t> &order, int column,
         m_ownRanks.clear();
     endResetModel();
     Q_EMIT arrangementChanged();
+    return true;
 }
 
 void LineListModel::forgetArrangement()
@@ -477,36 +478,36 @@ void TabListBox::sortByColumn(int column)
         order = sortBy < 0 ? std::move(own)
                            : columnOrder(lines, own, display(), std::size_t(sortBy), reversed, m_sameGroup);
     };
-    try {
-        if (lines.count() < offThreadLines) {
-            work();
-        } else {
-            // The lines stand still while the sort reads them on its thread: the list
-            // takes no input, and the window holds whatever else could change them.
-            const bool hadFocus = hasFocus();
-            m_sorting = true;
-            if (m_sortHold)
-                m_sortHold(true);
-            setEnabled(false);
-            const auto release = [&] {
-                setEnabled(true);
-                if (m_sortHold)
-                    m_sortHold(false);
-                m_sorting = false;
-                if (hadFocus)
-                    setFocus();
-            };
-            try {
-                runWhileEventsRun(work);
-            } catch (...) {
-                release();
-                throw;
-            }
-            release();
+    // What fails (memory that runs out, most likely) leaves the lines in the order they had.
+    const auto tried = [](const auto &job) {
+        try {
+            job();
+            return true;
+        } catch (...) {
+            return false;
         }
-    } catch (const std::exception &) {
-        // Out of memory, most likely: the lines stay in the order they had.
-        showSortIndicator();
+    };
+    bool done = false;
+    if (lines.count() < offThreadLines) {
+        done = tried(work);
+    } else {
+        // The lines stand still while the sort reads them on its thread: the list takes
+        // no input, and the window holds whatever else could change them.
+        const bool hadFocus = hasFocus();
+        m_sorting = true;
+        if (m_sortHold)
+            m_sortHold(true);
+        setEnabled(false);
+        done = tried([&work] { runWhileEventsRun(work); });
+        setEnabled(true);
+        if (m_sortHold)
+            m_sortHold(false);
+        m_sorting = false;
+        if (hadFocus)
+            setFocus();
+    }
+    if (!done) {
+        showSortIndicator(); // the header's own flip on the click undone
         return;
     }
     showInOrder(order, sortBy, reversed);
@@ -517,7 +518,8 @@ void TabListBox::showInOrder(const std::vector<std::uint32_t> &order, int column
     const std::vector<std::size_t> selected = selectedRows();
     const QModelIndex current = currentIndex();
     const int currentRow = current.isValid() ? current.row() : -1;
-    m_model->arrange(order, column, reversed);
+    if (!m_model->arrange(order, column, reversed))
+        return;
     std::vector<std::uint32_t> placeOf(order.size());
     for (std::size_t k = 0; k < order.size(); ++k)
         placeOf[order[k]] = std::uint32_t(k);

@@ -54,8 +54,9 @@ public:
     // Each row's place in the tool's own order; empty while the lines stand in it.
     const std::vector<std::uint32_t> &ownRanks() const { return m_ownRanks; }
     // Puts the lines in `order` (for each place, the row that goes there) as sorted by
-    // `column`, or back in the tool's own order for -1; announced at once.
-    void arrange(const std::vector<std::uint32_t> &order, int column, bool reversed);
+    // `column`, or back in the tool's own order for -1; announced at once. False, moving
+    // nothing, when `order` is not of every line.
+    bool arrange(const std::vector<std::uint32_t> &order, int column, bool reversed);
 
     // Announces lines added or removed behind the model's back (by code that works on
     // lines() directly): changed() once the event loop runs and the interval above has
