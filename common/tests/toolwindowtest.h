@@ -36,6 +36,16 @@ inline void clickHeader(TabListBox &list, int column)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The lines at these places of `lines`, in the order of `places`: a list's order after
+// a sort, written as the places its lines had in the list a scan made.
+inline QStringList linesAt(const QStringList &lines, const QList<int> &places)
+{
+    QStringList out;
+    for (int place : places)
+        out << lines.value(place);
+    return out;
+}
+
 struct ToolMachine {
     explicit ToolMachine(std::vector<Drive> drives, QStringList searchPathLines = {})
         : files(std::move(drives))

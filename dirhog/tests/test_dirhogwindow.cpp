@@ -31,6 +31,7 @@ Q_DECLARE_METATYPE(zv::MsgAnswer)
 
 using zv::test::child;
 using zv::test::clickHeader;
+using zv::test::linesAt;
 using zv::test::runningAsRoot;
 
 namespace
@@ -861,17 +862,11 @@ void TestDirHogWindow::headerSortsEachColumn()
     w.scan(false);
     const QStringList listed = w.lines();
     QCOMPARE(listed.size(), 5);
-    const auto placed = [&listed](const QList<int> &places) {
-        QStringList out;
-        for (int place : places)
-            out << listed[place];
-        return out;
-    };
     clickHeader(*w.ui.resultList, column);
-    QCOMPARE(w.lines(), placed(sorted));
+    QCOMPARE(w.lines(), linesAt(listed, sorted));
     QVERIFY(w.ui.resultList->header()->isSortIndicatorShown());
     clickHeader(*w.ui.resultList, column);
-    QCOMPARE(w.lines(), placed(reversed));
+    QCOMPARE(w.lines(), linesAt(listed, reversed));
     clickHeader(*w.ui.resultList, column);
     QCOMPARE(w.lines(), listed);
     QVERIFY(!w.ui.resultList->header()->isSortIndicatorShown());
@@ -879,9 +874,9 @@ void TestDirHogWindow::headerSortsEachColumn()
     // Copy and print take the order shown; the next scan lists biggest first again.
     clickHeader(*w.ui.resultList, column);
     w.ui.clipboardButton->click();
-    QCOMPARE(w.clipboard.text(), placed(sorted).join(u"\r\n"_s) + u"\r\n"_s);
+    QCOMPARE(w.clipboard.text(), linesAt(listed, sorted).join(u"\r\n"_s) + u"\r\n"_s);
     w.ui.printButton->click();
-    QCOMPARE(w.printed.jobs().back().mid(4), placed(sorted));
+    QCOMPARE(w.printed.jobs().back().mid(4), linesAt(listed, sorted));
     w.scan(false);
     QCOMPARE(w.lines(), listed);
 }

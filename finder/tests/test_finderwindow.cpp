@@ -29,6 +29,7 @@ using zv::MsgAnswer;
 using zv::MsgKind;
 using zv::test::child;
 using zv::test::clickHeader;
+using zv::test::linesAt;
 
 namespace
 {
@@ -172,6 +173,16 @@ QString hog(const QString &kb, const QDateTime &t, const QString &location)
 }
 
 const QString binMarker = u"*(SEARCHPATH)*"_s;
+
+// Four file hogs: huge.img of 3 GiB, mid.bin, keep.bin and small.bin, each of its own
+// stamp.
+void makeHogTree(const Tree &tree)
+{
+    tree.file("huge.img", qint64(3) << 30, stampA);
+    tree.file("mid.bin", 5000, stampB);
+    tree.file("keep.bin", 3000, stampC);
+    tree.file("small.bin", 2000, stampD);
+}
 
 } // namespace
 
@@ -572,10 +583,7 @@ void TestFinderWindow::deleteSelected()
     QFETCH(QList<MsgAnswer>, answers);
     QFETCH(bool, deleted);
     Tree tree;
-    tree.file("huge.img", qint64(3) << 30, stampA);
-    tree.file("mid.bin", 5000, stampB);
-    tree.file("keep.bin", 3000, stampC);
-    tree.file("small.bin", 2000, stampD);
+    makeHogTree(tree);
     Machine m(tree);
     m.show(false);
     zv::FinderWindow &f = m.form;
@@ -1135,16 +1143,10 @@ void TestFinderWindow::headerSortsEachColumn()
     m.ui.scanButton->click();
     const QStringList listed = m.lines();
     QCOMPARE(listed.size(), dupMode ? 5 : 8);
-    const auto placed = [&listed](const QList<int> &places) {
-        QStringList out;
-        for (int place : places)
-            out << listed[place];
-        return out;
-    };
     clickHeader(*m.ui.resultList, column);
-    QCOMPARE(m.lines(), placed(sorted));
+    QCOMPARE(m.lines(), linesAt(listed, sorted));
     clickHeader(*m.ui.resultList, column);
-    QCOMPARE(m.lines(), placed(reversed));
+    QCOMPARE(m.lines(), linesAt(listed, reversed));
     clickHeader(*m.ui.resultList, column);
     QCOMPARE(m.lines(), listed);
 
@@ -1215,10 +1217,7 @@ void TestFinderWindow::abortLineStaysFirstInEveryOrder()
 void TestFinderWindow::deletionCopyAndPrintTakeTheShownOrder()
 {
     Tree tree;
-    tree.file("huge.img", qint64(3) << 30, stampA);
-    tree.file("mid.bin", 5000, stampB);
-    tree.file("keep.bin", 3000, stampC);
-    tree.file("small.bin", 2000, stampD);
+    makeHogTree(tree);
     Machine m(tree);
     m.show(false);
     m.ui.thresholdBox->setValue(0);
