@@ -71,8 +71,9 @@ public:
     QByteArray shownField(const LineList &lines, std::size_t row, std::size_t column) const;
 
     // What a sort of `column` compares of a line whose field is a size, a date, a day or
-    // a number: the entry's own value where it has one, else what the field says. Past
-    // the end the values of fields that say nothing.
+    // a number: the entry's own bytes or time where it has them, else what the field
+    // says (a size in bytes, a number in millionths, 0 to 6 for Sunday to Saturday). A
+    // field that says no number gives the lowest value, a field that names no day 7.
     std::int64_t value(const LineList &lines, std::size_t row, std::size_t column) const;
 
 private:

@@ -228,6 +228,7 @@ private Q_SLOTS:
     void headerSortsEachColumn_data();
     void headerSortsEachColumn();
     void identicalFilesMoveAsGroups();
+    void exactDuplicatesMoveAsGroups();
     void abortLineStaysFirstInEveryOrder();
     void deletionCopyAndPrintTakeTheShownOrder();
     void displaySettingsInLinesCopyAndPrint_data();
@@ -1187,6 +1188,30 @@ void TestFinderWindow::identicalFilesMoveAsGroups()
         u"\n\nEvery copy of 2 files was chosen: the first copy of each is kept."_s));
     QCOMPARE(namesAndPlaces(m.lines()),
         (QStringList {u"report-link.doc c:\\docs\\ (2 links)"_s, u"beach.jpg c:\\photos\\"_s}));
+}
+
+void TestFinderWindow::exactDuplicatesMoveAsGroups()
+{
+    // Two groups of one name, told apart by size and stamp: each moves whole.
+    Tree tree;
+    tree.file("a/same.txt", 1000, stampA);
+    tree.file("m/same.txt", 1000, stampA);
+    tree.file("b/same.txt", 2000, stampB);
+    tree.file("z/same.txt", 2000, stampB);
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.exactButton->click();
+    const auto places = [&m] {
+        QStringList out;
+        for (const QString &line : m.lines())
+            out << line.section(u'\t', -1);
+        return out;
+    };
+    QCOMPARE(places(), (QStringList {u"c:\\a\\"_s, u"c:\\m\\"_s, u"c:\\b\\"_s, u"c:\\z\\"_s}));
+    clickHeader(*m.ui.resultList, 3);
+    clickHeader(*m.ui.resultList, 3); // directories Z-A, by each group's first line
+    QCOMPARE(places(), (QStringList {u"c:\\b\\"_s, u"c:\\z\\"_s, u"c:\\a\\"_s, u"c:\\m\\"_s}));
 }
 
 void TestFinderWindow::abortLineStaysFirstInEveryOrder()
