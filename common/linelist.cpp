@@ -503,6 +503,27 @@ QByteArray LineList::hostPath(std::size_t index) const
     return path;
 }
 
+QByteArray LineList::hostDirectory(std::size_t index) const
+{
+    if (!hasEntry(index))
+        return {};
+    return m_store->directory(m_items[index].dirId);
+}
+
+QByteArray LineList::entryName(std::size_t index) const
+{
+    if (!hasEntry(index))
+        return {};
+    return nameOf(m_items[index]).toByteArray();
+}
+
+QByteArray LineList::directoryText(std::size_t index) const
+{
+    if (!hasEntry(index))
+        return {};
+    return m_store->shownText(m_items[index].dirId).toByteArray();
+}
+
 FileIdentity LineList::identity(std::size_t index) const
 {
     if (!hasEntry(index))
@@ -548,11 +569,24 @@ void LineList::removeRows(const std::vector<std::size_t> &rows)
     ++m_removals;
 }
 
+void LineList::reorder(const std::vector<std::uint32_t> &order)
+{
+    requireSorted();
+    if (order.size() != m_items.size())
+        return;
+    std::vector<Item> items(m_items.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        items[k] = m_items[order[k]];
+    m_items.swap(items);
+    m_reordered = m_order == Order::Sorted;
+}
+
 void LineList::clear()
 {
     m_store->liveLines -= m_items.size();
     std::vector<Item>().swap(m_items); // gives the memory of a large list back
     m_sortedCount = 0;
+    m_reordered = false;
     m_textLines = 0;
     ++m_removals;
     // Removed lines leave their texts in the block; once no list sharing it holds a
@@ -789,8 +823,9 @@ bool LineList::sortUnless(const std::atomic<bool> *stop)
 {
     if (isSorted())
         return true;
-    // Sort the lines added since the last sort, then merge them into the ordered head.
-    const std::size_t head = m_sortedCount, count = m_items.size() - head;
+    // Sort the lines added since the last sort, then merge them into the ordered head;
+    // lines put in another order are all sorted again.
+    const std::size_t head = m_reordered ? 0 : m_sortedCount, count = m_items.size() - head;
     const auto addedText = [this, added = m_items.data() + head](std::size_t i) { return textOf(added[i]); };
     const std::vector<std::uint32_t> order = sortedOrder(addedText, count, stop);
     if (order.empty())
@@ -813,6 +848,7 @@ bool LineList::sortUnless(const std::atomic<bool> *stop)
     std::inplace_merge(m_items.begin(), m_items.begin() + std::ptrdiff_t(head), m_items.end(),
         [this](const Item &x, const Item &y) { return compare(textOf(x), textOf(y)) < 0; });
     m_sortedCount = m_items.size();
+    m_reordered = false;
     return true;
 }
 

@@ -148,6 +148,13 @@ public:
     // Lines that stand for no entry (the abort line), so a search for them can stop at once.
     std::size_t textLineCount() const { return m_textLines; }
     QByteArray hostPath(std::size_t index) const; // empty for a line without entry
+    // The host directory the line's entry lies in (for a line that stands for a directory
+    // itself, that directory), the entry's name in it (empty for such a line), and the
+    // text the line shows for the directory (empty where it shows none); all empty for a
+    // line without entry.
+    QByteArray hostDirectory(std::size_t index) const;
+    QByteArray entryName(std::size_t index) const;
+    QByteArray directoryText(std::size_t index) const;
     FileIdentity identity(std::size_t index) const;
     // Memory the list holds: its own records, and the text block it shares with others.
     std::size_t recordBytes() const { return m_items.capacity() * sizeof(Item); }
@@ -159,6 +166,11 @@ public:
     void clear();
     // Counts remove() and clear() calls, so a view can tell that lines were only appended.
     std::uint64_t removalCount() const { return m_removals; }
+
+    // Puts the lines in another order: `order` holds every index once, and line order[k]
+    // goes to place k. A Sorted list keeps the order given while it takes no lines; the
+    // next sort after new lines puts every line back in its place.
+    void reorder(const std::vector<std::uint32_t> &order);
 
     // Moves every line of `other` (which must be sorted) to the end of this list,
     // leaving `other` empty. Lists sharing a text block move only their records.
@@ -212,6 +224,7 @@ private:
     std::size_t m_capacity = std::numeric_limits<std::size_t>::max();
     std::vector<Item> m_items;
     std::size_t m_sortedCount = 0; // of a Sorted list: items before this index are in order
+    bool m_reordered = false; // of a Sorted list: its lines may stand out of their order
     std::size_t m_textLines = 0; // items without entry
     std::uint64_t m_removals = 0;
 };

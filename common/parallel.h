@@ -72,4 +72,33 @@ void forSlices(std::size_t n, unsigned threads, const Work &work)
     });
 }
 
+// Sorts `items` by `less` on `threads` threads (0: as many as threadsFor() gives): each
+// sorts a slice of its own, then the slices are merged in pairs, the merges of a round
+// at once. Items that `less` finds equal end up in no particular order.
+template <typename T, typename Less>
+void sortOnThreads(std::vector<T> &items, const Less &less, unsigned threads = 0)
+{
+    const std::size_t n = items.size();
+    if (threads == 0)
+        threads = threadsFor(n);
+    if (threads < 2 || n < threads) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    const auto at = [&items](std::size_t i) { return items.begin() + std::ptrdiff_t(i); };
+    forSlices(n, threads, [&](std::size_t first, std::size_t last) { std::sort(at(first), at(last), less); });
+    for (unsigned width = 1; width < threads; width *= 2) {
+        std::vector<unsigned> lefts; // the first slice of each pair this round merges
+        for (unsigned t = 0; t + width < threads; t += 2 * width)
+            lefts.push_back(t);
+        onThreads(unsigned(lefts.size()), [&](unsigned m) {
+            const unsigned t = lefts[m];
+            const std::size_t first = sliceOf(n, threads, t).first;
+            const std::size_t middle = sliceOf(n, threads, t + width).first;
+            const std::size_t last = sliceOf(n, threads, std::min(t + 2 * width, threads) - 1).second;
+            std::inplace_merge(at(first), at(middle), at(last), less);
+        });
+    }
+}
+
 } // namespace zv

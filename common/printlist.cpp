@@ -1,6 +1,7 @@
 #include "common/printlist.h"
 
 #include "common/entrytexts.h"
+#include "common/linedisplay.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -72,7 +73,8 @@ void printLines(const LineList &lines,
     MessageService &messages,
     QWidget *busyOver,
     const QDateTime &now,
-    const RegionalSettings &rs)
+    const RegionalSettings &rs,
+    const LineDisplay *display)
 {
     try {
         channel.attach();
@@ -109,7 +111,7 @@ void printLines(const LineList &lines,
         const std::size_t count = lines.count();
         try {
             for (std::size_t i = 0; i < count; ++i)
-                channel.writeLine(lines.text(i));
+                channel.writeLine(display ? display->text(lines, i) : lines.text(i));
         } catch (const PrinterError &failure) {
             reportFailure(messages, failure);
         }
@@ -122,7 +124,8 @@ void printReport(const LineList &lines,
     const QString &title,
     const std::function<std::unique_ptr<PrinterChannel>()> &newChannel,
     MessageService &messages,
-    QWidget *busyOver)
+    QWidget *busyOver,
+    const LineDisplay *display)
 {
     try {
         const std::unique_ptr<PrinterChannel> channel = newChannel ? newChannel() : nullptr;
@@ -130,7 +133,8 @@ void printReport(const LineList &lines,
             messages.error(printError);
             return;
         }
-        printLines(lines, title, *channel, messages, busyOver);
+        printLines(lines, title, *channel, messages, busyOver, QDateTime::currentDateTime(), RegionalSettings::active(),
+            display);
     } catch (const std::exception &e) {
         // A printer failure printLines throws on, or a line or date that could not be
         // converted: the error report's text, told here.

@@ -1,6 +1,7 @@
 #pragma once
 // Prints a result list: the title, a "Printed : " line with today's date and time,
-// two empty lines, then every line of the list unchanged (tabs kept).
+// two empty lines, then every line of the list (tabs kept), as the display shows it
+// where one is given, else unchanged.
 
 #include "common/linelist.h"
 #include "platform/messageservice.h"
@@ -17,6 +18,8 @@ class QWidget;
 namespace zv
 {
 
+class LineDisplay;
+
 // A failure while attaching, opening, or writing the title, the date line or a list
 // line shows "Error printing report ... quitting" once, with the printer's reason as
 // the box's informative text, and ends the print. A failure
@@ -30,7 +33,8 @@ void printLines(const LineList &lines,
     MessageService &messages,
     QWidget *busyOver = nullptr,
     const QDateTime &now = QDateTime::currentDateTime(),
-    const RegionalSettings &rs = RegionalSettings::active());
+    const RegionalSettings &rs = RegionalSettings::active(),
+    const LineDisplay *display = nullptr);
 
 // What a window's Print button does: takes a channel from `newChannel` ("Error printing
 // report ... quitting" when there is none) and prints the list. A failure printLines
@@ -41,6 +45,7 @@ void printReport(const LineList &lines,
     const QString &title,
     const std::function<std::unique_ptr<PrinterChannel>()> &newChannel,
     MessageService &messages,
-    QWidget *busyOver = nullptr);
+    QWidget *busyOver = nullptr,
+    const LineDisplay *display = nullptr);
 
 } // namespace zv

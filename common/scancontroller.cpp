@@ -3,6 +3,7 @@
 #include "common/abortline.h"
 #include "common/busyindicator.h"
 #include "common/drivepanel.h"
+#include "common/linedisplay.h"
 #include "common/listmenu.h"
 #include "common/printlist.h"
 #include "common/services.h"
@@ -19,13 +20,18 @@ namespace zv
 
 QString clipboardText(const LineList &lines)
 {
+    return clipboardText(lines, LineDisplay());
+}
+
+QString clipboardText(const LineList &lines, const LineDisplay &display)
+{
     QByteArray text;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < lines.count(); ++i)
         bytes += std::size_t(lines.utf8(i).size()) + 2;
     text.reserve(qsizetype(bytes));
     for (std::size_t i = 0; i < lines.count(); ++i) {
-        lines.utf8(i).appendTo(text);
+        display.appendUtf8(text, lines, i);
         text += "\r\n";
     }
     return QString::fromUtf8(text);
@@ -55,6 +61,8 @@ ScanController::ScanController(Services &services, MessageService &messages, QWi
 void ScanController::setWidgets(Widgets widgets)
 {
     m_widgets = std::move(widgets);
+    if (m_widgets.resultList)
+        m_widgets.resultList->setSortHold([this](bool held) { holdForSort(held); });
     if (m_widgets.abortButton)
         QObject::connect(m_widgets.abortButton, &QPushButton::clicked, m_window, [this] { abort(); });
 }
@@ -131,7 +139,34 @@ void ScanController::setBusy(bool busy)
     if (m_widgets.listMenu)
         m_widgets.listMenu->setTrashEnabled(!busy);
     if (TabListBox *list = m_widgets.resultList) {
+        // A click on the header sorts only what a scan has listed.
+        list->setHeaderSorting(!busy);
         if (busy)
+            list->setCursor(Qt::WaitCursor);
+        else
+            list->unsetCursor();
+    }
+}
+
+void ScanController::holdForSort(bool held)
+{
+    m_holding = held;
+    if (held) {
+        for (QWidget *w : m_widgets.inputs + m_widgets.listCommands) {
+            if (w->isEnabled()) {
+                w->setEnabled(false);
+                m_heldEnabled << w;
+            }
+        }
+    } else {
+        for (QWidget *w : std::as_const(m_heldEnabled))
+            w->setEnabled(true);
+        m_heldEnabled.clear();
+    }
+    if (m_widgets.listMenu)
+        m_widgets.listMenu->setTrashEnabled(!held);
+    if (TabListBox *list = m_widgets.resultList) {
+        if (held)
             list->setCursor(Qt::WaitCursor);
         else
             list->unsetCursor();
@@ -225,13 +260,14 @@ void ScanController::clearDirectory()
 void ScanController::copyToClipboard()
 {
     if (m_widgets.resultList)
-        m_services.clipboard.setText(clipboardText(m_widgets.resultList->lines()));
+        m_services.clipboard.setText(clipboardText(m_widgets.resultList->lines(), m_widgets.resultList->display()));
 }
 
 void ScanController::print(const QString &title)
 {
     if (m_widgets.resultList)
-        printReport(m_widgets.resultList->lines(), title, m_services.printer, m_messages, m_widgets.resultList);
+        printReport(m_widgets.resultList->lines(), title, m_services.printer, m_messages, m_widgets.resultList,
+            &m_widgets.resultList->display());
 }
 
 } // namespace zv

@@ -24,6 +24,7 @@ namespace zv
 class BusyIndicator;
 class DirPlace;
 class DrivePanel;
+class LineDisplay;
 class LineList;
 class MessageService;
 class ResultListMenu;
@@ -39,8 +40,9 @@ enum class ScanEnd {
 };
 
 // Every line of a list, first to last, each followed by CR LF, tabs kept: the clipboard
-// text of a result list.
+// text of a result list. With a display, each line as the display shows it.
 QString clipboardText(const LineList &lines);
+QString clipboardText(const LineList &lines, const LineDisplay &display);
 
 // How many of the list's selected lines are results, the abort line left out: counted
 // from the selection's ranges, so selecting a million lines costs no list of them.
@@ -92,8 +94,9 @@ public:
     ScanEnd scan();
     // The Abort command: sets the abort flag, hides Abort and adds the abort line.
     void abort();
-    // While true, the window cannot be closed by any road.
-    bool isScanning() const { return m_scanning; }
+    // While true (a scan runs, or a long sort of the result list), the window cannot be
+    // closed by any road.
+    bool isScanning() const { return m_scanning || m_holding; }
     // The flag the walks test; Abort and a walk's capacity stop set it, a scan clears it.
     bool &abortFlag() { return m_abortScan; }
     bool abortFlagSet() const { return m_abortScan; }
@@ -105,10 +108,12 @@ public:
     void showDirectory(const DirPlace &dir);
     void clearDirectory();
 
-    // The Clipboard command: every line of the result list (clipboardText()).
+    // The Clipboard command: every line of the result list in the order shown, as the
+    // list shows it (clipboardText()).
     void copyToClipboard();
-    // The Print command: the result list under `title`. Every failure, from the printer
-    // or in building the lines, is reported through the message service.
+    // The Print command: the result list under `title`, its lines as the list shows them.
+    // Every failure, from the printer or in building the lines, is reported through the
+    // message service.
     void print(const QString &title);
 
     // How the drive loop makes a drive's root current; the file services' change by
@@ -118,6 +123,9 @@ public:
 
 private:
     void setBusy(bool busy);
+    // While the result list sorts on another thread: the inputs and list commands
+    // disabled, the wait pointer over the list, the window kept open.
+    void holdForSort(bool held);
     ScanEnd walkDrives();
     bool listed() const;
 
@@ -129,6 +137,8 @@ private:
     std::function<bool(QChar)> m_changeToRoot;
     WalkStatus m_walkStatus;
     bool m_scanning = false;
+    bool m_holding = false;
+    QList<QWidget *> m_heldEnabled; // the widgets a sort's hold disabled
     bool m_abortScan = false;
 };
 

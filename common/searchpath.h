@@ -11,6 +11,9 @@ namespace zv
 
 class FileServices;
 
+// Follows the location of a finder line whose directory is on the program search path.
+inline constexpr char searchPathMarker[] = "*(SEARCHPATH)*";
+
 class SearchPathList
 {
 public:

@@ -16,6 +16,8 @@ const QString includeHiddenKey = QStringLiteral("includeHiddenFiles");
 const QString diskUsageKey = QStringLiteral("countDiskUsage");
 const QString moveToTrashKey = QStringLiteral("moveToTrash");
 const QString confirmExactByContentKey = QStringLiteral("confirmDuplicatesByContent");
+const QString showHostPathsKey = QStringLiteral("showHostPaths");
+const QString showSizeUnitsKey = QStringLiteral("showSizeUnits");
 
 // A switch as the file holds it: "true" or "false", as the settings dialog writes them,
 // or 1 or 0, exactly so. A value that was set in this run and not read back from the file
@@ -72,6 +74,8 @@ Settings loadSettings(QSettings &store, IgnoredSettingKeys &said)
     settings.diskUsage = readSwitch(store, diskUsageKey, said);
     settings.moveToTrash = readSwitch(store, moveToTrashKey, said);
     settings.confirmExactByContent = readSwitch(store, confirmExactByContentKey, said);
+    settings.showHostPaths = readSwitch(store, showHostPathsKey, said);
+    settings.showSizeUnits = readSwitch(store, showSizeUnitsKey, said);
     return settings;
 }
 
@@ -89,6 +93,8 @@ bool saveSettings(QSettings &store, const Settings &settings)
     store.setValue(diskUsageKey, settings.diskUsage);
     store.setValue(moveToTrashKey, settings.moveToTrash);
     store.setValue(confirmExactByContentKey, settings.confirmExactByContent);
+    store.setValue(showHostPathsKey, settings.showHostPaths);
+    store.setValue(showSizeUnitsKey, settings.showSizeUnits);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -19,6 +19,10 @@ struct Settings {
     bool moveToTrash = false;
     // Exact duplicates must also have the same contents.
     bool confirmExactByContent = false;
+    // Result lines show each entry's real host path and name, as the host writes them.
+    bool showHostPaths = false;
+    // Result lines show sizes in KB, MB or GB with one decimal instead of whole kilobytes.
+    bool showSizeUnits = false;
 
     friend bool operator==(const Settings &, const Settings &) = default;
 };

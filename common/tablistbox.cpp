@@ -1,6 +1,7 @@
 #include "common/tablistbox.h"
 
 #include "common/accessible.h"
+#include "common/offthread.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace zv
 {
@@ -42,6 +44,15 @@ QStringView columnText(QStringView field)
 QString shownField(const QFontMetrics &metrics, QStringView field, int width)
 {
     return metrics.elidedText(field.toString(), Qt::ElideRight, width);
+}
+
+// The blanks before a size say nothing once it is drawn right-aligned.
+QStringView withoutLeadingBlanks(QStringView field)
+{
+    qsizetype start = 0;
+    while (start < field.size() && field[start] == u' ')
+        ++start;
+    return field.sliced(start);
 }
 
 // The fields of a line with their names, for a screen reader: "Size: 302 K, Name: ...".
@@ -135,10 +146,10 @@ public:
         painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         const QFontMetrics &metrics = opt.fontMetrics;
         const int baseline = opt.rect.top() + (opt.rect.height() - metrics.height()) / 2 + metrics.ascent();
-        m_box->layoutColumns(opt.rect, text, [&](QStringView field, const QRect &place) {
-            const QString shown = shownField(metrics, field, place.width());
-            if (!shown.isEmpty())
-                painter->drawText(QPoint(place.left(), baseline), shown);
+        m_box->layoutColumns(opt.rect, text, [&](QStringView field, int column, const QRect &rect) {
+            const FieldPlace place = m_box->placeField(metrics, field, column, rect);
+            if (!place.shown.isEmpty())
+                painter->drawText(QPoint(place.textLeft, baseline), place.shown);
         });
         painter->restore();
     }
@@ -176,7 +187,39 @@ QVariant LineListModel::data(const QModelIndex &index, int role) const
     // places: not yet announced.
     if (row >= m_lines.count() || !m_lines.isSorted())
         return {};
-    return spoken ? namedFields(m_lines.text(row), m_columnNames) : m_lines.text(row);
+    const QString text = m_display.text(m_lines, row);
+    return spoken ? namedFields(text, m_columnNames) : text;
+}
+
+bool LineListModel::arrange(const std::vector<std::uint32_t> &order, int column, bool reversed)
+{
+    flush();
+    if (order.size() != m_lines.count())
+        return false;
+    beginResetModel();
+    std::vector<std::uint32_t> ranks(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        ranks[k] = m_ownRanks.empty() ? order[k] : m_ownRanks[order[k]];
+    m_lines.reorder(order);
+    m_sortColumn = column;
+    m_sortReversed = column >= 0 && reversed;
+    if (column >= 0)
+        m_ownRanks.swap(ranks);
+    else
+        m_ownRanks.clear();
+    endResetModel();
+    Q_EMIT arrangementChanged();
+    return true;
+}
+
+void LineListModel::forgetArrangement()
+{
+    if (m_sortColumn < 0 && m_ownRanks.empty())
+        return;
+    m_sortColumn = -1;
+    m_sortReversed = false;
+    m_ownRanks.clear();
+    Q_EMIT arrangementChanged();
 }
 
 void LineListModel::changed()
@@ -204,6 +247,19 @@ void LineListModel::flush()
     const bool removed = m_lines.removalCount() != m_removalsShown;
     if (!removed && count == m_shown)
         return;
+    if (m_sortColumn >= 0 && m_ownRanks.size() != m_lines.count()) {
+        // Lines came or went behind the model's back while sorted by a column. Lines
+        // appended to a list in insertion order follow the others in its own order;
+        // otherwise the lines as they stand become the own order (a sorted list took them
+        // in its order again).
+        if (!removed && m_lines.order() == LineList::Order::Insertion && m_lines.count() > m_ownRanks.size()) {
+            std::uint32_t next = m_ownRanks.empty() ? 0 : *std::max_element(m_ownRanks.begin(), m_ownRanks.end()) + 1;
+            while (m_ownRanks.size() < m_lines.count())
+                m_ownRanks.push_back(next++);
+        } else {
+            forgetArrangement();
+        }
+    }
     m_sinceShown.start();
     if (!removed && m_lines.order() == LineList::Order::Insertion && count > m_shown) {
         // Only new lines at the end: the rows already shown and their selection stay.
@@ -225,6 +281,8 @@ void LineListModel::removeLine(std::size_t index)
         return;
     beginRemoveRows(QModelIndex(), int(index), int(index));
     m_lines.remove(index);
+    if (!m_ownRanks.empty())
+        m_ownRanks.erase(m_ownRanks.begin() + std::ptrdiff_t(index));
     m_shown = int(std::min<std::size_t>(m_lines.count(), std::numeric_limits<int>::max()));
     m_removalsShown = m_lines.removalCount();
     endRemoveRows();
@@ -243,6 +301,16 @@ void LineListModel::removeLines(const std::vector<std::size_t> &rows)
     }
     beginResetModel();
     m_lines.removeRows(rows);
+    if (!m_ownRanks.empty()) {
+        std::size_t kept = 0, next = 0;
+        for (std::size_t i = 0; i < m_ownRanks.size(); ++i) {
+            if (next < rows.size() && rows[next] == i)
+                ++next;
+            else
+                m_ownRanks[kept++] = m_ownRanks[i];
+        }
+        m_ownRanks.resize(kept);
+    }
     m_shown = int(std::min<std::size_t>(m_lines.count(), std::numeric_limits<int>::max()));
     m_removalsShown = m_lines.removalCount();
     endResetModel();
@@ -262,6 +330,7 @@ TabListBox::TabListBox(QWidget *parent, LineList::Order order)
     setBatchSize(50000);
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
+    connect(m_model, &LineListModel::arrangementChanged, this, &TabListBox::showSortIndicator);
 }
 
 void TabListBox::setColumns(const std::vector<ListColumn> &columns, const QString &widestLine)
@@ -273,7 +342,8 @@ void TabListBox::setColumns(const std::vector<ListColumn> &columns, const QStrin
         m_header = new QHeaderView(Qt::Horizontal, this);
         m_header->setObjectName(objectName() + QStringLiteral("Header"));
         m_header->setModel(m_captions);
-        m_header->setSectionsClickable(false);
+        m_header->setSectionsClickable(m_headerSorting);
+        m_header->setSortIndicatorShown(false);
         m_header->setSectionsMovable(false);
         m_header->setSectionResizeMode(QHeaderView::Interactive);
         m_header->setStretchLastSection(true);
@@ -284,12 +354,17 @@ void TabListBox::setColumns(const std::vector<ListColumn> &columns, const QStrin
             scheduleDelayedItemsLayout(); // the rows are as wide as the header
             viewport()->update();
         });
+        connect(m_header, &QHeaderView::sectionClicked, this, &TabListBox::sortByColumn);
     }
     m_captions->setColumns(columns);
     QStringList names;
-    for (const ListColumn &column : columns)
+    std::vector<FieldKind> kinds;
+    for (const ListColumn &column : columns) {
         names << column.caption;
+        kinds.push_back(column.kind);
+    }
     m_model->setColumnNames(names);
+    m_model->display().setKinds(std::move(kinds));
     m_header->show();
     sizeColumns();
     updateGeometries();
@@ -331,7 +406,8 @@ void TabListBox::layoutColumns(const QRect &row, QStringView text, Place place) 
         const int left = row.left() + m_header->sectionPosition(column);
         const int right
             = last ? std::max(row.right() + 1, row.left() + m_header->length()) : left + m_header->sectionSize(column);
-        place(columnText(field), QRect(left + textMargin, row.top(), right - left - 2 * textMargin, row.height()));
+        place(columnText(field), column,
+            QRect(left + textMargin, row.top(), right - left - 2 * textMargin, row.height()));
         if (last)
             return;
         ++column;
@@ -347,11 +423,147 @@ std::vector<TabListBox::FieldPlace> TabListBox::fieldPlaces(int row) const
     const QModelIndex index = m_model->index(row, 0);
     const QFontMetrics metrics(font());
     const QString text = index.data().toString();
-    layoutColumns(visualRect(index), text, [&](QStringView field, const QRect &place) {
-        places.push_back({place, metrics.horizontalAdvance(field.toString()) > place.width(),
-            shownField(metrics, field, place.width())});
+    layoutColumns(visualRect(index), text, [&](QStringView field, int column, const QRect &rect) {
+        places.push_back(placeField(metrics, field, column, rect));
     });
     return places;
+}
+
+TabListBox::FieldPlace TabListBox::placeField(
+    const QFontMetrics &metrics, QStringView field, int column, const QRect &rect) const
+{
+    // A size stands right-aligned, so its digits line up with the sizes above and below
+    // whatever the widths of the font's blanks.
+    const bool size = isSizeKind(display().kind(std::size_t(column)));
+    if (size)
+        field = withoutLeadingBlanks(field);
+    FieldPlace place {rect, metrics.horizontalAdvance(field.toString()) > rect.width(),
+        shownField(metrics, field, rect.width()), rect.left()};
+    if (size)
+        place.textLeft = std::max(rect.left(), rect.left() + rect.width() - metrics.horizontalAdvance(place.shown));
+    return place;
+}
+
+void TabListBox::setHeaderSorting(bool on)
+{
+    m_headerSorting = on;
+    if (m_header)
+        m_header->setSectionsClickable(on);
+}
+
+void TabListBox::sortByColumn(int column)
+{
+    if (m_sorting || !m_headerSorting || column < 0 || std::size_t(column) >= m_columns.size())
+        return;
+    m_model->flush(); // lines added meanwhile take part
+    // The first click sorts, the second reverses, the third goes back to the own order.
+    int sortBy = column;
+    bool reversed = false;
+    if (sortColumn() == column) {
+        reversed = !sortReversed();
+        if (sortReversed())
+            sortBy = -1;
+    }
+    const LineList &lines = m_model->lines();
+    const std::vector<std::uint32_t> ranks = m_model->ownRanks();
+    if (sortBy < 0 && ranks.empty())
+        return;
+    std::vector<std::uint32_t> order;
+    const auto work = [&] {
+        std::vector<std::uint32_t> own;
+        if (ranks.empty()) {
+            own.resize(lines.count());
+            std::iota(own.begin(), own.end(), std::uint32_t(0));
+        } else {
+            own = ownOrder(ranks);
+        }
+        order = sortBy < 0 ? std::move(own)
+                           : columnOrder(lines, own, display(), std::size_t(sortBy), reversed, m_sameGroup);
+    };
+    // What fails (memory that runs out, most likely) leaves the lines in the order they had.
+    const auto tried = [](const auto &job) {
+        try {
+            job();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    bool done = false;
+    if (lines.count() < offThreadLines) {
+        done = tried(work);
+    } else {
+        // The lines stand still while the sort reads them on its thread: the list takes
+        // no input, and the window holds whatever else could change them.
+        const bool hadFocus = hasFocus();
+        m_sorting = true;
+        if (m_sortHold)
+            m_sortHold(true);
+        setEnabled(false);
+        done = tried([&work] { runWhileEventsRun(work); });
+        setEnabled(true);
+        if (m_sortHold)
+            m_sortHold(false);
+        m_sorting = false;
+        if (hadFocus)
+            setFocus();
+    }
+    if (!done) {
+        showSortIndicator(); // the header's own flip on the click undone
+        return;
+    }
+    showInOrder(order, sortBy, reversed);
+}
+
+void TabListBox::showInOrder(const std::vector<std::uint32_t> &order, int column, bool reversed)
+{
+    const std::vector<std::size_t> selected = selectedRows();
+    const QModelIndex current = currentIndex();
+    const int currentRow = current.isValid() ? current.row() : -1;
+    if (!m_model->arrange(order, column, reversed))
+        return;
+    std::vector<std::uint32_t> placeOf(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        placeOf[order[k]] = std::uint32_t(k);
+    if (currentRow >= 0 && std::size_t(currentRow) < placeOf.size()) {
+        const QModelIndex now = m_model->index(int(placeOf[std::size_t(currentRow)]));
+        selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
+        scrollTo(now);
+    }
+    // The selected lines' new rows, as ranges of neighbouring rows.
+    std::vector<std::uint32_t> rows;
+    rows.reserve(selected.size());
+    for (const std::size_t row : selected) {
+        if (row < placeOf.size())
+            rows.push_back(placeOf[row]);
+    }
+    std::sort(rows.begin(), rows.end());
+    QItemSelection again;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+            ++j;
+        again.select(m_model->index(int(rows[i])), m_model->index(int(rows[j - 1])));
+        i = j;
+    }
+    if (!again.isEmpty())
+        selectionModel()->select(again, QItemSelectionModel::Select);
+}
+
+void TabListBox::showSortIndicator()
+{
+    if (!m_header)
+        return;
+    const int column = sortColumn();
+    if (column < 0) {
+        m_header->setSortIndicatorShown(false);
+        m_header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    // Texts go up from A, sizes and dates down from the largest.
+    const bool descending = sortsLargestFirst(display().kind(std::size_t(column))) != sortReversed();
+    m_header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_header->setSortIndicatorShown(true);
 }
 
 void TabListBox::updateGeometries()

@@ -2,13 +2,16 @@
 // The result list of every tool window: a list view over a LineList that draws each
 // tab-separated field of a line in its own column.
 
+#include "common/linedisplay.h"
 #include "common/linelist.h"
+#include "common/linesort.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QHeaderView;
@@ -16,12 +19,13 @@ class QHeaderView;
 namespace zv
 {
 
-// A column of a list with a header: its caption, the caption's tooltip, and where it
-// starts at first, in dialog units from the list's left edge.
+// A column of a list with a header: its caption, the caption's tooltip, where it starts
+// at first, in dialog units from the list's left edge, and what its field holds.
 struct ListColumn {
     QString caption;
     QString hint;
     int start = 0;
+    FieldKind kind = FieldKind::Text;
 };
 
 // Presents a LineList to a view. Lines added while a walk runs are announced in
@@ -38,7 +42,21 @@ public:
     const LineList &lines() const { return m_lines; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // A row shows its line as the display makes it.
     QVariant data(const QModelIndex &index, int role) const override;
+    LineDisplay &display() { return m_display; }
+    const LineDisplay &display() const { return m_display; }
+
+    // The order the lines stand in: sorted by a column (-1 for the tool's own order),
+    // and whether that way round.
+    int sortColumn() const { return m_sortColumn; }
+    bool sortReversed() const { return m_sortReversed; }
+    // Each row's place in the tool's own order; empty while the lines stand in it.
+    const std::vector<std::uint32_t> &ownRanks() const { return m_ownRanks; }
+    // Puts the lines in `order` (for each place, the row that goes there) as sorted by
+    // `column`, or back in the tool's own order for -1; announced at once. False, moving
+    // nothing, when `order` is not of every line.
+    bool arrange(const std::vector<std::uint32_t> &order, int column, bool reversed);
 
     // Announces lines added or removed behind the model's back (by code that works on
     // lines() directly): changed() once the event loop runs and the interval above has
@@ -54,11 +72,20 @@ public:
     // Removes the lines at these indexes (ascending, no repeats), announced at once.
     void removeLines(const std::vector<std::size_t> &rows);
 
+Q_SIGNALS:
+    // The lines went into another order, or back into the tool's own.
+    void arrangementChanged();
+
 private:
-    QString accessibleText(const QString &line) const;
+    // Forgets the order by a column: the lines stand as they are, as the tool's own order.
+    void forgetArrangement();
 
     LineList m_lines;
+    LineDisplay m_display;
     QStringList m_columnNames;
+    int m_sortColumn = -1;
+    bool m_sortReversed = false;
+    std::vector<std::uint32_t> m_ownRanks;
     int m_shown = 0;
     std::uint64_t m_removalsShown = 0; // lines().removalCount() at the last announcement
     bool m_flushQueued = false;
@@ -80,13 +107,39 @@ public:
     void setColumns(const std::vector<ListColumn> &columns, const QString &widestLine = QString());
     QHeaderView *header() const { return m_header; }
     // Where the fields of the line in `row` are drawn, in viewport pixels, whether each
-    // is cut short, and the text drawn. Empty without columns.
+    // is cut short, and the text drawn, where the painting draws it: a size right-aligned
+    // in its column, without the blanks that pad it, any other field from the column's
+    // left edge. Empty without columns.
     struct FieldPlace {
         QRect rect;
         bool elided = false;
         QString shown; // the field, or the start of it and an ellipsis when cut short
+        int textLeft = 0; // where the text drawn starts
     };
     std::vector<FieldPlace> fieldPlaces(int row) const;
+
+    // The settings the lines show by (host paths, sizes in KB, MB and GB), read as they
+    // stand whenever a line is shown, copied or printed.
+    void setDisplaySettings(const Settings &settings) { m_model->display().setSettings(&settings); }
+    const LineDisplay &display() const { return m_model->display(); }
+    // How the lines form groups that every order by a column keeps whole; none: every
+    // line stands alone.
+    void setGrouping(SameGroup sameGroup) { m_sameGroup = std::move(sameGroup); }
+    // Whether a click on a column's header sorts the list; a scan turns it off while it
+    // runs. On unless set.
+    void setHeaderSorting(bool on);
+    // What a click on the header of `column` does: the first sorts the lines by it (see
+    // columnOrder), the second the other way round, the third puts them back in the
+    // tool's own order; a click on another column sorts by that one. The selection stays
+    // on its lines. A list of offThreadLines or more is sorted on another thread while
+    // events run; meanwhile the list takes no input and the sort hold is told.
+    void sortByColumn(int column);
+    int sortColumn() const { return m_model->sortColumn(); }
+    bool sortReversed() const { return m_model->sortReversed(); }
+    static constexpr std::size_t offThreadLines = 50000;
+    // Told true before a sort on another thread and false once it is over, so the window
+    // holds its commands meanwhile.
+    void setSortHold(std::function<void(bool held)> hold) { m_sortHold = std::move(hold); }
 
     void setMultiSelect(bool multi); // extended selection when true, else single
 
@@ -121,16 +174,27 @@ private:
     class Delegate;
     class ColumnCaptions;
 
-    // Lays the fields of `text` out in the columns: calls place(field, rect) for each.
+    // Lays the fields of `text` out in the columns: calls place(field, column, rect) for
+    // each.
     template <typename Place>
     void layoutColumns(const QRect &row, QStringView text, Place place) const;
     void sizeColumns();
+    // Where and what the field of `column` in `rect` draws.
+    FieldPlace placeField(const QFontMetrics &metrics, QStringView field, int column, const QRect &rect) const;
+    // Puts the lines in `order`, keeping the selection and the current line on their
+    // lines, and shows the order in the header.
+    void showInOrder(const std::vector<std::uint32_t> &order, int column, bool reversed);
+    void showSortIndicator();
 
     LineListModel *m_model;
     QHeaderView *m_header = nullptr;
     ColumnCaptions *m_captions = nullptr;
     std::vector<ListColumn> m_columns;
     QString m_widestLine;
+    SameGroup m_sameGroup;
+    std::function<void(bool)> m_sortHold;
+    bool m_headerSorting = true;
+    bool m_sorting = false; // a sort runs on another thread
 };
 
 } // namespace zv

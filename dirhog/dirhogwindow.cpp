@@ -91,6 +91,7 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     m_resultList->setFont(listFont);
     m_resultList->setAccessibleName(tr("Directories"));
     m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
+    m_resultList->setDisplaySettings(services.settings);
 
     // The collection shares the visible list's text block, so copying a line between
     // them copies only its record.
@@ -184,11 +185,12 @@ void DirHogWindow::aboutToShow()
 void DirHogWindow::placeColumns()
 {
     // A column every 40 dialog units, each wide enough for the widest of its fields.
-    m_resultList->setColumns(
-        {{sizeColumnCaption(m_diskUsage), tr("Size in Kbytes"), 0},
-            {tr("Percent"), tr("Percent of hard disk space used"), 40},
-            {tr("# Files"), tr("Number of files found"), 80}, {tr("# Sub-dirs"), tr("Number of sub-directories"), 120},
-            {tr("Name"), tr("Name of file"), 160}},
+    // The size is the total the line says: the directory's own entry holds no total.
+    m_resultList->setColumns({{sizeColumnCaption(m_diskUsage), tr("Size in Kbytes"), 0, FieldKind::Kilobytes},
+                                 {tr("Percent"), tr("Percent of hard disk space used"), 40, FieldKind::Number},
+                                 {tr("# Files"), tr("Number of files found"), 80, FieldKind::Number},
+                                 {tr("# Sub-dirs"), tr("Number of sub-directories"), 120, FieldKind::Number},
+                                 {tr("Name"), tr("Name of file"), 160, FieldKind::Path}},
         QStringLiteral("9999999999 K\t100.00\t9999999\t999999\tc:\\"));
 }
 

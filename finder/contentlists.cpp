@@ -193,4 +193,12 @@ void ContentGuard::forget(const LineList &lines, std::size_t index)
         m_groups[it->second.first].members[it->second.second].gone = true;
 }
 
+std::size_t ContentGuard::groupOf(const LineList &lines, std::size_t index) const
+{
+    if (!lines.hasEntry(index))
+        return noGroup;
+    const auto it = m_where.find(keyOf(lines.identity(index)));
+    return it == m_where.end() ? noGroup : it->second.first;
+}
+
 } // namespace zv

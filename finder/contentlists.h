@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     bool anotherCopyStands(const LineList &lines, std::size_t index, const ContentReader &reader) const;
     // The file of line `index` is gone: it counts as a copy no more.
     void forget(const LineList &lines, std::size_t index);
+    // The number of the group of line `index`'s file, or noGroup for a file in none.
+    static constexpr std::size_t noGroup = std::numeric_limits<std::size_t>::max();
+    std::size_t groupOf(const LineList &lines, std::size_t index) const;
 
 private:
     struct Member {

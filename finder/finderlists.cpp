@@ -36,16 +36,11 @@ LineText exactKey(const LineText &line)
     return tab < 0 ? LineText() : line.first(tab + 1);
 }
 
-namespace
-{
-
 LineText nameKey(const LineText &line)
 {
     const qsizetype tab = line.indexOf('\t');
     return tab < 0 ? line : line.first(tab);
 }
-
-} // namespace
 
 namespace
 {

@@ -20,6 +20,9 @@ namespace zv
 // line); empty for a line without a tab. The size is the field as the line shows it:
 // with disk usage counted, Exact compares allocated sizes, not the bytes held.
 LineText exactKey(const LineText &line);
+// The line up to its first tab (the name of a duplicate-mode line); the whole line
+// without a tab.
+LineText nameKey(const LineText &line);
 
 // Appends to `results` every run of two or more neighbouring lines of `collection` with the
 // same key (the exact key, or the name before the first tab), in collection order.

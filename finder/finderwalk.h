@@ -5,6 +5,7 @@
 // the order the grouping and ordering steps need afterwards.
 
 #include "common/linelist.h"
+#include "common/searchpath.h"
 #include "common/stamptext.h"
 #include "platform/dirplace.h"
 #include "platform/regionalsettings.h"
@@ -25,16 +26,12 @@ class LineWriter;
 class EventPump;
 class FileServices;
 class MessageService;
-class SearchPathList;
 
 // The three result-line layouts (fields split by tabs):
 //   Duplicates: name (lower case, filled to 14), size, stamp, location of the directory
 //   Hogs:       size, stamp, location of the file
 //   HogsByAge:  age key (YYYYMMDDHHMM), then the Hogs fields
 enum class LineLayout { Duplicates, Hogs, HogsByAge };
-
-// Marks a location whose directory is on the program search path.
-inline constexpr char searchPathMarker[] = "*(SEARCHPATH)*";
 
 // A number of kilobytes right-aligned with blanks to five characters; longer numbers
 // stand whole.

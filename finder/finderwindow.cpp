@@ -44,19 +44,23 @@ constexpr int buttonGap = 3;
 constexpr QSize panelSize(625, 176);
 constexpr int windowHeight = 406;
 
-// The columns of each mode's lines, with their captions' tooltips.
+// The columns of each mode's lines, with their captions' tooltips. A size is the
+// entry's bytes, or with disk usage counted the kilobytes the line says.
 std::vector<ListColumn> duplicateColumns(bool diskUsage)
 {
-    return {{QObject::tr("Name"), QString(), 0}, {sizeColumnCaption(diskUsage), QObject::tr("Size in KiloBytes"), 60},
-        {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 100},
-        {QObject::tr("Directory"), QObject::tr("Directory name"), 190}};
+    const FieldKind size = diskUsage ? FieldKind::Kilobytes : FieldKind::Bytes;
+    return {{QObject::tr("Name"), QString(), 0, FieldKind::Name},
+        {sizeColumnCaption(diskUsage), QObject::tr("Size in KiloBytes"), 60, size},
+        {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 100, FieldKind::Date},
+        {QObject::tr("Directory"), QObject::tr("Directory name"), 190, FieldKind::Directory}};
 }
 
 std::vector<ListColumn> hogColumns(bool diskUsage)
 {
-    return {{sizeColumnCaption(diskUsage), QObject::tr("Size in Kbytes"), 0},
-        {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 40},
-        {QObject::tr("Name"), QObject::tr("Directory and filename"), 80}};
+    const FieldKind size = diskUsage ? FieldKind::Kilobytes : FieldKind::Bytes;
+    return {{sizeColumnCaption(diskUsage), QObject::tr("Size in Kbytes"), 0, size},
+        {QObject::tr("Date/time"), QObject::tr("Date/time when file was modified/created"), 40, FieldKind::Date},
+        {QObject::tr("Name"), QObject::tr("Directory and filename"), 80, FieldKind::Path}};
 }
 
 } // namespace
@@ -156,6 +160,11 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_resultList->setFont(listFont);
 
     m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
+    m_resultList->setDisplaySettings(services.settings);
+    // A sort by a column moves each group of duplicates as a whole.
+    m_resultList->setGrouping([this](const LineList &lines, std::size_t before, std::size_t row) {
+        return sameDuplicateGroup(m_listedGroups, m_contentGuard, lines, before, row);
+    });
 
     // The result list copies lines from the collection: sharing one text block makes a
     // copy cost a record, not the text again.
@@ -371,12 +380,13 @@ void FinderWindow::prepareScan()
 
 void FinderWindow::fillResultList()
 {
-    m_fill.fill(m_collection, m_resultList->lines(), m_contentGuard,
-        {.duplicates = m_dupMode,
-            .exactMatch = m_exactMatch,
-            .byContents = m_byContents,
-            .confirmExactByContent = m_services.settings.confirmExactByContent,
-            .byAge = m_sortByAgeBox->isChecked()});
+    const FillSettings settings {.duplicates = m_dupMode,
+        .exactMatch = m_exactMatch,
+        .byContents = m_byContents,
+        .confirmExactByContent = m_services.settings.confirmExactByContent,
+        .byAge = m_sortByAgeBox->isChecked()};
+    m_fill.fill(m_collection, m_resultList->lines(), m_contentGuard, settings);
+    m_listedGroups = listedGroups(settings);
     m_resultList->lineModel()->flush();
 }
 

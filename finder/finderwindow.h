@@ -135,6 +135,7 @@ private:
     bool m_byContents = false; // of the scan running: duplicates by their contents
     // The groups of identical files listed, which every deletion checks first.
     ContentGuard m_contentGuard;
+    ListedGroups m_listedGroups = ListedGroups::None; // how the lines listed form groups
     qint64 m_threshold = 0; // kilobytes, of the scan running
     bool m_diskUsage = false; // whether the list's sizes are disk usage
     QString m_wildCard = QStringLiteral("*.*");

@@ -13,6 +13,32 @@
 namespace zv
 {
 
+ListedGroups listedGroups(const FillSettings &settings)
+{
+    if (!settings.duplicates)
+        return ListedGroups::None;
+    if (settings.byContents || (settings.exactMatch && settings.confirmExactByContent))
+        return ListedGroups::ByContents;
+    return settings.exactMatch ? ListedGroups::Exact : ListedGroups::ByName;
+}
+
+bool sameDuplicateGroup(
+    ListedGroups groups, const ContentGuard &guard, const LineList &lines, std::size_t before, std::size_t row)
+{
+    switch (groups) {
+    case ListedGroups::ByName:
+        return nameKey(lines.utf8(before)) == nameKey(lines.utf8(row));
+    case ListedGroups::Exact:
+        return exactKey(lines.utf8(before)) == exactKey(lines.utf8(row));
+    case ListedGroups::ByContents: {
+        const std::size_t group = guard.groupOf(lines, row);
+        return group != ContentGuard::noGroup && group == guard.groupOf(lines, before);
+    }
+    default:
+        return false;
+    }
+}
+
 ResultFill::ResultFill(FileServices &files, std::function<void(const QString &text)> showStatus)
     : m_files(files)
     , m_showStatus(std::move(showStatus))

@@ -26,6 +26,16 @@ struct FillSettings {
     bool byAge = false; // file hogs newest first; else biggest first
 };
 
+// How the lines a fill listed form groups, which every order of the list keeps whole:
+// runs of one name, runs of one name, size and stamp, or the files of identical
+// contents; none for the file hogs.
+enum class ListedGroups { None, ByName, Exact, ByContents };
+ListedGroups listedGroups(const FillSettings &settings);
+// Whether line `row` of `lines` belongs to the group of line `before`, the line before it
+// as the fill listed them; `guard` holds the groups of identical files.
+bool sameDuplicateGroup(
+    ListedGroups groups, const ContentGuard &guard, const LineList &lines, std::size_t before, std::size_t row);
+
 class ResultFill
 {
 public:

@@ -172,6 +172,7 @@ ModifiedFilesWindow::ModifiedFilesWindow(Services &services, QWidget *launcher)
     m_resultList->setFont(listFont);
     m_resultList->setAccessibleName(tr("Modified files"));
     m_listMenu = new ResultListMenu(*m_resultList, services.clipboard, m_messages);
+    m_resultList->setDisplaySettings(services.settings);
     m_found = std::make_unique<FoundLines>(*m_resultList);
     m_found->setCapacity(ModWalk::defaultCapacity);
 
@@ -281,10 +282,10 @@ void ModifiedFilesWindow::aboutToShow()
 void ModifiedFilesWindow::placeColumns()
 {
     // Each column wide enough for its field of a line with long texts of the settings.
-    m_resultList->setColumns(
-        {{tr("Name"), tr("Name of the file"), 0}, {tr("Date/Time"), tr("Date/time file created or modified"), 60},
-            {tr("Day"), tr("Day of week file modified"), 150},
-            {tr("Directory"), tr("Directory where file is located"), 180}},
+    m_resultList->setColumns({{tr("Name"), tr("Name of the file"), 0, FieldKind::Name},
+                                 {tr("Date/Time"), tr("Date/time file created or modified"), 60, FieldKind::Date},
+                                 {tr("Day"), tr("Day of week file modified"), 150, FieldKind::Day},
+                                 {tr("Directory"), tr("Directory where file is located"), 180, FieldKind::Directory}},
         QStringLiteral("MMMMMMMM.MMM\t12/28/1996 10:42:06 pm\tWednesday\tc:\\"));
 }
 

@@ -27,6 +27,10 @@ SettingsDialog::SettingsDialog(const Settings &shown, QWidget *owner)
         tr("Deleting moves files and directories to the trash instead of removing them for good"), shown.moveToTrash);
     m_confirmByContentBox = addBox(QStringLiteral("confirmByContentBox"), tr("Confirm &exact duplicates by content"),
         tr("Exact duplicates must also have the same contents, compared byte for byte"), shown.confirmExactByContent);
+    m_hostPathsBox = addBox(QStringLiteral("hostPathsBox"), tr("Show &paths as this system writes them"),
+        tr("Result lines show each file's real path and name, with its letter case and '/'"), shown.showHostPaths);
+    m_sizeUnitsBox = addBox(QStringLiteral("sizeUnitsBox"), tr("Show sizes in &KB, MB, GB"),
+        tr("Result lines show sizes in KB, MB or GB with one decimal instead of whole kilobytes"), shown.showSizeUnits);
 
     // OK is the default button, so Enter accepts wherever the focus is; Escape rejects.
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -60,6 +64,8 @@ Settings SettingsDialog::settings() const
     settings.diskUsage = m_diskUsageBox->isChecked();
     settings.moveToTrash = m_moveToTrashBox->isChecked();
     settings.confirmExactByContent = m_confirmByContentBox->isChecked();
+    settings.showHostPaths = m_hostPathsBox->isChecked();
+    settings.showSizeUnits = m_sizeUnitsBox->isChecked();
     return settings;
 }
 

@@ -29,6 +29,8 @@ private:
     QCheckBox *m_diskUsageBox;
     QCheckBox *m_moveToTrashBox;
     QCheckBox *m_confirmByContentBox;
+    QCheckBox *m_hostPathsBox;
+    QCheckBox *m_sizeUnitsBox;
     QDialogButtonBox *m_buttons;
 };
 

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void linesInDirectories_data();
     void linesInDirectories();
     void sortedAcrossParts();
+    void reorderedLinesKeepTheirEntries_data();
+    void reorderedLinesKeepTheirEntries();
 };
 
 void TestLineList::sortedOrder_data()
@@ -216,6 +218,8 @@ void TestLineList::hostPaths()
     QVERIFY(list.add("shown text", id, name, FileIdentity {7, 8, 9, 10}));
     QVERIFY(list.hasEntry(0));
     QCOMPARE(list.hostPath(0), path);
+    QCOMPARE(list.hostDirectory(0), dir);
+    QCOMPARE(list.entryName(0), name);
     QCOMPARE(list.identity(0), (FileIdentity {7, 8, 9, 10}));
     QCOMPARE(list.text(0), QString("shown text"));
 }
@@ -226,6 +230,7 @@ void TestLineList::lineWithoutEntry()
     QVERIFY(list.addText(QString(" LIST INCOMPLETE ... ABORTED BY USER")));
     QVERIFY(!list.hasEntry(0));
     QVERIFY(list.hostPath(0).isEmpty());
+    QVERIFY(list.hostDirectory(0).isEmpty() && list.entryName(0).isEmpty() && list.directoryText(0).isEmpty());
     QCOMPARE(list.identity(0), FileIdentity {});
     QCOMPARE(list.text(0), QString(" LIST INCOMPLETE ... ABORTED BY USER"));
 }
@@ -497,6 +502,8 @@ void TestLineList::linesInDirectories()
         QVERIFY(copy->addFrom(list, row, std::size_t(skip)));
         QCOMPARE(copy->utf8(0).toByteArray(), whole.mid(skip));
         QCOMPARE(copy->hostPath(0), "/dir/"_ba + name);
+        QCOMPARE(copy->entryName(0), name);
+        QCOMPARE(copy->directoryText(0), dirText);
         QCOMPARE(copy->identity(0), id);
         QVERIFY(copy->addFrom(list, row, "shown instead"));
         QCOMPARE(copy->text(1), QString("shown instead"));
@@ -542,4 +549,52 @@ void TestLineList::sortedAcrossParts()
     QCOMPARE(list.count(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(list.utf8(i).toByteArray(), expected[i]);
+}
+
+void TestLineList::reorderedLinesKeepTheirEntries_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("insertion order") << false;
+    QTest::newRow("sorted list") << true;
+}
+
+void TestLineList::reorderedLinesKeepTheirEntries()
+{
+    // Each line moves with its entry; a sorted list keeps the order given until it takes
+    // lines, and then sorts all of them again.
+    QFETCH(bool, sorted);
+    LineList list(sorted ? LineList::Order::Sorted : LineList::Order::Insertion);
+    const std::uint32_t dir = list.addDirectory("/d", "c:\\d\\");
+    QVERIFY(list.addInDirectory("a\t", "", dir, "A", FileIdentity {1, 1, 10, 0}));
+    QVERIFY(list.addInDirectory("b\t", "", dir, "B", FileIdentity {1, 2, 20, 0}));
+    QVERIFY(list.addText(" abort"));
+    QVERIFY(list.addInDirectory("c\t", "", dir, "C", FileIdentity {1, 3, 30, 0}));
+    list.sort();
+    const QStringList before = texts(list);
+    const std::vector<std::uint32_t> order {3, 0, 2, 1};
+    list.reorder(order);
+    QCOMPARE(list.count(), std::size_t(4));
+    QVERIFY(list.isSorted());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        QCOMPARE(list.text(k), before[qsizetype(order[k])]);
+    QCOMPARE(list.textLineCount(), std::size_t(1));
+    const std::size_t abortRow = std::size_t(texts(list).indexOf(" abort"));
+    QVERIFY(!list.hasEntry(abortRow));
+    for (std::size_t k = 0; k < list.count(); ++k) {
+        if (k == abortRow)
+            continue;
+        const QString name = list.text(k).left(1).toUpper();
+        QCOMPARE(list.entryName(k), name.toLatin1());
+        QCOMPARE(list.hostPath(k), "/d/"_ba + name.toLatin1());
+        QCOMPARE(list.identity(k).size, (name[0].unicode() - 'A' + 1) * 10);
+    }
+    list.reorder({0, 1}); // not every line: refused
+    QCOMPARE(list.text(0), before[3]);
+
+    QVERIFY(list.addText("0"));
+    list.sort();
+    if (sorted)
+        QCOMPARE(texts(list), (QStringList {" abort", "0", "a\tc:\\d\\", "b\tc:\\d\\", "c\tc:\\d\\"}));
+    else
+        QCOMPARE(texts(list).last(), u"0"_s);
 }

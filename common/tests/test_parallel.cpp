@@ -3,7 +3,9 @@
 
 #include "common/parallel.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <stdexcept>
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void slicesCoverEveryIndexOnce();
     void exceptionReachesTheCaller_data();
     void exceptionReachesTheCaller();
+    void sortOnThreadsMatchesOneThread_data();
+    void sortOnThreadsMatchesOneThread();
 };
 
 void TestParallel::slicesCoverEveryIndexOnce_data()
@@ -70,6 +74,36 @@ void TestParallel::exceptionReachesTheCaller()
     }
     QVERIFY(caught);
     QCOMPARE(finished.load(), threads - 1); // every other piece ran to its end
+}
+
+void TestParallel::sortOnThreadsMatchesOneThread_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("two slices") << 1000 << 2u;
+    QTest::newRow("an odd number of slices, merged in uneven rounds") << 1001 << 7u;
+    QTest::newRow("sixteen slices") << 5000 << 16u;
+    QTest::newRow("fewer items than threads") << 5 << 8u;
+    QTest::newRow("as many threads as a big list takes") << 300000 << 0u;
+}
+
+void TestParallel::sortOnThreadsMatchesOneThread()
+{
+    // Values with many repeats, sorted by value alone: the result holds the same items
+    // in order, repeats included.
+    QFETCH(int, items);
+    QFETCH(unsigned, threads);
+    QRandomGenerator random(7);
+    std::vector<std::pair<int, int>> values;
+    for (int i = 0; i < items; ++i)
+        values.emplace_back(int(random.bounded(items / 4 + 1)), i);
+    std::vector<std::pair<int, int>> expected = values;
+    const auto byValue = [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; };
+    zv::sortOnThreads(values, byValue, threads);
+    QVERIFY(std::is_sorted(values.begin(), values.end(), byValue));
+    std::sort(values.begin(), values.end());
+    std::sort(expected.begin(), expected.end());
+    QVERIFY(values == expected);
 }
 
 QTEST_GUILESS_MAIN(TestParallel)

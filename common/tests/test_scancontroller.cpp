@@ -6,6 +6,7 @@
 #include "common/abortline.h"
 #include "common/busyindicator.h"
 #include "common/drivepanel.h"
+#include "common/settings.h"
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/tests/toolwindowtest.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -185,6 +187,9 @@ private Q_SLOTS:
     void clipboardHoldsEveryLine();
     void printFailuresAreReported_data();
     void printFailuresAreReported();
+    void copyAndPrintTakeTheListAsShown();
+    void sortingWaitsForTheScan();
+    void longSortHoldsTheWindow();
 };
 
 void TestScanController::closeGuardsHoldWhileWalking_data()
@@ -594,6 +599,91 @@ void TestScanController::printFailuresAreReported()
     const QStringList job = m.printed.jobs().back();
     QCOMPARE(job.value(0), u"title"_s);
     QCOMPARE(job.mid(2), (QStringList {QString(), QString()} + w.lines()));
+}
+
+void TestScanController::copyAndPrintTakeTheListAsShown()
+{
+    // The lines go to the clipboard and the printer in the order the list shows them,
+    // made as the display settings show them.
+    Machine m;
+    ProbeWindow &w = m.window;
+    w.resultList->setColumns({{u"Name"_s, QString(), 0, zv::FieldKind::Path}});
+    w.resultList->setDisplaySettings(m.settings);
+    m.scan();
+    zv::LineList &lines = w.resultList->lines();
+    QVERIFY(lines.add("C:three", lines.addDirectory("/host/Dir"), "Three", zv::FileIdentity {1, 2, 3, 4, 5}));
+    w.resultList->lineModel()->flush();
+    w.resultList->sortByColumn(0);
+    w.resultList->sortByColumn(0); // Z-A
+    connect(w.printButton, &QPushButton::clicked, &w, [&w] { w.scanController().print(u"title"_s); });
+    w.scanController().copyToClipboard();
+    QCOMPARE(m.clipboard.text(), u"C:two\r\nC:three\r\nC:one\r\n"_s);
+    w.printButton->click();
+    QCOMPARE(m.printed.jobs().back().mid(4), (QStringList {u"C:two"_s, u"C:three"_s, u"C:one"_s}));
+
+    m.settings.showHostPaths = true;
+    w.scanController().copyToClipboard();
+    QCOMPARE(m.clipboard.text(), u"C:two\r\n/host/Dir/Three\r\nC:one\r\n"_s);
+    w.printButton->click();
+    QCOMPARE(m.printed.jobs().back().mid(4), (QStringList {u"C:two"_s, u"/host/Dir/Three"_s, u"C:one"_s}));
+}
+
+void TestScanController::sortingWaitsForTheScan()
+{
+    // A click on the header while a walk adds lines sorts nothing; once the scan is over
+    // it sorts, and the next scan lists in the tool's own order.
+    Machine m;
+    ProbeWindow &w = m.window;
+    w.resultList->setColumns({{u"Name"_s, QString(), 0}});
+    int sortedDuringWalk = 0;
+    w.duringWalk = [&](int) {
+        w.resultList->sortByColumn(0);
+        sortedDuringWalk += w.resultList->sortColumn() >= 0;
+    };
+    m.scan();
+    QCOMPARE(sortedDuringWalk, 0);
+    w.duringWalk = {};
+    w.resultList->sortByColumn(0);
+    w.resultList->sortByColumn(0);
+    QCOMPARE(w.lines(), (QStringList {u"C:two"_s, u"C:one"_s}));
+    QVERIFY(w.resultList->header()->isSortIndicatorShown());
+    m.scan();
+    QCOMPARE(w.resultList->sortColumn(), -1);
+    QVERIFY(!w.resultList->header()->isSortIndicatorShown());
+    QCOMPARE(w.lines(), (QStringList {u"C:one"_s, u"C:two"_s}));
+}
+
+void TestScanController::longSortHoldsTheWindow()
+{
+    // While a long list sorts on another thread the window cannot close and its commands
+    // wait; afterwards each is as it was, a button disabled before staying so.
+    Machine m;
+    ProbeWindow &w = m.window;
+    w.resultList->setColumns({{u"Name"_s, QString(), 0}});
+    m.scan();
+    for (std::size_t i = 0; i < zv::TabListBox::offThreadLines; ++i)
+        w.resultList->lines().addText(u"D:%1"_s.arg(i, 6, 10, QChar(u'0')));
+    w.resultList->lineModel()->flush();
+    w.scanButton->setEnabled(false);
+    bool held = false, stayedOpen = false;
+    QTimer::singleShot(0, &w, [&] {
+        held = w.scanController().isScanning() && !w.closeButton->isEnabled() && !w.drives->isEnabled()
+            && !w.printButton->isEnabled() && !w.resultList->isEnabled()
+            && w.resultList->cursor().shape() == Qt::WaitCursor;
+        w.reject();
+        stayedOpen = w.isVisible();
+    });
+    w.resultList->sortByColumn(0);
+    w.resultList->sortByColumn(0);
+    QVERIFY(held);
+    QVERIFY(stayedOpen);
+    QCOMPARE(w.lines().first(), u"D:%1"_s.arg(zv::TabListBox::offThreadLines - 1, 6, 10, QChar(u'0')));
+    QVERIFY(!w.scanController().isScanning());
+    QVERIFY(w.closeButton->isEnabled() && w.drives->isEnabled() && w.printButton->isEnabled());
+    QVERIFY(w.resultList->isEnabled());
+    QVERIFY(!w.scanButton->isEnabled());
+    QVERIFY(!w.resultList->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(w.closings, 0);
 }
 
 QTEST_MAIN(TestScanController)

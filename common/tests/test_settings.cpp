@@ -88,6 +88,8 @@ void TestSettings::emptyStoreIsAllOff()
     QVERIFY(!loaded.diskUsage);
     QVERIFY(!loaded.moveToTrash);
     QVERIFY(!loaded.confirmExactByContent);
+    QVERIFY(!loaded.showHostPaths);
+    QVERIFY(!loaded.showSizeUnits);
     QVERIFY(defaultSettings() == loaded);
 }
 
@@ -95,11 +97,13 @@ void TestSettings::savedSettingsReadBack_data()
 {
     QTest::addColumn<Settings>("settings");
     QTest::newRow("all off") << Settings {};
-    QTest::newRow("all on") << Settings {true, true, true, true};
+    QTest::newRow("all on") << Settings {true, true, true, true, true, true};
     QTest::newRow("hidden only") << Settings {true, false, false, false};
     QTest::newRow("disk usage only") << Settings {false, true, false, false};
     QTest::newRow("trash only") << Settings {false, false, true, false};
     QTest::newRow("by content only") << Settings {false, false, false, true};
+    QTest::newRow("host paths only") << Settings {false, false, false, false, true, false};
+    QTest::newRow("size units only") << Settings {false, false, false, false, false, true};
 }
 
 void TestSettings::savedSettingsReadBack()
@@ -108,7 +112,7 @@ void TestSettings::savedSettingsReadBack()
     {
         QSettings store(storePath(), QSettings::IniFormat);
         // What was there before is overwritten, also where the new value is off.
-        QVERIFY(saveSettings(store, Settings {true, true, true, true}));
+        QVERIFY(saveSettings(store, Settings {true, true, true, true, true, true}));
         QVERIFY(saveSettings(store, settings));
     }
     // A store opened afresh reads the file.
@@ -120,13 +124,13 @@ void TestSettings::keysReadAsTheyAreNamed()
 {
     {
         QSettings store(storePath(), QSettings::IniFormat);
-        QVERIFY(saveSettings(store, Settings {true, false, true, false}));
+        QVERIFY(saveSettings(store, Settings {true, false, true, false, true, false}));
     }
     QFile file(storePath());
     QVERIFY2(file.open(QIODevice::ReadOnly), "settings file");
     const QString text = QString::fromUtf8(file.readAll());
-    for (const char *line :
-        {"includeHiddenFiles=true", "countDiskUsage=false", "moveToTrash=true", "confirmDuplicatesByContent=false"})
+    for (const char *line : {"includeHiddenFiles=true", "countDiskUsage=false", "moveToTrash=true",
+             "confirmDuplicatesByContent=false", "showHostPaths=true", "showSizeUnits=false"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
 }
 

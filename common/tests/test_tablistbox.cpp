@@ -1,4 +1,7 @@
+#include "common/abortline.h"
+#include "common/settings.h"
 #include "common/tablistbox.h"
+#include "common/tests/toolwindowtest.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -6,10 +9,15 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
+using namespace Qt::StringLiterals;
+using zv::FieldKind;
+using zv::FileIdentity;
 using zv::LineList;
 using zv::TabListBox;
+using zv::test::clickHeader;
 
 namespace
 {
@@ -33,6 +41,35 @@ void click(TabListBox &box, int row, Qt::KeyboardModifiers modifiers = Qt::NoMod
 {
     const QRect rect = box.visualRect(box.model()->index(row, 0));
     QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+// The header's sort indicator: its column and order, or -1 when none shows.
+std::pair<int, Qt::SortOrder> indicator(const TabListBox &box)
+{
+    const QHeaderView *header = box.header();
+    if (!header->isSortIndicatorShown())
+        return {-1, Qt::AscendingOrder};
+    return {header->sortIndicatorSection(), header->sortIndicatorOrder()};
+}
+
+// Adds a file hog's line for a file of `bytes` bytes modified in `year`, in /d.
+void addHog(LineList &lines, const QString &name, qint64 bytes, int year)
+{
+    const std::uint32_t dir = lines.addDirectory("/d/Dir", "c:\\dir\\");
+    const QByteArray head
+        = QByteArray::number(bytes / 1024).rightJustified(5) + " K\t" + QByteArray::number(year) + '\t';
+    const FileIdentity identity {
+        1, std::uint64_t(lines.count() + 1), bytes, (year - 1970) * 31'556'952LL * 1'000'000'000LL, 0};
+    QVERIFY(lines.addInDirectory(head, name.toLower().toUtf8(), dir, name.toUtf8(), identity));
+}
+
+// The names of the rows shown, the last field's end.
+QStringList shownNames(const TabListBox &box)
+{
+    QStringList names;
+    for (const QString &row : shownRows(box))
+        names << row.section(u'\\', -1);
+    return names;
 }
 
 } // namespace
@@ -60,18 +97,28 @@ private Q_SLOTS:
     void accessibleRowsFollowTheSelection();
     void listWithoutHeaderIsOneColumn();
     void textReadsOnADarkTheme();
+    void sizeFieldsAreRightAligned();
+    void headerClicksSortReverseAndGoBack_data();
+    void headerClicksSortReverseAndGoBack();
+    void sortKeepsSelectionAndDeletionsOnTheirLines();
+    void clearedListIsInItsOwnOrder();
+    void displaySettingsShowInTheRows();
+    void longListSortsOffTheGuiThread();
 };
 
 namespace
 {
 
-// A shown list of 600 pixels with three columns starting at 0, 40 and 80 dialog units.
+// A shown list of 600 pixels with three columns starting at 0, 40 and 80 dialog units:
+// a size, a date and a path.
 struct ColumnList {
     TabListBox box;
     ColumnList(const QString &widest = QString())
     {
         box.resize(600, 200);
-        box.setColumns({{"Size", "Size in Kbytes", 0}, {"Date", QString(), 40}, {"Name", "File name", 80}}, widest);
+        box.setColumns({{"Size", "Size in Kbytes", 0, FieldKind::Bytes}, {"Date", QString(), 40, FieldKind::Date},
+                           {"Name", "File name", 80, FieldKind::Path}},
+            widest);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
     }
@@ -169,7 +216,7 @@ void TestTabListBox::cutFieldKeepsItsBeginning()
         const QString &shown = places[i].shown;
         QVERIFY(metrics.horizontalAdvance(shown) <= places[i].rect.width());
         if (int(i) != cut) {
-            QCOMPARE(shown, field);
+            QCOMPARE(shown, field.trimmed()); // a size without the blanks before it
             continue;
         }
         QVERIFY(places[i].elided);
@@ -514,6 +561,227 @@ void TestTabListBox::textReadsOnADarkTheme()
                 brightest = std::max(brightest, qGray(image.pixel(x, y)));
     QVERIFY2(background < 80, qPrintable(QString::number(background)));
     QVERIFY2(brightest - background > 120, qPrintable(QString::number(brightest)));
+}
+
+void TestTabListBox::sizeFieldsAreRightAligned()
+{
+    // The blanks that pad a size out to its width are narrower than digits in the list's
+    // font, so sizes drawn from the column's left edge did not line up. A size stands
+    // right-aligned in its column without them; the other fields start at the left.
+    ColumnList list(u"150000 K\t12-28-1996\tx"_s);
+    list.box.addText("  302 K\t12-28-96\treport.doc");
+    list.box.addText("150000 K\t12-28-96\tbig.iso");
+    list.box.lineModel()->flush();
+    list.box.doItemsLayout();
+    const QFontMetrics metrics(list.box.font());
+    const QImage image = list.box.viewport()->grab().toImage();
+    std::vector<int> inkEnds; // the last column of dark pixels of each row's size
+    for (int row = 0; row < 2; ++row) {
+        const std::vector<TabListBox::FieldPlace> places = list.box.fieldPlaces(row);
+        const TabListBox::FieldPlace &size = places[0];
+        QCOMPARE(size.shown, row == 0 ? u"302 K"_s : u"150000 K"_s);
+        QVERIFY(!size.elided);
+        QCOMPARE(size.textLeft + metrics.horizontalAdvance(size.shown), size.rect.left() + size.rect.width());
+        QCOMPARE(places[1].textLeft, places[1].rect.left());
+        QCOMPARE(places[2].textLeft, places[2].rect.left());
+        int end = -1;
+        for (int x = size.rect.left(); x <= size.rect.right(); ++x)
+            for (int y = size.rect.top(); y <= size.rect.bottom(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    end = x;
+        QVERIFY(end > size.rect.left() + size.rect.width() / 2);
+        inkEnds.push_back(end);
+    }
+    // Both end in " K": their ink ends together, but for the pixel the glyphs' places round to.
+    QVERIFY2(std::abs(inkEnds[0] - inkEnds[1]) <= 1, qPrintable(u"%1 %2"_s.arg(inkEnds[0]).arg(inkEnds[1])));
+    // The line behind the row keeps its blanks.
+    QCOMPARE(list.box.lines().text(0), u"  302 K\t12-28-96\treport.doc"_s);
+}
+
+void TestTabListBox::headerClicksSortReverseAndGoBack_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::addColumn<int>("sortedIndicator");
+    QTest::addColumn<QStringList>("reversed");
+    const QString abort = QString::fromLatin1(zv::abortLineText);
+    // Sizes and dates go largest first, texts from A; equal sizes keep their own order.
+    QTest::newRow("size: by the entries' bytes")
+        << 0 << QStringList {abort, "c.iso", "a.doc", "b.txt", "d.bin"} << int(Qt::DescendingOrder)
+        << QStringList {abort, "b.txt", "d.bin", "a.doc", "c.iso"};
+    QTest::newRow("date: newest first") << 1 << QStringList {abort, "c.iso", "d.bin", "b.txt", "a.doc"}
+                                        << int(Qt::DescendingOrder)
+                                        << QStringList {abort, "a.doc", "b.txt", "d.bin", "c.iso"};
+    QTest::newRow("path: A-Z") << 2 << QStringList {abort, "a.doc", "b.txt", "c.iso", "d.bin"}
+                               << int(Qt::AscendingOrder) << QStringList {abort, "d.bin", "c.iso", "b.txt", "a.doc"};
+}
+
+void TestTabListBox::headerClicksSortReverseAndGoBack()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, sorted);
+    QFETCH(int, sortedIndicator);
+    QFETCH(QStringList, reversed);
+    ColumnList list;
+    TabListBox &box = list.box;
+    QVERIFY(box.lines().addText(zv::abortLineText));
+    addHog(box.lines(), u"b.txt"_s, 5000, 2001);
+    addHog(box.lines(), u"A.doc"_s, 309760, 1996);
+    addHog(box.lines(), u"c.iso"_s, qint64(150000) * 1024, 2020);
+    addHog(box.lines(), u"d.bin"_s, 5000, 2010);
+    box.lineModel()->flush();
+    const QStringList own = shownNames(box);
+    QCOMPARE(indicator(box).first, -1);
+
+    clickHeader(box, column);
+    QCOMPARE(shownNames(box), sorted);
+    QCOMPARE(indicator(box), std::pair(column, Qt::SortOrder(sortedIndicator)));
+    QCOMPARE(box.sortColumn(), column);
+    clickHeader(box, column);
+    QCOMPARE(shownNames(box), reversed);
+    QCOMPARE(indicator(box).second, sortedIndicator == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QVERIFY(box.sortReversed());
+    clickHeader(box, column);
+    QCOMPARE(shownNames(box), own);
+    QCOMPARE(indicator(box).first, -1);
+    QCOMPARE(box.sortColumn(), -1);
+    // The lines behind the rows go in the order shown.
+    clickHeader(box, column);
+    QStringList behind;
+    for (std::size_t i = 0; i < box.count(); ++i)
+        behind << box.lines().text(i).section(u'\\', -1);
+    QCOMPARE(behind, sorted);
+
+    // Another column's header sorts by that one at once; with header sorting off a click
+    // changes nothing.
+    const int other = (column + 2) % 3;
+    clickHeader(box, other);
+    QCOMPARE(box.sortColumn(), other);
+    QVERIFY(!box.sortReversed());
+    box.setHeaderSorting(false);
+    clickHeader(box, column);
+    QCOMPARE(box.sortColumn(), other);
+}
+
+void TestTabListBox::sortKeepsSelectionAndDeletionsOnTheirLines()
+{
+    ColumnList list;
+    TabListBox &box = list.box;
+    box.setMultiSelect(true);
+    addHog(box.lines(), u"b.txt"_s, 5000, 2001);
+    addHog(box.lines(), u"a.doc"_s, 309760, 1996);
+    addHog(box.lines(), u"c.iso"_s, qint64(150000) * 1024, 2020);
+    addHog(box.lines(), u"d.bin"_s, 4000, 2010);
+    box.lineModel()->flush();
+    click(box, 0);
+    click(box, 2, Qt::ControlModifier);
+    clickHeader(box, 0);
+    QCOMPARE(shownNames(box), (QStringList {"c.iso", "a.doc", "b.txt", "d.bin"}));
+    QCOMPARE(box.selectedRows(), (std::vector<std::size_t> {0, 2}));
+    QCOMPARE(box.itemIndex(), 0); // c.iso, clicked last
+
+    // A line deleted in the sorted list is gone from the own order too.
+    box.deleteLine(1);
+    clickHeader(box, 0);
+    QCOMPARE(shownNames(box), (QStringList {"d.bin", "b.txt", "c.iso"}));
+    clickHeader(box, 0);
+    QCOMPARE(shownNames(box), (QStringList {"b.txt", "c.iso", "d.bin"}));
+
+    // Many lines deleted in one pass keep the others' own order as well.
+    TabListBox many;
+    many.setColumns({{"Size", QString(), 0, FieldKind::Kilobytes}, {"Name", QString(), 40}});
+    for (int i = 0; i < 300; ++i)
+        many.addText(QString::number(i % 17).rightJustified(5) + u" K\t"_s + QString::number(i));
+    many.lineModel()->flush();
+    many.sortByColumn(0);
+    std::vector<std::size_t> doomed;
+    for (std::size_t row = 0; row < 300; row += 3)
+        doomed.push_back(row);
+    many.deleteLines(doomed);
+    many.sortByColumn(0);
+    many.sortByColumn(0);
+    QCOMPARE(many.sortColumn(), -1);
+    QCOMPARE(many.count(), std::size_t(200));
+    for (std::size_t row = 1; row < many.count(); ++row)
+        QVERIFY(
+            many.lines().text(row - 1).section(u'\t', 1).toInt() < many.lines().text(row).section(u'\t', 1).toInt());
+}
+
+void TestTabListBox::clearedListIsInItsOwnOrder()
+{
+    ColumnList list;
+    TabListBox &box = list.box;
+    addHog(box.lines(), u"b.txt"_s, 5000, 2001);
+    addHog(box.lines(), u"a.doc"_s, 309760, 1996);
+    box.lineModel()->flush();
+    clickHeader(box, 2);
+    QCOMPARE(shownNames(box), (QStringList {"a.doc", "b.txt"}));
+    // A line that comes while sorted follows the others in the own order.
+    addHog(box.lines(), u"0.txt"_s, 1, 1990);
+    box.lineModel()->flush();
+    clickHeader(box, 2);
+    clickHeader(box, 2);
+    QCOMPARE(shownNames(box), (QStringList {"b.txt", "a.doc", "0.txt"}));
+
+    clickHeader(box, 2);
+    box.clear();
+    QCOMPARE(box.sortColumn(), -1);
+    QCOMPARE(indicator(box).first, -1);
+    addHog(box.lines(), u"y.txt"_s, 5000, 2001);
+    addHog(box.lines(), u"x.txt"_s, 5000, 2001);
+    box.lineModel()->flush();
+    QCOMPARE(shownNames(box), (QStringList {"y.txt", "x.txt"}));
+    clickHeader(box, 2); // the first click of a new list sorts
+    QCOMPARE(shownNames(box), (QStringList {"x.txt", "y.txt"}));
+}
+
+void TestTabListBox::displaySettingsShowInTheRows()
+{
+    ColumnList list;
+    TabListBox &box = list.box;
+    zv::Settings settings;
+    box.setDisplaySettings(settings);
+    addHog(box.lines(), u"B.txt"_s, 5000, 2001);
+    addHog(box.lines(), u"a.DOC"_s, 309760, 1996);
+    box.lineModel()->flush();
+    QCOMPARE(shownRows(box).first(), u"    4 K\t2001\tc:\\dir\\b.txt"_s);
+    settings.showHostPaths = true;
+    settings.showSizeUnits = true;
+    QCOMPARE(shownRows(box), (QStringList {u"   4.8 KB\t2001\t/d/Dir/B.txt"_s, u" 302.5 KB\t1996\t/d/Dir/a.DOC"_s}));
+    QCOMPARE(box.fieldPlaces(1)[0].shown, u"302.5 KB"_s);
+    QCOMPARE(box.fieldPlaces(1)[2].shown, u"/d/Dir/a.DOC"_s);
+    QCOMPARE(box.model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+        u"Size: 302.5 KB, Date: 1996, Name: /d/Dir/a.DOC"_s);
+    QCOMPARE(box.lines().text(1), u"  302 K\t1996\tc:\\dir\\a.doc"_s); // the line itself stays
+}
+
+void TestTabListBox::longListSortsOffTheGuiThread()
+{
+    // A long list sorts on another thread while events run: meanwhile the list takes no
+    // input, a click on its header starts no second sort, and the hold is told.
+    ColumnList list;
+    TabListBox &box = list.box;
+    const int count = int(TabListBox::offThreadLines) + 100;
+    for (int i = 0; i < count; ++i)
+        box.addText(QString::number((i * 7919) % 100000).rightJustified(6) + u" K\t2001\tc:\\f"_s + QString::number(i));
+    box.lineModel()->flush();
+    std::vector<bool> held;
+    box.setSortHold([&held](bool on) { held.push_back(on); });
+    bool ran = false, enabledMeanwhile = true;
+    QTimer::singleShot(0, &box, [&] {
+        ran = true;
+        enabledMeanwhile = box.isEnabled();
+        box.sortByColumn(2);
+    });
+    clickHeader(box, 0);
+    QVERIFY(ran);
+    QVERIFY(!enabledMeanwhile);
+    QCOMPARE(held, (std::vector<bool> {true, false}));
+    QVERIFY(box.isEnabled());
+    QCOMPARE(box.sortColumn(), 0);
+    QCOMPARE(box.count(), std::size_t(count));
+    for (std::size_t row = 1; row < box.count(); ++row)
+        QVERIFY(box.lines().text(row - 1).left(6).toInt() >= box.lines().text(row).left(6).toInt());
 }
 
 QTEST_MAIN(TestTabListBox)

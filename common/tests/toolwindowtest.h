@@ -3,12 +3,15 @@
 // services over the given drive table, scripted answers, the desktop clipboard, a
 // printer that records, a pump that lets events run at every call, so that a test can
 // act in the middle of a walk, and the program's settings, all off until a test turns
-// one on), finding the window's widgets by object name, and keys pressed as a user's.
+// one on), finding the window's widgets by object name, keys pressed as a user's, and
+// clicking a list's header.
 
 #include "common/searchpath.h"
 #include "common/services.h"
+#include "common/tablistbox.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -51,6 +54,24 @@ inline QStringList tabOrder(QWidget &window, int presses)
         visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
     }
     return visited;
+}
+
+// A click of the mouse in the middle of the header of a list's column.
+inline void clickHeader(TabListBox &list, int column)
+{
+    QHeaderView *header = list.header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The lines at these places of `lines`, in the order of `places`: a list's order after
+// a sort, written as the places its lines had in the list a scan made.
+inline QStringList linesAt(const QStringList &lines, const QList<int> &places)
+{
+    QStringList out;
+    for (int place : places)
+        out << lines.value(place);
+    return out;
 }
 
 struct ToolMachine {

@@ -33,6 +33,8 @@ using zv::test::TreeFixture;
 Q_DECLARE_METATYPE(zv::MsgAnswer)
 
 using zv::test::child;
+using zv::test::clickHeader;
+using zv::test::linesAt;
 using zv::test::runningAsRoot;
 
 namespace
@@ -195,6 +197,10 @@ private Q_SLOTS:
     void escape_data();
     void escape();
     void tabGoesFromTheListToTheButtons();
+    void headerSortsEachColumn_data();
+    void headerSortsEachColumn();
+    void sortedListDeletesTheLineShown();
+    void displaySettingsInLinesCopyAndPrint();
 };
 
 void TestDirHogWindow::scanButtonsFollowTheTicks()
@@ -313,6 +319,11 @@ void TestDirHogWindow::abort()
     QCOMPARE(w.ui.scanStatus->text(), status);
     QVERIFY(w.scannedState());
     QVERIFY(w.listButtonsShown());
+    // In every order the abort line stays first.
+    for (int column = 0; column < 5; ++column) {
+        clickHeader(*w.ui.resultList, column);
+        QCOMPARE(w.lines().front(), abortLine);
+    }
 }
 
 void TestDirHogWindow::resourceLimit()
@@ -967,6 +978,90 @@ void TestDirHogWindow::tabGoesFromTheListToTheButtons()
     QCOMPARE(zv::test::tabOrder(w.form, 8),
         (QStringList {u"mainDirsButton"_s, u"allDirsButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
             u"clipboardButton"_s, u"driveBox1"_s, u"resultList"_s}));
+}
+
+void TestDirHogWindow::headerSortsEachColumn_data()
+{
+    // The small disk's directories as the scan of all lists them, biggest first:
+    // windows (120 files, 1 sub-directory), windows\system (200, 0), dos (80, 0), the
+    // root (5 files, 3) and util (empty). Their percentages of a real drive are too small
+    // to tell apart.
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QList<int>>("sorted");
+    QTest::addColumn<QList<int>>("reversed");
+    QTest::newRow("size") << 0 << QList<int> {0, 1, 2, 3, 4} << QList<int> {4, 3, 2, 1, 0};
+    QTest::newRow("files, as numbers") << 2 << QList<int> {1, 0, 2, 3, 4} << QList<int> {4, 3, 2, 0, 1};
+    QTest::newRow("sub-directories, equal counts as listed")
+        << 3 << QList<int> {3, 0, 1, 2, 4} << QList<int> {1, 2, 4, 0, 3};
+    QTest::newRow("name") << 4 << QList<int> {3, 2, 4, 0, 1} << QList<int> {1, 0, 4, 2, 3};
+}
+
+void TestDirHogWindow::headerSortsEachColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QList<int>, sorted);
+    QFETCH(QList<int>, reversed);
+    TreeFixture tree;
+    QVERIFY(zv::test::makeSmallDisk(tree));
+    Window w(tree);
+    w.scan(false);
+    const QStringList listed = w.lines();
+    QCOMPARE(listed.size(), 5);
+    clickHeader(*w.ui.resultList, column);
+    QCOMPARE(w.lines(), linesAt(listed, sorted));
+    QVERIFY(w.ui.resultList->header()->isSortIndicatorShown());
+    clickHeader(*w.ui.resultList, column);
+    QCOMPARE(w.lines(), linesAt(listed, reversed));
+    clickHeader(*w.ui.resultList, column);
+    QCOMPARE(w.lines(), listed);
+    QVERIFY(!w.ui.resultList->header()->isSortIndicatorShown());
+
+    // Copy and print take the order shown; the next scan lists biggest first again.
+    clickHeader(*w.ui.resultList, column);
+    w.ui.clipboardButton->click();
+    QCOMPARE(w.clipboard.text(), linesAt(listed, sorted).join(u"\r\n"_s) + u"\r\n"_s);
+    w.ui.printButton->click();
+    QCOMPARE(w.printed.jobs().back().mid(4), linesAt(listed, sorted));
+    w.scan(false);
+    QCOMPARE(w.lines(), listed);
+}
+
+void TestDirHogWindow::sortedListDeletesTheLineShown()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeDir("EMPTY"));
+    QVERIFY(zv::test::makeFiles(tree, "THREE", 3, 3000));
+    Window w(tree);
+    w.scan(false);
+    clickHeader(*w.ui.resultList, 4); // by name: c:\, c:\empty, c:\three
+    QCOMPARE(w.rowOf(u"c:\\empty"_s), 1);
+    w.messages.queue(MsgAnswer::Yes);
+    w.deleteRow(1);
+    QVERIFY(w.messages.texts().front().endsWith(u"Really delete the directory c:\\empty ?"_s));
+    QVERIFY(!tree.exists("EMPTY"));
+    QVERIFY(tree.exists("THREE"));
+    QCOMPARE(w.lines().size(), 2);
+    QCOMPARE(w.rowOf(u"c:\\three"_s), 1);
+}
+
+void TestDirHogWindow::displaySettingsInLinesCopyAndPrint()
+{
+    // The directory's real path, and its total in units made from the kilobytes it says.
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "Docs/Old Letters", 2, 3000000));
+    Window w(tree);
+    w.settings.showHostPaths = true;
+    w.settings.showSizeUnits = true;
+    w.scan(false);
+    const std::int64_t capacity = zv::diskSizeBytes(3, w.files);
+    const QString shown = u"   2.8 MB\t"_s + zv::percent_text(capacity, 3000000) + u"\t2\t0\t"_s
+        + QString::fromUtf8(tree.path("Docs/Old Letters"));
+    QCOMPARE(w.ui.resultList->model()->index(0, 0).data().toString(), shown);
+    w.ui.clipboardButton->click();
+    QCOMPARE(w.clipboard.text().section(u"\r\n"_s, 0, 0), shown);
+    w.ui.printButton->click();
+    QCOMPARE(w.printed.jobs().back().value(4), shown);
+    QCOMPARE(w.lines().front(), line("  2929", capacity, 3000000, 2, 0, u"c:\\docs\\old letters"_s));
 }
 
 QTEST_MAIN(TestDirHogWindow)

@@ -30,6 +30,8 @@ using finder_test::Tree;
 using zv::MsgAnswer;
 using zv::MsgKind;
 using zv::test::child;
+using zv::test::clickHeader;
+using zv::test::linesAt;
 
 namespace
 {
@@ -176,6 +178,16 @@ QString hog(const QString &kb, const QDateTime &t, const QString &location)
 
 const QString binMarker = u"*(SEARCHPATH)*"_s;
 
+// Four file hogs: huge.img of 3 GiB, mid.bin, keep.bin and small.bin, each of its own
+// stamp.
+void makeHogTree(const Tree &tree)
+{
+    tree.file("huge.img", qint64(3) << 30, stampA);
+    tree.file("mid.bin", 5000, stampB);
+    tree.file("keep.bin", 3000, stampC);
+    tree.file("small.bin", 2000, stampD);
+}
+
 } // namespace
 
 class TestFinderWindow : public QObject
@@ -231,6 +243,14 @@ private Q_SLOTS:
     void keysDuringAWalk();
     void tabGoesFromTheListToTheButtons_data();
     void tabGoesFromTheListToTheButtons();
+    void headerSortsEachColumn_data();
+    void headerSortsEachColumn();
+    void identicalFilesMoveAsGroups();
+    void exactDuplicatesMoveAsGroups();
+    void abortLineStaysFirstInEveryOrder();
+    void deletionCopyAndPrintTakeTheShownOrder();
+    void displaySettingsInLinesCopyAndPrint_data();
+    void displaySettingsInLinesCopyAndPrint();
 };
 
 void TestFinderWindow::initTestCase()
@@ -582,10 +602,7 @@ void TestFinderWindow::deleteSelected()
     QFETCH(QList<MsgAnswer>, answers);
     QFETCH(bool, deleted);
     Tree tree;
-    tree.file("huge.img", qint64(3) << 30, stampA);
-    tree.file("mid.bin", 5000, stampB);
-    tree.file("keep.bin", 3000, stampC);
-    tree.file("small.bin", 2000, stampD);
+    makeHogTree(tree);
     Machine m(tree);
     m.show(false);
     zv::FinderWindow &f = m.form;
@@ -1426,6 +1443,215 @@ void TestFinderWindow::tabGoesFromTheListToTheButtons()
     m.press(Qt::Key_Down);
     m.press(Qt::Key_Down);
     QCOMPARE(m.ui.thresholdBox->value(), 200);
+}
+
+void TestFinderWindow::headerSortsEachColumn_data()
+{
+    // The orders as places in the list the scan made (see scanLists): duplicates by name
+    // are two groups, notes.txt (work, old) and report.doc (old, work, bin); the file
+    // hogs are big.iso, mid.dat, the report.doc of bin, work and old, tool, and the
+    // notes.txt of old and work.
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QList<int>>("sorted");
+    QTest::addColumn<QList<int>>("reversed");
+    QTest::newRow("duplicates by name") << true << 0 << QList<int> {0, 1, 2, 3, 4} << QList<int> {2, 3, 4, 0, 1};
+    QTest::newRow("duplicates by the first line's bytes")
+        << true << 1 << QList<int> {2, 3, 4, 0, 1} << QList<int> {0, 1, 2, 3, 4};
+    QTest::newRow("duplicates by the first line's date, newest first")
+        << true << 2 << QList<int> {0, 1, 2, 3, 4} << QList<int> {2, 3, 4, 0, 1};
+    QTest::newRow("duplicates by directory") << true << 3 << QList<int> {2, 3, 4, 0, 1} << QList<int> {0, 1, 2, 3, 4};
+    QTest::newRow("hogs by bytes, equal sizes as listed")
+        << false << 0 << QList<int> {0, 1, 2, 3, 4, 5, 6, 7} << QList<int> {7, 6, 5, 2, 3, 4, 1, 0};
+    QTest::newRow("hogs by date to the second, newest first")
+        << false << 1 << QList<int> {1, 0, 5, 6, 7, 2, 3, 4} << QList<int> {3, 4, 2, 6, 7, 5, 0, 1};
+    QTest::newRow("hogs by path") << false << 2 << QList<int> {0, 2, 5, 1, 6, 4, 7, 3}
+                                  << QList<int> {3, 7, 4, 6, 1, 5, 2, 0};
+}
+
+void TestFinderWindow::headerSortsEachColumn()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(int, column);
+    QFETCH(QList<int>, sorted);
+    QFETCH(QList<int>, reversed);
+    Tree tree;
+    makeScanTree(tree);
+    Machine m(tree, {u"C:\\BIN"_s});
+    m.show(dupMode);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    const QStringList listed = m.lines();
+    QCOMPARE(listed.size(), dupMode ? 5 : 8);
+    clickHeader(*m.ui.resultList, column);
+    QCOMPARE(m.lines(), linesAt(listed, sorted));
+    clickHeader(*m.ui.resultList, column);
+    QCOMPARE(m.lines(), linesAt(listed, reversed));
+    clickHeader(*m.ui.resultList, column);
+    QCOMPARE(m.lines(), listed);
+
+    // A new scan lists in the tool's own order.
+    clickHeader(*m.ui.resultList, column);
+    clickHeader(*m.ui.resultList, column);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines(), listed);
+    QCOMPARE(m.ui.resultList->sortColumn(), -1);
+}
+
+void TestFinderWindow::identicalFilesMoveAsGroups()
+{
+    // The files of identical contents stay together whatever their names: the group of
+    // the photo (beach, copy, img_0001) and that of the document (report-link, with two
+    // names, and report-old) move as wholes.
+    Tree tree;
+    makeContentTree(tree);
+    Machine m(tree);
+    scanContents(m);
+    const QStringList listed = m.lines();
+    QCOMPARE(listed.size(), 5);
+    const QStringList photo = listed.mid(0, 3), doc = listed.mid(3);
+    clickHeader(*m.ui.resultList, 0); // names A-Z: beach.jpg leads
+    QCOMPARE(m.lines(), photo + doc);
+    clickHeader(*m.ui.resultList, 0); // Z-A: report-link.doc leads, each group in its order
+    QCOMPARE(m.lines(), doc + photo);
+    clickHeader(*m.ui.resultList, 1); // bytes, largest first: the photo's 5000
+    QCOMPARE(m.lines(), photo + doc);
+    clickHeader(*m.ui.resultList, 3); // directories: c:\docs\ before c:\photos\ .
+    QCOMPARE(m.lines(), doc + photo);
+
+    // Deleting from the sorted list still keeps the last copy of each file.
+    m.selectAll();
+    m.messages.queue(MsgAnswer::Yes);
+    m.ui.deleteButton->click();
+    QVERIFY(m.messages.asked().front().informative.endsWith(
+        u"\n\nEvery copy of 2 files was chosen: the first copy of each is kept."_s));
+    QCOMPARE(namesAndPlaces(m.lines()),
+        (QStringList {u"report-link.doc c:\\docs\\ (2 links)"_s, u"beach.jpg c:\\photos\\"_s}));
+}
+
+void TestFinderWindow::exactDuplicatesMoveAsGroups()
+{
+    // Two groups of one name, told apart by size and stamp: each moves whole.
+    Tree tree;
+    tree.file("a/same.txt", 1000, stampA);
+    tree.file("m/same.txt", 1000, stampA);
+    tree.file("b/same.txt", 2000, stampB);
+    tree.file("z/same.txt", 2000, stampB);
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.exactButton->click();
+    const auto places = [&m] {
+        QStringList out;
+        for (const QString &line : m.lines())
+            out << line.section(u'\t', -1);
+        return out;
+    };
+    QCOMPARE(places(), (QStringList {u"c:\\a\\"_s, u"c:\\m\\"_s, u"c:\\b\\"_s, u"c:\\z\\"_s}));
+    clickHeader(*m.ui.resultList, 3);
+    clickHeader(*m.ui.resultList, 3); // directories Z-A, by each group's first line
+    QCOMPARE(places(), (QStringList {u"c:\\b\\"_s, u"c:\\z\\"_s, u"c:\\a\\"_s, u"c:\\m\\"_s}));
+}
+
+void TestFinderWindow::abortLineStaysFirstInEveryOrder()
+{
+    Tree tree;
+    for (char c = 'a'; c <= 'h'; ++c)
+        tree.file(QByteArray(1, c) + "/one", 10 * (c - 'a' + 1));
+    Machine m(tree);
+    m.show(false);
+    m.ui.thresholdBox->setValue(0);
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, &m.form, [&m] {
+        if (m.form.collection().count() > 2 && m.ui.abortButton->isVisible())
+            m.ui.abortButton->click();
+    });
+    press.start(0);
+    m.ui.scanButton->click();
+    press.stop();
+    QVERIFY(m.lines().size() >= 3);
+    QCOMPARE(m.lines().front(), QString::fromLatin1(zv::abortLineText));
+    for (int column : {0, 0, 1, 1, 2, 2}) {
+        clickHeader(*m.ui.resultList, column);
+        QCOMPARE(m.lines().front(), QString::fromLatin1(zv::abortLineText));
+        QCOMPARE(m.ui.resultList->sortColumn(), column);
+    }
+}
+
+void TestFinderWindow::deletionCopyAndPrintTakeTheShownOrder()
+{
+    Tree tree;
+    makeHogTree(tree);
+    Machine m(tree);
+    m.show(false);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    clickHeader(*m.ui.resultList, 2); // by path: huge, keep, mid, small
+    const QStringList shown = m.lines();
+    QCOMPARE(namesAndPlaces(shown).join(u' '),
+        u"3145728 K c:\\huge.img 2 K c:\\keep.bin 4 K c:\\mid.bin 1 K c:\\small.bin"_s);
+    m.ui.clipboardButton->click();
+    QCOMPARE(m.clipboard.text(), shown.join(u"\r\n"_s) + u"\r\n"_s);
+    m.ui.printButton->click();
+    QCOMPARE(m.printed.jobs().back().mid(4), shown);
+
+    // The rows chosen are the lines shown there: their files go, named in that order.
+    m.selectLines({1, 3});
+    m.messages.queue(MsgAnswer::Yes);
+    m.ui.deleteButton->click();
+    QCOMPARE(m.messages.asked().front().informative, u"C:\\keep.bin\nC:\\small.bin\n2 files, 5000 bytes"_s);
+    QVERIFY(!tree.exists("keep.bin") && !tree.exists("small.bin"));
+    QVERIFY(tree.exists("huge.img") && tree.exists("mid.bin"));
+    QCOMPARE(m.lines(), (QStringList {shown[0], shown[2]}));
+}
+
+void TestFinderWindow::displaySettingsInLinesCopyAndPrint_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<bool>("hostPaths");
+    QTest::addColumn<bool>("sizeUnits");
+    QTest::addColumn<QStringList>("shown"); // with the tree's root for "ROOT"
+    const QString a = stampText(stampA), a2 = stampText(stampA.addSecs(2));
+    QTest::newRow("duplicates, host paths: real names and folders, no search-path marker")
+        << true << true << false
+        << QStringList {u"REPORT.DOC    \t  302 K\t"_s + a + u"\tROOT/Work/Locale/LC_MESSAGES"_s,
+               u"report.doc    \t  302 K\t"_s + a2 + u"\tROOT/Bin"_s};
+    QTest::newRow("duplicates, sizes in units")
+        << true << false << true
+        << QStringList {u"report.doc    \t 302.5 KB\t"_s + a + u"\tc:\\work\\locale\\lc_messages\\"_s,
+               u"report.doc    \t 302.5 KB\t"_s + a2 + u"\tc:\\bin\\*(SEARCHPATH)*"_s};
+    QTest::newRow("file hogs, both") << false << true << true
+                                     << QStringList {u" 302.5 KB\t"_s + a2 + u"\tROOT/Bin/report.doc"_s,
+                                            u" 302.5 KB\t"_s + a + u"\tROOT/Work/Locale/LC_MESSAGES/REPORT.DOC"_s};
+}
+
+void TestFinderWindow::displaySettingsInLinesCopyAndPrint()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(bool, hostPaths);
+    QFETCH(bool, sizeUnits);
+    QFETCH(QStringList, shown);
+    Tree tree;
+    tree.file("Work/Locale/LC_MESSAGES/REPORT.DOC", 309760, stampA);
+    tree.file("Bin/report.doc", 309760, stampA.addSecs(2));
+    Machine m(tree, {u"C:\\BIN"_s});
+    m.settings.showHostPaths = hostPaths;
+    m.settings.showSizeUnits = sizeUnits;
+    m.show(dupMode);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    shown.replaceInStrings(u"ROOT"_s, QString::fromUtf8(tree.root()));
+    QStringList rows;
+    for (int row = 0; row < m.ui.resultList->model()->rowCount(); ++row)
+        rows << m.ui.resultList->model()->index(row, 0).data().toString();
+    QCOMPARE(rows, shown);
+    m.ui.clipboardButton->click();
+    QCOMPARE(m.clipboard.text(), shown.join(u"\r\n"_s) + u"\r\n"_s);
+    m.ui.printButton->click();
+    QCOMPARE(m.printed.jobs().back().mid(4), shown);
+    // The walk's lines stay as they were.
+    QVERIFY(m.lines().join(u' ').contains(u"c:\\"_s));
+    QVERIFY(m.lines().join(u' ').contains(u" K\t"_s));
 }
 
 QTEST_MAIN(TestFinderWindow)

@@ -23,6 +23,7 @@
 using namespace Qt::StringLiterals;
 using zv::MsgAnswer;
 using zv::test::child;
+using zv::test::clickHeader;
 using zv::test::TreeFixture;
 
 namespace
@@ -178,6 +179,9 @@ private Q_SLOTS:
     void keysDuringAWalk_data();
     void keysDuringAWalk();
     void tabGoesFromTheListToTheButtons();
+    void headerSortsEachColumn_data();
+    void headerSortsEachColumn();
+    void displaySettingsInLinesCopyAndPrint();
 };
 
 void TestModifiedFilesWindow::opensOnToday()
@@ -351,6 +355,11 @@ void TestModifiedFilesWindow::abortAddsTheAbortLineFirst()
     QVERIFY(w.frm.abortRequested());
     QVERIFY(w.idle());
     QVERIFY(w.exportsVisible());
+    // In every order the abort line stays first.
+    for (int column : {0, 0, 1, 1, 2, 2, 3, 3}) {
+        clickHeader(*w.resultList, column);
+        QCOMPARE(w.lines().front(), u" LIST INCOMPLETE ... ABORTED BY USER"_s);
+    }
 }
 
 void TestModifiedFilesWindow::resourceLimit()
@@ -985,6 +994,82 @@ void TestModifiedFilesWindow::tabGoesFromTheListToTheButtons()
         (QStringList {u"startButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s,
             u"confirmDeletionsBox"_s, u"startDateEdit"_s, u"startCalendarButton"_s, u"endDateEdit"_s,
             u"endCalendarButton"_s, u"driveBox1"_s, u"driveBox2"_s, u"resultList"_s}));
+}
+
+void TestModifiedFilesWindow::headerSortsEachColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::addColumn<QStringList>("reversed");
+    QTest::newRow("name") << 0 << QStringList {"alpha.txt", "Beta.TXT", "gamma.txt", "Zeta.TXT"}
+                          << QStringList {"Zeta.TXT", "gamma.txt", "Beta.TXT", "alpha.txt"};
+    QTest::newRow("date, newest first") << 1 << QStringList {"alpha.txt", "Beta.TXT", "Zeta.TXT", "gamma.txt"}
+                                        << QStringList {"gamma.txt", "Zeta.TXT", "Beta.TXT", "alpha.txt"};
+    QTest::newRow("day, from Sunday") << 2 << QStringList {"Zeta.TXT", "Beta.TXT", "alpha.txt", "gamma.txt"}
+                                      << QStringList {"gamma.txt", "alpha.txt", "Beta.TXT", "Zeta.TXT"};
+    QTest::newRow("directory, one directory's files as listed")
+        << 3 << QStringList {"Zeta.TXT", "alpha.txt", "Beta.TXT", "gamma.txt"}
+        << QStringList {"gamma.txt", "alpha.txt", "Beta.TXT", "Zeta.TXT"};
+}
+
+void TestModifiedFilesWindow::headerSortsEachColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, sorted);
+    QFETCH(QStringList, reversed);
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/Zeta.TXT", 1, at(QDate(1996, 3, 3), QTime(10, 0)))); // a Sunday
+    QVERIFY(tree.makeFile("c/DOS/alpha.txt", 1, at(QDate(1996, 3, 7), QTime(8, 0)))); // Thursday
+    QVERIFY(tree.makeFile("c/DOS/Beta.TXT", 1, at(QDate(1996, 3, 5), QTime(12, 0)))); // Tuesday
+    QVERIFY(tree.makeFile("c/WIN/gamma.txt", 1, at(QDate(1996, 3, 2), QTime(9, 0)))); // Saturday
+    Window w(tree);
+    w.startDateEdit->setText(u"3/1/96"_s);
+    w.scan();
+    const QStringList listed = w.names();
+    QCOMPARE(listed, (QStringList {"alpha.txt", "Beta.TXT", "gamma.txt", "Zeta.TXT"}));
+    clickHeader(*w.resultList, column);
+    QCOMPARE(w.names(), sorted);
+    clickHeader(*w.resultList, column);
+    QCOMPARE(w.names(), reversed);
+    clickHeader(*w.resultList, column);
+    QCOMPARE(w.names(), listed);
+
+    // Deletion, copy and print take the order shown.
+    clickHeader(*w.resultList, column);
+    QTest::mouseClick(w.clipboardButton, Qt::LeftButton);
+    QCOMPARE(w.clipboard.text(), w.lines().join(u"\r\n"_s) + u"\r\n"_s);
+    QCOMPARE(w.clipboard.text().section(u'\t', 0, 0).trimmed(), sorted.first());
+    QTest::mouseClick(w.printButton, Qt::LeftButton);
+    QCOMPARE(w.printed.jobs().back().mid(4), w.lines());
+    w.select({0});
+    w.confirmDeletionsBox->setChecked(false);
+    QTest::mouseClick(w.deleteButton, Qt::LeftButton);
+    const QString deleted = sorted.takeFirst();
+    QCOMPARE(w.names(), sorted);
+    QCOMPARE(w.messages.texts(), QStringList {});
+    // The next scan lists in the tool's own order, without the deleted file.
+    w.scan();
+    QStringList left = listed;
+    left.removeOne(deleted);
+    QCOMPARE(w.names(), left);
+}
+
+void TestModifiedFilesWindow::displaySettingsInLinesCopyAndPrint()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("c/Share/LC_MESSAGES/Report.Doc", 1, at(today, QTime(8, 0))));
+    Window w(tree);
+    w.settings.showHostPaths = true;
+    w.settings.showSizeUnits = true; // no size here: nothing changes for it
+    w.scan();
+    const QString shown
+        = u"Report.Doc    \t3/7/96 8:00:00 am\tThu\t"_s + QString::fromUtf8(tree.path("c/Share/LC_MESSAGES"));
+    QCOMPARE(w.resultList->model()->index(0, 0).data().toString(), shown);
+    QTest::mouseClick(w.clipboardButton, Qt::LeftButton);
+    QCOMPARE(w.clipboard.text(), shown + u"\r\n"_s);
+    QTest::mouseClick(w.printButton, Qt::LeftButton);
+    QCOMPARE(w.printed.jobs().back().mid(4), QStringList {shown});
+    QCOMPARE(w.lines(), QStringList {u"Report.Doc    \t3/7/96 8:00:00 am\tThu\tC:\\Share\\LC_MESSAGES"_s});
 }
 
 QTEST_MAIN(TestModifiedFilesWindow)

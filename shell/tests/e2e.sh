@@ -81,6 +81,25 @@ still_open()
     [ -n "$(find_window "$1")" ] || fail "\"$1\" is no longer shown after $2"
 }
 
+# click_header TITLE X: clicks the result list's header in that window, X pixels from
+# the window's left edge (a negative X counts from its right edge). The header stands
+# right under each tool's panel of 176 pixels.
+header_top=186
+click_header()
+{
+    local id x X Y WIDTH HEIGHT SCREEN WINDOW
+    id=$(wait_window "$1") || fail "no window \"$1\" to click the header of" || return
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    : "$HEIGHT" "$SCREEN" "$WINDOW" # set along with the others
+    x=$2
+    [ "$x" -ge 0 ] || x=$((WIDTH + x))
+    # Without --sync, which waits for a move that never comes when the pointer is there.
+    xdotool mousemove $((X + x)) $((Y + header_top))
+    sleep 0.1
+    xdotool click 1
+    sleep 0.3
+}
+
 # dirhog_select_doomed TREE: opens directory hogs on a drive made of TREE, lists its main
 # directories and selects the line of TREE/doomed.
 dirhog_select_doomed()
@@ -519,6 +538,73 @@ case_calendar_escape()
     still_open "$launcher" "Escape closed \"$modified\""
 }
 
+# File hogs: a click on the Name column's header sorts the list by path A-Z, a second
+# Z-A, a third puts it back biggest first; the clipboard takes the order shown.
+case_finder_header_sort()
+{
+    local c=$case_dir/c text order expected
+    mkdir -p "$c/d"
+    truncate -s 400K "$c/d/alpha"
+    truncate -s 500K "$c/d/mid"
+    truncate -s 300K "$c/d/zeta"
+    start_app "C=$c"
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s || return
+    for expected in "alpha mid zeta" "zeta mid alpha" "mid alpha zeta"; do
+        click_header "$hogs" -60 || return
+        text=$(list_text "$hogs" alt+i) || fail "the list could not be copied" || return
+        order=$(awk -F'\\' '{ print $NF }' <<<"$text" | paste -sd ' ') # the names, after the last backslash
+        [ "$order" = "$expected" ] ||
+            fail "after a click on the Name header the list reads: $order (expected: $expected)" || return
+    done
+}
+
+# File hogs with "Show paths as this system writes them" and "Show sizes in KB, MB, GB"
+# ticked in the Settings dialog: the clipboard holds the files' real paths, with their
+# letter case and folders (a file on the search path without its marker), and their
+# sizes in KB with one decimal. The settings are taken back afterwards.
+case_finder_display_settings()
+{
+    display_settings_run
+    local rc=$?
+    rm -f "$work/home/.config/Zorvane/Zorvane.conf"
+    return $rc
+}
+
+display_settings_run()
+{
+    local c=$case_dir/c text conf=$work/home/.config/Zorvane/Zorvane.conf
+    mkdir -p "$c/Share/LC_MESSAGES" "$c/bin"
+    truncate -s 309760 "$c/Share/LC_MESSAGES/Report.DOC"
+    truncate -s 250000 "$c/bin/Tool"
+    PATH="$c/bin:$PATH" start_app "C=$c"
+    # Without the settings: the walk's texts.
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s || return
+    text=$(list_text "$hogs" alt+i) || fail "the list could not be copied" || return
+    expect_text "the list without the settings" "$text" '^  302 K.*c:\\share\\lc_messages\\report\.doc$' || return
+    expect_text "the list without the settings" "$text" '^  244 K.*c:\\bin\\tool\*\(SEARCHPATH\)\*$' || return
+    press "$hogs" alt+c || return
+    wait_window "$launcher" >/dev/null || fail "the launcher did not come back" || return
+    press "$launcher" alt+s || return
+    wait_window Settings >/dev/null || fail "the Settings dialog did not open" || return
+    press Settings alt+p || return
+    press Settings alt+k || return
+    press Settings Return || return
+    settle
+    [ -z "$(find_window Settings)" ] || fail "the Settings dialog stayed open after Enter" || return
+    grep -qx 'showHostPaths=true' "$conf" 2>/dev/null && grep -qx 'showSizeUnits=true' "$conf" ||
+        fail "the settings file does not hold both display settings: $(tr '\n' '|' <"$conf" 2>&1)" || return
+    open_tool alt+h "$hogs" || return
+    press "$hogs" alt+s || return
+    text=$(list_text "$hogs" alt+i) || fail "the list could not be copied" || return
+    [ "$(wc -l <<<"$text")" -eq 2 ] || fail "the list holds other than the two files: $(tr '\n' '|' <<<"$text")" ||
+        return
+    expect_text "the first line" "$(sed -n 1p <<<"$text")" "^ 302\.5 KB.*$c/Share/LC_MESSAGES/Report\.DOC\$" ||
+        return
+    expect_text "the second line" "$(sed -n 2p <<<"$text")" "^ 244\.1 KB.*$c/bin/Tool\$"
+}
+
 # Close on the launcher ends the program with exit code 0.
 case_launcher_close()
 {
@@ -544,6 +630,8 @@ cases=(
     finder_delete_key
     finder_clipboard_key
     calendar_escape
+    finder_header_sort
+    finder_display_settings
 )
 [ $# -eq 0 ] || cases=("$@")
 

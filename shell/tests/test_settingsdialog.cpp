@@ -47,6 +47,15 @@ void TestSettingsDialog::boxes_data()
                                 << "Confirm &exact duplicates by content"
                                 << "Confirm exact duplicates by content"
                                 << "Exact duplicates must also have the same contents, compared byte for byte";
+    QTest::newRow("host paths") << "hostPathsBox"
+                                << "Show &paths as this system writes them"
+                                << "Show paths as this system writes them"
+                                << "Result lines show each file's real path and name, with its letter case and '/'";
+    QTest::newRow("size units")
+        << "sizeUnitsBox"
+        << "Show sizes in &KB, MB, GB"
+        << "Show sizes in KB, MB, GB"
+        << "Result lines show sizes in KB, MB or GB with one decimal instead of whole kilobytes";
 }
 
 void TestSettingsDialog::boxes()
@@ -81,7 +90,7 @@ void TestSettingsDialog::mnemonicsAreUnique()
             boxLetters << letter;
     }
     boxLetters.sort();
-    QCOMPARE(boxLetters, (QStringList {"d", "e", "i", "m"}));
+    QCOMPARE(boxLetters, (QStringList {"d", "e", "i", "k", "m", "p"}));
     const qsizetype count = letters.size();
     letters.removeDuplicates();
     QCOMPARE(letters.size(), count);
@@ -91,9 +100,11 @@ void TestSettingsDialog::showsWhatItIsGiven_data()
 {
     QTest::addColumn<Settings>("shown");
     QTest::newRow("all off") << Settings {};
-    QTest::newRow("all on") << Settings {true, true, true, true};
+    QTest::newRow("all on") << Settings {true, true, true, true, true, true};
     QTest::newRow("hidden and by content") << Settings {true, false, false, true};
     QTest::newRow("disk usage and trash") << Settings {false, true, true, false};
+    QTest::newRow("host paths") << Settings {false, false, false, false, true, false};
+    QTest::newRow("size units and by content") << Settings {false, false, false, true, false, true};
 }
 
 void TestSettingsDialog::showsWhatItIsGiven()
@@ -105,6 +116,8 @@ void TestSettingsDialog::showsWhatItIsGiven()
     QCOMPARE(dialog.findChild<QCheckBox *>(QStringLiteral("moveToTrashBox"))->isChecked(), shown.moveToTrash);
     QCOMPARE(
         dialog.findChild<QCheckBox *>(QStringLiteral("confirmByContentBox"))->isChecked(), shown.confirmExactByContent);
+    QCOMPARE(dialog.findChild<QCheckBox *>(QStringLiteral("hostPathsBox"))->isChecked(), shown.showHostPaths);
+    QCOMPARE(dialog.findChild<QCheckBox *>(QStringLiteral("sizeUnitsBox"))->isChecked(), shown.showSizeUnits);
     QVERIFY(dialog.settings() == shown);
 }
 
