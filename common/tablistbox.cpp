@@ -433,14 +433,17 @@ TabListBox::FieldPlace TabListBox::placeField(
     const QFontMetrics &metrics, QStringView field, int column, const QRect &rect) const
 {
     // A size stands right-aligned, so its digits line up with the sizes above and below
-    // whatever the widths of the font's blanks.
+    // whatever the widths of the font's blanks; a blank's width before the column's end
+    // keeps it off the next column's text at any font.
     const bool size = isSizeKind(display().kind(std::size_t(column)));
     if (size)
         field = withoutLeadingBlanks(field);
     FieldPlace place {rect, metrics.horizontalAdvance(field.toString()) > rect.width(),
         shownField(metrics, field, rect.width()), rect.left()};
-    if (size)
-        place.textLeft = std::max(rect.left(), rect.left() + rect.width() - metrics.horizontalAdvance(place.shown));
+    if (size) {
+        const int room = rect.width() - metrics.horizontalAdvance(place.shown);
+        place.textLeft = rect.left() + std::max(0, room - metrics.horizontalAdvance(u' '));
+    }
     return place;
 }
 

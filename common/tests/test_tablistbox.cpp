@@ -567,8 +567,9 @@ void TestTabListBox::sizeFieldsAreRightAligned()
 {
     // The blanks that pad a size out to its width are narrower than digits in the list's
     // font, so sizes drawn from the column's left edge did not line up. A size stands
-    // right-aligned in its column without them; the other fields start at the left.
-    ColumnList list(u"150000 K\t12-28-1996\tx"_s);
+    // right-aligned in its column without them, a blank's width before its end where the
+    // column has room for it; the other fields start at the left.
+    ColumnList list(u"1500000 K\t12-28-1996\tx"_s);
     list.box.addText("  302 K\t12-28-96\treport.doc");
     list.box.addText("150000 K\t12-28-96\tbig.iso");
     list.box.lineModel()->flush();
@@ -581,7 +582,8 @@ void TestTabListBox::sizeFieldsAreRightAligned()
         const TabListBox::FieldPlace &size = places[0];
         QCOMPARE(size.shown, row == 0 ? u"302 K"_s : u"150000 K"_s);
         QVERIFY(!size.elided);
-        QCOMPARE(size.textLeft + metrics.horizontalAdvance(size.shown), size.rect.left() + size.rect.width());
+        QCOMPARE(size.textLeft + metrics.horizontalAdvance(size.shown) + metrics.horizontalAdvance(u' '),
+            size.rect.left() + size.rect.width());
         QCOMPARE(places[1].textLeft, places[1].rect.left());
         QCOMPARE(places[2].textLeft, places[2].rect.left());
         int end = -1;
