@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
@@ -67,6 +68,7 @@ private:
     bool chooseLines(QWidget &window, zv::TabListBox &list);
     void deleteAndClose(QWidget &window);
     void pressDeleteKey(QWidget &window);
+    void sortByHeader(zv::TabListBox &list);
     void onQuestion(const zv::Message &message);
     void classify(Question &q) const;
     MsgAnswer chooseAnswer(const Question &q);
@@ -198,6 +200,7 @@ void Round::runDirHog(zv::test::ToolMachine &m)
     child<QPushButton>(window, m_flow.scanButton)->click();
     afterScan();
     auto *list = child<zv::TabListBox>(window, "resultList");
+    sortByHeader(*list);
     const zv::LineList &lines = list->lines();
     const std::vector<std::size_t> rows = listedRows(lines);
     if (rows.empty()) {
@@ -225,10 +228,24 @@ void Round::runDirHog(zv::test::ToolMachine &m)
     deleteAndClose(window);
 }
 
+// Now and then orders the list by a column first, as a click on its header does (a
+// second click reverses it): what is chosen and deleted is then the lines as shown.
+void Round::sortByHeader(zv::TabListBox &list)
+{
+    if (!m_rng.chance(0.3) || !list.header())
+        return;
+    const int column = m_rng.below(list.header()->count());
+    const int clicks = 1 + m_rng.below(2);
+    for (int i = 0; i < clicks; ++i)
+        zv::test::clickHeader(list, column);
+    m_record.sortedBy = u"column %1, %2"_s.arg(column + 1).arg(clicks == 1 ? u"once"_s : u"twice"_s);
+}
+
 // Selects lines at random, most often a few, now and then all; notes their files and,
 // where the list guards identical copies, its groups.
 bool Round::chooseLines(QWidget &window, zv::TabListBox &list)
 {
+    sortByHeader(list);
     const zv::LineList &lines = list.lines();
     const std::vector<std::size_t> rows = listedRows(lines);
     if (rows.empty())
@@ -430,6 +447,8 @@ QString Round::describe() const
                            m_setup.includeHidden ? u"on"_s : u"off"_s)
                        .arg(threads)
                        .arg(threads == 1 ? u""_s : u"s"_s, m_setup.settled ? u", the tree settled first"_s : u""_s);
+    if (!m_record.sortedBy.isEmpty())
+        text += u"\n  the list sorted by a header click: "_s + m_record.sortedBy;
     if (m_flow.confirms == Confirms::Tree)
         text += u"\n  confirmed directory: %1"_s.arg(
             m_record.dir.isEmpty() ? u"(none listed)"_s : m_at.shown(m_record.dir));
@@ -490,6 +509,7 @@ RoundResult Round::result() const
     result.removals = m_oracle.removals();
     result.aheadInDeletion = m_aheadAfter > m_aheadBefore;
     result.yesToAll = m_record.yesToAll() != nullptr;
+    result.sorted = !m_record.sortedBy.isEmpty();
     result.changesMade = m_changes.madeCount();
     QString report = describe();
     const auto tell = [&report](const char *heading, const std::vector<Violation> &found) {

@@ -28,6 +28,7 @@ struct RoundResult {
     int removals = 0; // names the program removed or moved
     bool aheadInDeletion = false; // the deletion took listings read ahead by other threads
     bool yesToAll = false; // an attribute question was answered Yes to All
+    bool sorted = false; // the list was sorted by a header click before the choice
     bool passed() const { return violations.empty(); }
 };
 

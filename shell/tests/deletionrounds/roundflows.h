@@ -88,6 +88,7 @@ struct RoundRecord {
     int listed = 0; // lines of the list that name an entry
     bool confirmBox = true; // the box that has the lines' deletion confirmed is ticked
     bool byKey = false; // the deletion started with the Delete key, which asks first
+    QString sortedBy; // the header clicks that ordered the list before the choice, if any
     Snapshot scanned; // the disk right after the scan
     std::vector<Question> questions;
 

@@ -243,6 +243,7 @@ public:
         m_removals += r.removals;
         m_ahead += r.aheadInDeletion;
         m_yesToAll += r.yesToAll;
+        m_sorted += r.sorted;
         auto &flow = m_perFlow[r.flow];
         ++flow.first;
         if (!r.notices.empty()) {
@@ -272,11 +273,13 @@ public:
     // Prints the summary of rounds that took `wall` seconds; 1 where any failed.
     int print(double wall) const
     {
-        std::printf("\n%lld rounds in %.1f s (%.1f ms a round); %lld questions, %lld changes made, %lld names removed "
-                    "or moved; %lld deletions took listings read ahead, %lld were answered Yes to All\n",
+        std::printf(
+            "\n%lld rounds in %.1f s (%.1f ms a round); %lld questions, %lld changes made, %lld names removed "
+            "or moved; %lld deletions took listings read ahead, %lld were answered Yes to All, %lld chose from a "
+            "list sorted by a header click\n",
             static_cast<long long>(m_done), wall, m_done ? 1000.0 * wall / double(m_done) : 0.0,
             static_cast<long long>(m_questions), static_cast<long long>(m_changes), static_cast<long long>(m_removals),
-            static_cast<long long>(m_ahead), static_cast<long long>(m_yesToAll));
+            static_cast<long long>(m_ahead), static_cast<long long>(m_yesToAll), static_cast<long long>(m_sorted));
         for (const auto &[flow, counts] : m_perFlow)
             std::printf("  %-48s %6d rounds, %d failed\n", qPrintable(flow), counts.first, counts.second);
         if (!m_noticed.empty()) {
@@ -303,7 +306,7 @@ public:
     }
 
 private:
-    qint64 m_done = 0, m_questions = 0, m_changes = 0, m_removals = 0, m_ahead = 0, m_yesToAll = 0;
+    qint64 m_done = 0, m_questions = 0, m_changes = 0, m_removals = 0, m_ahead = 0, m_yesToAll = 0, m_sorted = 0;
     std::map<QString, std::pair<int, int>> m_perFlow; // rounds, failures
     std::map<QString, int> m_perKind, m_noticed;
     std::map<QString, std::vector<quint64>> m_kindSeeds;
