@@ -178,6 +178,7 @@ void DirHogWalk::walkAllDirectories()
         bool isAborted() { return walk.m_abort; }
         void aborted() { walk.show(DirPlace()); }
     } visitor {{}, *this};
+    m_linked.clear();
     walkTree(m_files, {.listingMask = scanListingMask(m_includeHidden), .yieldWhileListing = false}, visitor);
 }
 
@@ -227,14 +228,25 @@ void DirHogWalk::walkMainDirectories()
         bool isAborted() { return walk.m_abort; }
         void aborted() { walk.show(DirPlace()); }
     } visitor {{}, *this, {}, {}};
+    m_linked.clear();
     walkTree(m_files, {.listingMask = scanListingMask(m_includeHidden), .yieldWhileListing = false}, visitor);
+}
+
+bool DirHogWalk::firstName(const DirEntry &entry)
+{
+    if (entry.links() < 2)
+        return true;
+    const FileIdentity id = entry.identity();
+    return m_linked.insert(LinkedFile {id.device, id.inode}).second;
 }
 
 bool DirHogWalk::countEntries(Totals &totals, bool countDirs)
 {
     const auto take = [&](const DirEntry &entry) {
         if (!entry.isDirectory()) {
-            totals.bytes += scanSize(entry, m_diskUsage);
+            const std::int64_t size = scanSize(entry, m_diskUsage);
+            if (firstName(entry))
+                totals.bytes += size;
             ++totals.files;
         } else if (countDirs && isSubDirectory(entry)) {
             ++totals.dirs;

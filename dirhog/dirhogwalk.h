@@ -23,10 +23,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 
 namespace zv
 {
 
+class DirEntry;
 class EventPump;
 class FileServices;
 class MessageService;
@@ -66,7 +68,9 @@ public:
     // Whether directories whose names begin with a dot are entered; off unless set.
     void setIncludeHidden(bool include) { m_includeHidden = include; }
     // Whether the totals and percent count the disk space the files' blocks take instead
-    // of their bytes; off unless set.
+    // of their bytes; off unless set. Either way a file with several names (hard links)
+    // adds its bytes or blocks once in a walk, at the first of its names the walk passes;
+    // every name still counts as a file.
     void setDiskUsage(bool diskUsage) { m_diskUsage = diskUsage; }
     // Told what the status line shows: the place of the directory being read, or a null
     // place (empty text) when the walk finds the abort flag set. A place costs nothing to
@@ -97,6 +101,9 @@ private:
     // system ones included) to `totals`; events run after every entry but the first, and
     // Abort ends the pass. False when the directory listed nothing.
     bool countEntries(Totals &totals, bool countDirs);
+    // Whether a file's bytes are still to be added: always for a file of one name, for
+    // one of several names only the first time the walk meets it.
+    bool firstName(const DirEntry &entry);
     void addLine(const QString &path, const Totals &totals, const FileIdentity &self);
     void show(const DirPlace &dir);
 
@@ -111,6 +118,20 @@ private:
     QByteArray m_separator = QByteArrayLiteral(".");
     std::function<void(const DirPlace &)> m_showScan;
     QByteArray m_line; // the line being built, reused for every directory
+
+    struct LinkedFile {
+        std::uint64_t device;
+        std::uint64_t inode;
+        bool operator==(const LinkedFile &) const = default;
+    };
+    struct LinkedFileHash {
+        std::size_t operator()(const LinkedFile &file) const noexcept
+        {
+            return std::size_t(file.inode ^ file.device * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    // The files of several names that the walk has counted; emptied as a walk starts.
+    std::unordered_set<LinkedFile, LinkedFileHash> m_linked;
 };
 
 } // namespace zv

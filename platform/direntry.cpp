@@ -18,11 +18,13 @@ DirEntry &DirEntry::operator=(DirEntry &&) noexcept = default;
 void DirEntry::setStatus(std::uint32_t mode,
     const FileIdentity &identity,
     std::int64_t allocated,
+    std::uint32_t links,
     std::optional<std::uint32_t> packedTime) const
 {
     m_attr = attributesOf(m_name, mode);
     m_identity = identity;
     m_allocated = allocated;
+    m_links = links;
     m_loaded = true;
     m_timePacked = packedTime.has_value();
     m_time = packedTime.value_or(0);
@@ -38,18 +40,18 @@ void DirEntry::load() const
         // A directory walked from its listing alone is not opened for its entries' stats:
         // they are the listing's.
         if (ahead && ahead->state == EntryStat::State::Found && !m_search->dir->fd && m_search->dir->parent) {
-            setStatus(ahead->mode, ahead->identity, ahead->allocated, ahead->packedTime);
+            setStatus(ahead->mode, ahead->identity, ahead->allocated, ahead->links, ahead->packedTime);
             return;
         }
         HandleUse dir(*m_search->dir);
         // What was read ahead is what this stat gives: taken only where it would be made.
         if (dir && ahead) {
             if (ahead->state == EntryStat::State::Found) {
-                setStatus(ahead->mode, ahead->identity, ahead->allocated, ahead->packedTime);
+                setStatus(ahead->mode, ahead->identity, ahead->allocated, ahead->links, ahead->packedTime);
                 return;
             }
         } else if (dir && statAt(dir.fd(), m_name.constData(), 0, st)) {
-            setStatus(st.mode, identityOf(st), st.allocated);
+            setStatus(st.mode, identityOf(st), st.allocated, st.links);
             return;
         }
     }
@@ -57,6 +59,7 @@ void DirEntry::load() const
     m_attr = m_listed;
     m_identity = FileIdentity {};
     m_allocated = 0;
+    m_links = 1;
     m_loaded = true;
     m_timePacked = false;
 }
@@ -87,6 +90,12 @@ std::int64_t DirEntry::allocatedSize() const
 {
     load();
     return (m_attr & faDirectory) ? 0 : m_allocated;
+}
+
+std::uint32_t DirEntry::links() const
+{
+    load();
+    return m_links;
 }
 
 FileIdentity DirEntry::identity() const

@@ -40,6 +40,9 @@ public:
     // as the size (a link's own; 0 for a directory, as the size). Less than the size for
     // a sparse file, more for a file whose last block is part full.
     std::int64_t allocatedSize() const;
+    // The number of names the entry has in its file system (hard links), from the same
+    // stat as the size; 1 when the entry is gone since the listing.
+    std::uint32_t links() const;
     FileIdentity identity() const; // size is the host's own, also for a directory
     QByteArray hostPath() const; // the real path on the host
     DosPath dosPath() const; // the entry's place on its drive
@@ -51,6 +54,7 @@ private:
     void setStatus(std::uint32_t mode,
         const FileIdentity &identity,
         std::int64_t allocated,
+        std::uint32_t links,
         std::optional<std::uint32_t> packedTime = std::nullopt) const;
 
     std::shared_ptr<FindState> m_search; // the find's own state; the program never reads it
@@ -63,6 +67,7 @@ private:
     mutable std::uint32_t m_time = 0;
     mutable FileIdentity m_identity;
     mutable std::int64_t m_allocated = 0;
+    mutable std::uint32_t m_links = 1;
 };
 
 } // namespace zv

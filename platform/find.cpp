@@ -341,7 +341,7 @@ bool FileServices::matchNext(DirEntry &entry)
         entry.m_listed = listed;
         entry.m_record = index;
         if (stated) {
-            entry.setStatus(st.mode, st.identity, st.allocated, st.packedTime);
+            entry.setStatus(st.mode, st.identity, st.allocated, st.links, st.packedTime);
         } else {
             entry.m_loaded = false;
             entry.m_timePacked = false;

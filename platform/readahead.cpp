@@ -134,6 +134,7 @@ EntryStat EntryStat::of(const HostStat &st)
     out.identity = identityOf(st);
     out.allocated = st.allocated;
     out.packedTime = packDosTimeNs(st.mtimeNs);
+    out.links = st.links;
     return out;
 }
 

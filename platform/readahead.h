@@ -49,6 +49,7 @@ struct EntryStat {
     // The modification time as a packed local stamp, made where the stat is taken: the
     // zone's rules are looked up there, off the walk's thread.
     std::uint32_t packedTime = 0;
+    std::uint32_t links = 1; // the number of names the file has
 
     static EntryStat of(const HostStat &st);
 };

@@ -1,6 +1,7 @@
 // The directory-hog walks on real temporary trees: a small disk in both modes,
 // hidden sub-directories left out and included, unreadable ones, sizes and disk usage,
-// Abort, the resource limit, the order of big totals, and the two formatting routines.
+// files of several names, Abort, the resource limit, the order of big totals, and the
+// two formatting routines.
 
 #include "dirhog/dirhogwalk.h"
 #include "dirhog/tests/dirhogfixture.h"
@@ -9,6 +10,10 @@
 #include "platform/messageservice.h"
 
 #include <QTest>
+#include <dirent.h>
+#include <ftw.h>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +37,7 @@ struct WalkRun {
 
     QStringList run(Mode mode, qint64 capacity)
     {
+        lb2.clear();
         if (!files.changeDir(u"C:\\"_s))
             return {u"cannot open the tree"_s};
         walk.setDiskCapacity(capacity);
@@ -75,6 +81,49 @@ QString line(const char *size, const char *percent, int files, int dirs, const Q
         + QString::number(dirs) + u'\t' + path;
 }
 
+// The names of `dir`'s entries in the order its listing gives them.
+QByteArrayList listingOrder(const QByteArray &dir)
+{
+    QByteArrayList names;
+    if (DIR *d = ::opendir(dir.constData())) {
+        while (const dirent *e = ::readdir(d))
+            names.append(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+// What du gives for the tree below `root`, in bytes (apparent sizes, or with `diskUsage`
+// allocated blocks), counting each file once however many names it has, and the number
+// of names; directories whose names begin with a dot are left out unless
+// `includeHidden`. Directories themselves add nothing, as in the walks.
+struct DuTotal {
+    qint64 bytes = 0;
+    int names = 0;
+};
+
+DuTotal duTotal(const QByteArray &root, bool includeHidden, bool diskUsage)
+{
+    static thread_local DuTotal total;
+    static thread_local std::set<std::pair<dev_t, ino_t>> seen;
+    static thread_local bool hidden, blocks;
+    total = {};
+    seen.clear();
+    hidden = includeHidden;
+    blocks = diskUsage;
+    const auto visit = [](const char *path, const struct stat *st, int type, FTW *ftw) -> int {
+        if (type == FTW_D)
+            return ftw->level > 0 && !hidden && path[ftw->base] == '.' ? FTW_SKIP_SUBTREE : FTW_CONTINUE;
+        ++total.names;
+        if (st->st_nlink < 2 || seen.insert({st->st_dev, st->st_ino}).second)
+            total.bytes += blocks ? qint64(st->st_blocks) * 512 : qint64(st->st_size);
+        return FTW_CONTINUE;
+    };
+    if (::nftw(root.constData(), visit, 16, FTW_PHYS | FTW_ACTIONRETVAL) != 0)
+        return {-1, -1};
+    return total;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Mode)
@@ -94,6 +143,8 @@ private Q_SLOTS:
     void hiddenDirectories();
     void sizeOrDiskUsage_data();
     void sizeOrDiskUsage();
+    void severalNamesCountOnce_data();
+    void severalNamesCountOnce();
     void unreadableDirectory_data();
     void unreadableDirectory();
     void abort_data();
@@ -263,6 +314,137 @@ void TestDirHogWalk::sizeOrDiskUsage()
     WalkRun run(tree);
     run.walk.setDiskUsage(diskUsage);
     QCOMPARE(run.run(mode, zv::test::smallDiskCapacity), lines);
+}
+
+void TestDirHogWalk::severalNamesCountOnce_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<bool>("includeHidden");
+    QTest::addColumn<bool>("diskUsage");
+    // "PATH=SIZE" a file of SIZE bytes, a hole; "PATH=DATA/LENGTH" DATA bytes written and
+    // a hole to LENGTH; "PATH>EXISTING" another name of EXISTING.
+    QTest::addColumn<QByteArrayList>("tree");
+    // A directory and two of its sub-directories, in no particular order: in the lines
+    // "%1" is the one the directory lists first, "%2" the other. Empty: none.
+    QTest::addColumn<QByteArrayList>("race");
+    QTest::addColumn<QStringList>("lines");
+
+    // Three names of one file beside a file of one name; every name is a file.
+    const QByteArrayList oneDir {"M/A.DAT=49152", "M/B.DAT>M/A.DAT", "M/C.DAT=10240", "M/D.DAT>M/A.DAT"};
+    QTest::newRow("main: names in one directory") << Mode::Main << false << false << oneDir << QByteArrayList {}
+                                                  << QStringList {line("    58", "???", 4, 0, u"c:\\m"_s)};
+    QTest::newRow("all: names in one directory")
+        << Mode::All << false << false << oneDir << QByteArrayList {}
+        << QStringList {line("    58", "???", 4, 0, u"c:\\m"_s), line("     0", "???", 0, 1, u"c:\\"_s)};
+
+    const QByteArrayList twoSubs {"M/S1/A.DAT=49152", "M/S2/B.DAT>M/S1/A.DAT"};
+    QTest::newRow("main: names in two sub-directories of one main directory")
+        << Mode::Main << false << false << twoSubs << QByteArrayList {}
+        << QStringList {line("    48", "???", 2, 2, u"c:\\m"_s)};
+    QTest::newRow("all: names in two sub-directories, the first walked counts")
+        << Mode::All << false << false << twoSubs << QByteArrayList {"M", "S1", "S2"}
+        << QStringList {line("    48", "???", 1, 0, u"c:\\m\\%1"_s), line("     0", "???", 1, 0, u"c:\\m\\%2"_s),
+               line("     0", "???", 0, 2, u"c:\\m"_s), line("     0", "???", 0, 1, u"c:\\"_s)};
+
+    const QByteArrayList twoMains {"A/X.DAT=49152", "B/Y.DAT>A/X.DAT"};
+    QTest::newRow("main: names in two main directories, the first walked counts")
+        << Mode::Main << false << false << twoMains << QByteArrayList {"", "A", "B"}
+        << QStringList {line("    48", "???", 1, 0, u"c:\\%1"_s), line("     0", "???", 1, 0, u"c:\\%2"_s)};
+    QTest::newRow("all: names in two main directories, the first walked counts")
+        << Mode::All << false << false << twoMains << QByteArrayList {"", "A", "B"}
+        << QStringList {line("    48", "???", 1, 0, u"c:\\%1"_s), line("     0", "???", 1, 0, u"c:\\%2"_s),
+               line("     0", "???", 0, 2, u"c:\\"_s)};
+
+    // A directory's own files are counted after its sub-directories'.
+    const QByteArrayList hidden {"M/.H/A.DAT=49152", "M/B.DAT>M/.H/A.DAT"};
+    QTest::newRow("main, hidden left out: the name walked counts")
+        << Mode::Main << false << false << hidden << QByteArrayList {}
+        << QStringList {line("    48", "???", 1, 0, u"c:\\m"_s)};
+    QTest::newRow("all, hidden left out: the name walked counts")
+        << Mode::All << false << false << hidden << QByteArrayList {}
+        << QStringList {line("    48", "???", 1, 1, u"c:\\m"_s), line("     0", "???", 0, 1, u"c:\\"_s)};
+    QTest::newRow("main, hidden included") << Mode::Main << true << false << hidden << QByteArrayList {}
+                                           << QStringList {line("    48", "???", 2, 1, u"c:\\m"_s)};
+    QTest::newRow("all, hidden included: the hidden directory's name comes first")
+        << Mode::All << true << false << hidden << QByteArrayList {}
+        << QStringList {line("    48", "???", 1, 0, u"c:\\m\\.h"_s), line("     0", "???", 1, 1, u"c:\\m"_s),
+               line("     0", "???", 0, 1, u"c:\\"_s)};
+
+    // 64 KiB written and a hole to 1 MiB, with a second name in another main directory.
+    const QByteArrayList sparse {"A/X.DAT=65536/1048576", "B/Y.DAT>A/X.DAT"};
+    QTest::newRow("main by size: a sparse file of two names")
+        << Mode::Main << false << false << sparse << QByteArrayList {"", "A", "B"}
+        << QStringList {line("  1024", "???", 1, 0, u"c:\\%1"_s), line("     0", "???", 1, 0, u"c:\\%2"_s)};
+    QTest::newRow("main by disk usage: its blocks count once")
+        << Mode::Main << false << true << sparse << QByteArrayList {"", "A", "B"}
+        << QStringList {line("    64", "???", 1, 0, u"c:\\%1"_s), line("     0", "???", 1, 0, u"c:\\%2"_s)};
+    QTest::newRow("all by disk usage: its blocks count once")
+        << Mode::All << false << true << sparse << QByteArrayList {"", "A", "B"}
+        << QStringList {line("    64", "???", 1, 0, u"c:\\%1"_s), line("     0", "???", 1, 0, u"c:\\%2"_s),
+               line("     0", "???", 0, 2, u"c:\\"_s)};
+}
+
+void TestDirHogWalk::severalNamesCountOnce()
+{
+    QFETCH(Mode, mode);
+    QFETCH(bool, includeHidden);
+    QFETCH(bool, diskUsage);
+    QFETCH(QByteArrayList, tree);
+    QFETCH(QByteArrayList, race);
+    QFETCH(QStringList, lines);
+
+    TreeFixture t;
+    for (const QByteArray &step : tree) {
+        if (const qsizetype link = step.indexOf('>'); link > 0) {
+            QVERIFY(t.makeHardLink(step.left(link), step.mid(link + 1)));
+            continue;
+        }
+        const QByteArray path = step.left(step.indexOf('='));
+        const QByteArrayList size = step.mid(path.size() + 1).split('/');
+        if (size.size() == 1) {
+            QVERIFY(t.makeFile(path, size[0].toLongLong()));
+        } else {
+            QVERIFY(t.makeDataFile(path, size[0].toLongLong(), size[1].toLongLong()));
+            if (t.allocated(path) != size[0].toLongLong())
+                QSKIP("this file system allocates other than one block per written block");
+        }
+    }
+    if (!race.isEmpty()) {
+        const QByteArrayList order = listingOrder(t.path(race[0]));
+        QVERIFY(order.contains(race[1]) && order.contains(race[2]));
+        const bool inOrder = order.indexOf(race[1]) < order.indexOf(race[2]);
+        const QString first = QString::fromLatin1(inOrder ? race[1] : race[2]).toLower();
+        const QString second = QString::fromLatin1(inOrder ? race[2] : race[1]).toLower();
+        for (QString &l : lines)
+            l.replace(u"%1"_s, first).replace(u"%2"_s, second);
+    }
+    lines.sort();
+
+    const DuTotal du = duTotal(t.root(), includeHidden, diskUsage);
+    QVERIFY(du.bytes % 1024 == 0);
+    // The read-ahead threads change nothing, and a second scan by the same walk counts
+    // afresh.
+    for (const unsigned threads : {1u, 15u, 15u}) {
+        WalkRun run(t);
+        run.files.setWalkThreads(threads);
+        run.walk.setIncludeHidden(includeHidden);
+        run.walk.setDiskUsage(diskUsage);
+        for (int scan = 0; scan < 2; ++scan) {
+            QStringList got = run.run(mode, -1);
+            // All the lines together are what du counts for the tree.
+            qint64 kilobytes = 0;
+            int names = 0;
+            for (const QString &l : std::as_const(got)) {
+                const QStringList fields = l.split(u'\t');
+                kilobytes += fields[0].chopped(2).trimmed().toLongLong();
+                names += fields[2].toInt();
+            }
+            QCOMPARE(kilobytes, du.bytes / 1024);
+            QCOMPARE(names, du.names);
+            got.sort();
+            QCOMPARE(got, lines);
+        }
+    }
 }
 
 void TestDirHogWalk::unreadableDirectory_data()

@@ -1,6 +1,7 @@
 // Directories read ahead of a walk: on real trees, a walk with threads reading ahead
 // sees exactly what the same walk sees with none, entry by entry (name, attributes,
-// size, stamp, identity, place), whatever the tree holds: links, a mount, another
+// size, stamp, identity, number of names, place), whatever the tree holds: symbolic
+// and hard links, a mount, another
 // drive's root, unreadable directories, odd names, a chain thousands deep, and a
 // directory changed after it was read ahead. What is held ahead stays within its bound.
 
@@ -82,7 +83,7 @@ private:
         if (everything || e.isDirectory())
             line += '|' + QByteArray::number(e.attr()) + '|' + QByteArray::number(e.size()) + '|'
                 + QByteArray::number(e.allocatedSize()) + '|' + QByteArray::number(e.time()) + '|'
-                + identityText(e.identity());
+                + identityText(e.identity()) + '|' + QByteArray::number(e.links());
         keep(line);
     }
 
@@ -260,6 +261,9 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk()
         QVERIFY(t.makeLink("top/to-dir", "sub"));
         QVERIFY(t.makeLink("top/dangling", "nowhere"));
         QVERIFY(t.makeLink("top/loop", "."));
+        // One file of three names in three directories.
+        QVERIFY(t.makeHardLink("top/sub/again.txt", "top/a.txt"));
+        QVERIFY(t.makeHardLink("stamps/third.txt", "top/a.txt"));
         QVERIFY(t.makeFifo("top/pipe"));
         QVERIFY(t.makeFile("with space/new\nline/tab\there.txt", 11));
         QVERIFY(t.makeFile("bytes \xff\xfe\x80/back\\slash.txt", 12));
@@ -306,6 +310,7 @@ void TestReadAhead::parallelWalkIsTheSingleThreadedWalk()
                 QVERIFY(t.makeFile(top + "/sub" + QByteArray::number(i % 3) + "/g" + QByteArray::number(i), 7 * i));
             QVERIFY(t.makeLink(top + "/link", "f1"));
             QVERIFY(t.makeFifo(top + "/pipe"));
+            QVERIFY(t.makeHardLink(top + "/sub1/twin", "big/f5")); // also in the other directory
         }
     } else {
         for (int i = 0; i < 40; ++i) {
