@@ -232,20 +232,12 @@ void DirHogWalk::walkMainDirectories()
     walkTree(m_files, {.listingMask = scanListingMask(m_includeHidden), .yieldWhileListing = false}, visitor);
 }
 
-bool DirHogWalk::firstName(const DirEntry &entry)
-{
-    if (entry.links() < 2)
-        return true;
-    const FileIdentity id = entry.identity();
-    return m_linked.insert(LinkedFile {id.device, id.inode}).second;
-}
-
 bool DirHogWalk::countEntries(Totals &totals, bool countDirs)
 {
     const auto take = [&](const DirEntry &entry) {
         if (!entry.isDirectory()) {
             const std::int64_t size = scanSize(entry, m_diskUsage);
-            if (firstName(entry))
+            if (m_linked.take(entry))
                 totals.bytes += size;
             ++totals.files;
         } else if (countDirs && isSubDirectory(entry)) {

@@ -15,6 +15,7 @@
 
 #include "common/abortline.h"
 #include "common/linelist.h"
+#include "dirhog/firstnames.h"
 #include "platform/dirplace.h"
 #include "platform/dostypes.h"
 
@@ -23,7 +24,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
 
 namespace zv
 {
@@ -101,9 +101,6 @@ private:
     // system ones included) to `totals`; events run after every entry but the first, and
     // Abort ends the pass. False when the directory listed nothing.
     bool countEntries(Totals &totals, bool countDirs);
-    // Whether a file's bytes are still to be added: always for a file of one name, for
-    // one of several names only the first time the walk meets it.
-    bool firstName(const DirEntry &entry);
     void addLine(const QString &path, const Totals &totals, const FileIdentity &self);
     void show(const DirPlace &dir);
 
@@ -119,19 +116,8 @@ private:
     std::function<void(const DirPlace &)> m_showScan;
     QByteArray m_line; // the line being built, reused for every directory
 
-    struct LinkedFile {
-        std::uint64_t device;
-        std::uint64_t inode;
-        bool operator==(const LinkedFile &) const = default;
-    };
-    struct LinkedFileHash {
-        std::size_t operator()(const LinkedFile &file) const noexcept
-        {
-            return std::size_t(file.inode ^ file.device * 0x9E3779B97F4A7C15ull);
-        }
-    };
     // The files of several names that the walk has counted; emptied as a walk starts.
-    std::unordered_set<LinkedFile, LinkedFileHash> m_linked;
+    FirstNames m_linked;
 };
 
 } // namespace zv
