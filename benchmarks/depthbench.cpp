@@ -7,6 +7,7 @@
 //   mods         the modified-files walk over every day from 1980 to 2107
 //   dirhog-all   the directory-hog all-directories walk and the reverse copy
 //   dirhog-main  the directory-hog main-directories walk and the reverse copy
+//   dirhog-tree  the directory-hog tree of every directory's totals, without file rows
 //   delete       the tree deletion of DIR's top directory TOP (DIR/TOP goes)
 //
 //   zv_depthbench DIR TOOL [TOP]
@@ -15,6 +16,7 @@
 // runs every tool against du -s.
 
 #include "common/deletetree.h"
+#include "dirhog/dirtree.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -46,13 +48,25 @@ std::size_t runDelete(zv::FileServices &fs, const QByteArray &top)
     return result == zv::RemoveResult::Removed ? std::size_t(counters.files) : 0;
 }
 
+std::size_t runDirTree(zv::FileServices &fs, zv::EventPump &pump)
+{
+    bool abortScan = false;
+    zv::DirTree tree(fs, pump, abortScan);
+    tree.setProgress(countShown);
+    if (!fs.changeDir(QStringLiteral("C:\\")))
+        return 0;
+    tree.scan();
+    return tree.dirCount();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     zv::prepareProcess();
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s DIR finder-dup|finder-hog|mods|dirhog-all|dirhog-main|delete [TOP]\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s DIR finder-dup|finder-hog|mods|dirhog-all|dirhog-main|dirhog-tree|delete [TOP]\n", argv[0]);
         return 2;
     }
     // The walks let pending events run as the windows' do.
@@ -69,6 +83,8 @@ int main(int argc, char **argv)
         lines = bench::runModifiedFilesScan(fs, pump, countShown);
     } else if (std::strcmp(tool, "dirhog-all") == 0 || std::strcmp(tool, "dirhog-main") == 0) {
         lines = bench::runDirHogScan(fs, pump, std::strcmp(tool, "dirhog-main") == 0, countShown);
+    } else if (std::strcmp(tool, "dirhog-tree") == 0) {
+        lines = runDirTree(fs, pump);
     } else if (std::strcmp(tool, "delete") == 0 && argc > 3) {
         lines = runDelete(fs, QByteArray(argv[3]));
     } else {
