@@ -8,6 +8,7 @@
 //   dirhog-all   the directory-hog all-directories walk and the reverse copy
 //   dirhog-main  the directory-hog main-directories walk and the reverse copy
 //   dirhog-tree  the directory-hog tree of every directory's totals, without file rows
+//   dirhog-tree-files  the same with a row for every file
 //   delete       the tree deletion of DIR's top directory TOP (DIR/TOP goes)
 //
 //   zv_depthbench DIR TOOL [TOP]
@@ -48,10 +49,11 @@ std::size_t runDelete(zv::FileServices &fs, const QByteArray &top)
     return result == zv::RemoveResult::Removed ? std::size_t(counters.files) : 0;
 }
 
-std::size_t runDirTree(zv::FileServices &fs, zv::EventPump &pump)
+std::size_t runDirTree(zv::FileServices &fs, zv::EventPump &pump, bool keepFiles)
 {
     bool abortScan = false;
     zv::DirTree tree(fs, pump, abortScan);
+    tree.setKeepFiles(keepFiles);
     tree.setProgress(countShown);
     if (!fs.changeDir(QStringLiteral("C:\\")))
         return 0;
@@ -66,7 +68,9 @@ int main(int argc, char **argv)
     zv::prepareProcess();
     if (argc < 3) {
         std::fprintf(stderr,
-            "usage: %s DIR finder-dup|finder-hog|mods|dirhog-all|dirhog-main|dirhog-tree|delete [TOP]\n", argv[0]);
+            "usage: %s DIR finder-dup|finder-hog|mods|dirhog-all|dirhog-main|dirhog-tree|dirhog-tree-files|delete "
+            "[TOP]\n",
+            argv[0]);
         return 2;
     }
     // The walks let pending events run as the windows' do.
@@ -83,8 +87,8 @@ int main(int argc, char **argv)
         lines = bench::runModifiedFilesScan(fs, pump, countShown);
     } else if (std::strcmp(tool, "dirhog-all") == 0 || std::strcmp(tool, "dirhog-main") == 0) {
         lines = bench::runDirHogScan(fs, pump, std::strcmp(tool, "dirhog-main") == 0, countShown);
-    } else if (std::strcmp(tool, "dirhog-tree") == 0) {
-        lines = runDirTree(fs, pump);
+    } else if (std::strcmp(tool, "dirhog-tree") == 0 || std::strcmp(tool, "dirhog-tree-files") == 0) {
+        lines = runDirTree(fs, pump, std::strcmp(tool, "dirhog-tree-files") == 0);
     } else if (std::strcmp(tool, "delete") == 0 && argc > 3) {
         lines = runDelete(fs, QByteArray(argv[3]));
     } else {
