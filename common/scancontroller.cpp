@@ -138,14 +138,9 @@ void ScanController::setBusy(bool busy)
         w->setEnabled(!busy);
     if (m_widgets.listMenu)
         m_widgets.listMenu->setTrashEnabled(!busy);
-    if (TabListBox *list = m_widgets.resultList) {
-        // A click on the header sorts only what a scan has listed.
-        list->setHeaderSorting(!busy);
-        if (busy)
-            list->setCursor(Qt::WaitCursor);
-        else
-            list->unsetCursor();
-    }
+    if (TabListBox *list = m_widgets.resultList)
+        list->setHeaderSorting(!busy); // a click on the header sorts only what a scan has listed
+    showWaitCursor(busy);
 }
 
 void ScanController::holdForSort(bool held)
@@ -165,8 +160,13 @@ void ScanController::holdForSort(bool held)
     }
     if (m_widgets.listMenu)
         m_widgets.listMenu->setTrashEnabled(!held);
+    showWaitCursor(held);
+}
+
+void ScanController::showWaitCursor(bool waiting)
+{
     if (TabListBox *list = m_widgets.resultList) {
-        if (held)
+        if (waiting)
             list->setCursor(Qt::WaitCursor);
         else
             list->unsetCursor();

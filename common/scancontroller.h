@@ -126,6 +126,8 @@ private:
     // While the result list sorts on another thread: the inputs and list commands
     // disabled, the wait pointer over the list, the window kept open.
     void holdForSort(bool held);
+    // The list shows the wait cursor while a scan or a long sort holds the window.
+    void showWaitCursor(bool waiting);
     ScanEnd walkDrives();
     bool listed() const;
 

@@ -115,6 +115,12 @@ void ToolWindow::done(int result)
     QDialog::done(result);
 }
 
+QHeaderView *ToolWindow::resultHeader() const
+{
+    const TabListBox *list = m_scanController.resultList();
+    return list ? list->header() : nullptr;
+}
+
 void ToolWindow::restorePlace()
 {
     if (!m_services.settingsStore)
@@ -124,7 +130,7 @@ void ToolWindow::restorePlace()
         return;
     move(place->position);
     resizeOnScreen(*this, place->size);
-    if (QHeaderView *header = m_scanController.resultList() ? m_scanController.resultList()->header() : nullptr) {
+    if (QHeaderView *header = resultHeader()) {
         for (int i = 0; i < int(place->columnWidths.size()) && i + 1 < header->count(); ++i)
             header->resizeSection(i, place->columnWidths[i]);
     }
@@ -135,7 +141,7 @@ void ToolWindow::keepPlace()
     if (!m_services.settingsStore)
         return;
     WindowPlace place {pos(), size(), {}};
-    if (QHeaderView *header = m_scanController.resultList() ? m_scanController.resultList()->header() : nullptr) {
+    if (QHeaderView *header = resultHeader()) {
         for (int i = 0; i + 1 < header->count(); ++i)
             place.columnWidths << header->sectionSize(i);
     }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <initializer_list>
 
+class QHeaderView;
+
 namespace zv
 {
 
@@ -67,6 +69,7 @@ protected:
     WindowMessages m_messages;
 
 private:
+    QHeaderView *resultHeader() const; // the result list's header, if it has one
     void restorePlace();
     void keepPlace();
 
