@@ -136,10 +136,12 @@ std::span<const qint32> TreemapLayout::children(qint32 index) const
 
 QRectF TreemapLayout::innerRect(const QRectF &rect, const TreemapOptions &options)
 {
+    const qreal header
+        = rect.width() >= options.headerMinWidth && rect.height() >= options.headerMinHeight ? options.header : 0;
     const qreal w = rect.width() - 2 * options.frame;
-    const qreal h = rect.height() - 2 * options.frame - options.header;
-    return QRectF(rect.x() + options.frame, rect.y() + options.frame + options.header, std::max<qreal>(w, 0),
-        std::max<qreal>(h, 0));
+    const qreal h = rect.height() - 2 * options.frame - header;
+    return QRectF(
+        rect.x() + options.frame, rect.y() + options.frame + header, std::max<qreal>(w, 0), std::max<qreal>(h, 0));
 }
 
 std::vector<TreemapTile> TreemapLayout::layout(qint32 node, const QRectF &rect, const TreemapOptions &options) const

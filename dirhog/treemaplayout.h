@@ -27,6 +27,10 @@ struct TreemapOptions {
     // A child whose tile would be smaller than this (in square pixels) gets none of its
     // own: it is painted as part of its directory's remaining area.
     qreal minArea = 9;
+    // The header strip goes only on tiles at least this wide and this high: on smaller
+    // ones it would take the room of the children.
+    qreal headerMinWidth = 0;
+    qreal headerMinHeight = 0;
 };
 
 struct TreemapTile {
@@ -58,7 +62,8 @@ public:
     // No tile for a node index out of range or an empty rect.
     std::vector<TreemapTile> layout(qint32 node, const QRectF &rect, const TreemapOptions &options = {}) const;
 
-    // Where a directory's children go inside its tile: rect less its frame and header.
+    // Where a directory's children go inside its tile: rect less its frame and header
+    // (when the tile is big enough for one).
     static QRectF innerRect(const QRectF &rect, const TreemapOptions &options);
 
 private:

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void deepChain();
     void singleChildFillsInnerRect_data();
     void singleChildFillsInnerRect();
+    void headerOnlyOnBigTiles();
     void equalChildrenAreSquares_data();
     void equalChildrenAreSquares();
     void zoomedSubtree();
@@ -343,6 +344,27 @@ void TestTreemapLayout::singleChildFillsInnerRect()
         rect.x() + frame, rect.y() + frame + header, rect.width() - 2 * frame, rect.height() - 2 * frame - header);
     QCOMPARE(tiles[1].rect, inner);
     QCOMPARE(tiles[1].depth, 1);
+}
+
+void TestTreemapLayout::headerOnlyOnBigTiles()
+{
+    // Directory 1 takes most of the root, directory 3 is small; each holds one file.
+    const Nodes nodes {{-1, 1000, true}, {0, 950, true}, {1, 950, false}, {0, 50, true}, {3, 50, false}};
+    const TreemapLayout layout(nodes);
+    TreemapOptions options {1, 14, 9};
+    options.headerMinWidth = 60;
+    options.headerMinHeight = 40;
+    const auto tiles = layout.layout(0, QRectF(0, 0, 400, 300), options);
+    QCOMPARE(tiles.size(), std::size_t(5));
+    const QString fault = checkLayout(layout, tiles, options);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    for (const TreemapTile &tile : tiles) {
+        if (!nodes[std::size_t(tile.node)].isDirectory)
+            continue;
+        const bool big = tile.rect.width() >= 60 && tile.rect.height() >= 40;
+        QCOMPARE(big, tile.node != 3);
+        QCOMPARE(TreemapLayout::innerRect(tile.rect, options).top(), tile.rect.top() + 1 + (big ? 14 : 0));
+    }
 }
 
 void TestTreemapLayout::equalChildrenAreSquares_data()
