@@ -1,7 +1,7 @@
 // The treemap of the directory-hog tool's tree, on a real temporary tree scanned with
 // file rows and without: file kinds by name, the tile under a point, a click, the
 // highlight of the selection (also of a file merged into its directory), zooming by
-// keys and double click, Delete and the context menu, readable colours on a light and
+// keys and double click, the focus frame, Delete and the context menu, readable colours on a light and
 // a dark palette, the legend, and what a screen reader is told.
 
 #include "dirhog/dirtree.h"
@@ -326,8 +326,21 @@ void TestTreemapView::zoomByKeysAndDoubleClick()
     QVERIFY(scanned.ready);
     zv::TreemapView &view = scanned.view;
     QVERIFY(scanned.show());
-    view.setFocus();
     QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.clearFocus();
+    const QImage unfocused = view.grab().toImage();
+    view.setFocus();
+    QVERIFY(view.hasFocus());
+    // The focus frame runs along the map's edges.
+    const QImage focused = view.grab().toImage();
+    if (qEnvironmentVariableIsSet("ZV_TREEMAP_SHOTS"))
+        focused.save(qEnvironmentVariable("ZV_TREEMAP_SHOTS") + u"/treemap-focused.png"_s);
+    int changed = 0;
+    for (int x = 0; x < view.mapRect().width(); ++x)
+        changed += focused.pixel(x, view.mapRect().bottom()) != unfocused.pixel(x, view.mapRect().bottom());
+    QVERIFY2(changed > view.mapRect().width() / 3, qPrintable(QString::number(changed)));
     QSignalSpy rootChanged(&view, &zv::TreemapView::rootChanged);
 
     const DirTreeNode docs = scanned.node("docs");
