@@ -14,6 +14,9 @@ namespace
 
 const QByteArray allNames = QByteArrayLiteral("*.*");
 
+// A row per file of a drive: kept compact.
+static_assert(sizeof(DirTreeFile) <= 48);
+
 } // namespace
 
 DirTree::DirTree(FileServices &files, EventPump &pump, bool &abortScan)
@@ -36,7 +39,35 @@ std::uint32_t DirTree::addName(QByteArrayView name)
     return start;
 }
 
+void DirTree::setIdentity(DirTreeDir &dir, const FileIdentity &id)
+{
+    dir.device = id.device;
+    dir.inode = id.inode;
+    dir.btimeNs = id.btimeNs;
+}
+
 void DirTree::scan()
+{
+    m_names.clear();
+    m_dirs.clear();
+    m_files.clear();
+    m_fileBytes.clear();
+    m_linked.clear();
+    m_linkedNames.clear();
+    m_linkedFiles.clear();
+    m_walkOrderValid = false;
+    m_truncated = false;
+    m_tree = m_settings;
+    m_rootHost = m_fs.currentHostDir();
+    m_abortable = true;
+    walk(-1);
+    m_aborted = m_abort;
+    // The root's listing has no dot entry to tell its own time.
+    if (!m_dirs.empty() && m_dirs[0].mtimeNs == 0)
+        refreshDirStamp(0);
+}
+
+void DirTree::walk(std::int32_t into)
 {
     struct State {
         std::int32_t node = -1;
@@ -44,17 +75,21 @@ void DirTree::scan()
     };
     struct Visitor : TreeVisitor<State> {
         DirTree &tree;
+        std::int32_t into;
 
-        // A new directory under `parent`, named by the parent's current entry.
+        // A new directory under `parent`, named by the parent's current entry; the walk's
+        // own directory without one.
         std::int32_t add(Level *parent)
         {
+            if (!parent && into >= 0)
+                return into;
             const auto index = std::int32_t(tree.m_dirs.size());
             DirTreeDir &dir = tree.m_dirs.emplace_back();
             if (!parent)
                 return index;
             dir.parent = parent->state.node;
             dir.nameStart = tree.addName(parent->entry.name());
-            dir.nameLength = std::uint32_t(parent->entry.name().size());
+            dir.nameLength = std::uint16_t(parent->entry.name().size());
             if (parent->state.lastChild < 0)
                 tree.m_dirs[std::size_t(dir.parent)].firstChild = index;
             else
@@ -65,6 +100,11 @@ void DirTree::scan()
         bool enter(Level &level, Level *parent)
         {
             level.state.node = add(parent);
+            DirTreeDir &dir = tree.m_dirs[std::size_t(level.state.node)];
+            if (parent)
+                tree.setIdentity(dir, parent->entry.identity());
+            else if (const auto id = tree.m_fs.currentDirIdentity())
+                tree.setIdentity(dir, *id);
             tree.show(level.place);
             return true;
         }
@@ -72,12 +112,14 @@ void DirTree::scan()
         {
             // A sub-directory that could not be entered stays in the tree, empty; after
             // an abort the ones not reached are left out.
-            if (child || tree.m_abort)
+            if (child || isAborted())
                 return;
             const std::int32_t index = add(&parent);
             DirTreeDir &dir = tree.m_dirs[std::size_t(index)];
+            const FileIdentity id = parent.entry.identity();
+            tree.setIdentity(dir, id);
             dir.unreadable = true;
-            dir.mtimeNs = dir.ownNewestNs = dir.newestNs = parent.entry.identity().mtimeNs;
+            dir.mtimeNs = dir.ownNewestNs = dir.newestNs = id.mtimeNs;
             tree.leaveDir(index);
         }
         void files(Level &level, Level *)
@@ -85,28 +127,17 @@ void DirTree::scan()
             tree.show(level.place);
             tree.countFiles(level.state.node);
         }
-        void leave(Level &level, Level *) { tree.leaveDir(level.state.node); }
-        bool isAborted() { return tree.m_abort; }
-        void aborted() { tree.show(DirPlace()); }
-    } visitor {{}, *this};
-
-    m_names.clear();
-    m_dirs.clear();
-    m_files.clear();
-    m_linked.clear();
-    m_truncated = false;
-    m_rootHost = m_fs.currentHostDir();
-    walkTree(m_fs, {.listingMask = scanListingMask(m_includeHidden), .yieldWhileListing = false}, visitor);
-    m_aborted = m_abort;
-    if (!m_dirs.empty() && m_dirs[0].mtimeNs == 0) {
-        // The root's listing has no dot entry to tell its own time.
-        if (const auto id = m_fs.identityOfHost(m_rootHost)) {
-            DirTreeDir &root = m_dirs[0];
-            root.mtimeNs = id->mtimeNs;
-            root.ownNewestNs = std::max(root.ownNewestNs, id->mtimeNs);
-            root.newestNs = std::max(root.newestNs, id->mtimeNs);
+        // The walk's own directory adds into its parent, if any, after the walk.
+        void leave(Level &level, Level *parent)
+        {
+            if (parent)
+                tree.leaveDir(level.state.node);
         }
-    }
+        bool isAborted() { return tree.m_abortable && tree.m_abort; }
+        void aborted() { tree.show(DirPlace()); }
+    } visitor {{}, *this, into};
+
+    walkTree(m_fs, {.listingMask = scanListingMask(m_tree.includeHidden), .yieldWhileListing = false}, visitor);
 }
 
 void DirTree::countFiles(std::int32_t index)
@@ -120,35 +151,77 @@ void DirTree::countFiles(std::int32_t index)
                 dir.mtimeNs = entry.identity().mtimeNs;
             return;
         }
-        const std::int64_t size = scanSize(entry, m_diskUsage);
-        const bool counted = m_linked.take(entry);
-        const std::int64_t mtime = entry.identity().mtimeNs;
+        const std::int64_t size = scanSize(entry, m_tree.diskUsage);
+        const FileIdentity id = entry.identity();
+        bool counted = true;
+        std::uint32_t linked = noLinkedName;
+        if (entry.links() >= 2) {
+            linked = addLinkedName(index, id, size);
+            counted = m_linkedNames[linked].counted;
+        }
         if (counted)
             dir.ownSize += size;
         ++dir.ownFiles;
-        dir.ownNewestNs = std::max(dir.ownNewestNs, mtime);
-        if (!m_keepFiles)
-            return;
-        if (m_files.size() >= m_fileLimit) {
-            m_truncated = true;
+        dir.ownNewestNs = std::max(dir.ownNewestNs, id.mtimeNs);
+        if (!m_tree.keepFiles || m_files.size() >= m_tree.fileLimit) {
+            m_truncated = m_truncated || m_tree.keepFiles;
+            dir.rowlessNewestNs = std::max(dir.rowlessNewestNs, id.mtimeNs);
             return;
         }
         const QByteArray &name = entry.name();
+        if (linked != noLinkedName)
+            m_linkedNames[linked].row = std::uint32_t(m_files.size());
         m_files.push_back({.parent = index,
             .nameStart = addName(name),
-            .nameLength = std::uint32_t(name.size()),
-            .size = size,
-            .mtimeNs = mtime,
+            .nameLength = std::uint16_t(name.size()),
             .counted = counted,
-            .removed = false});
+            .removed = false,
+            .linkedName = linked,
+            .size = size,
+            .mtimeNs = id.mtimeNs,
+            .btimeNs = id.btimeNs,
+            .inode = id.inode});
+        if (m_tree.diskUsage)
+            m_fileBytes.push_back(id.size);
         ++dir.fileRows;
     };
     zv::filePass(
-        m_fs, allNames, [this] { return m_abort; }, take, [this] { m_pump.pump(); });
+        m_fs, allNames, [this] { return m_abortable && m_abort; }, take, [this] { m_pump.pump(); });
     dir.ownNewestNs = std::max(dir.ownNewestNs, dir.mtimeNs);
     dir.size += dir.ownSize;
     dir.files += dir.ownFiles;
     dir.newestNs = std::max(dir.newestNs, dir.ownNewestNs);
+}
+
+// A scan counts a file at the first name it meets; a rescan counts none of the names it
+// meets, and leaves the count to recount() against the names outside.
+std::uint32_t DirTree::addLinkedName(std::int32_t index, const FileIdentity &id, std::int64_t size)
+{
+    DirTreeDir &dir = m_dirs[std::size_t(index)];
+    const auto [file, first] = m_linked.meet(id);
+    if (file >= m_linkedFiles.size())
+        m_linkedFiles.resize(file + 1);
+    const auto name = std::uint32_t(m_linkedNames.size());
+    const bool counted = first && !m_rescanning;
+    m_linkedNames.push_back({.dir = index,
+        .row = noLinkedName,
+        .place = std::uint32_t(dir.ownFiles),
+        .file = file,
+        .nextOfFile = noLinkedName,
+        .nextInDir = dir.firstLinkedName,
+        .size = size,
+        .counted = counted,
+        .removed = false});
+    dir.firstLinkedName = name;
+    LinkedFile &linked = m_linkedFiles[file];
+    if (linked.lastName == noLinkedName)
+        linked.firstName = name;
+    else
+        m_linkedNames[linked.lastName].nextOfFile = name;
+    linked.lastName = name;
+    if (counted)
+        linked.counted = name;
+    return name;
 }
 
 void DirTree::leaveDir(std::int32_t index)
@@ -218,6 +291,124 @@ void DirTree::refreshNewest(std::int32_t from)
     }
 }
 
+FileIdentity DirTree::identity(std::int32_t index) const
+{
+    const DirTreeDir &dir = m_dirs[std::size_t(index)];
+    return {.device = dir.device, .inode = dir.inode, .size = 0, .mtimeNs = dir.mtimeNs, .btimeNs = dir.btimeNs};
+}
+
+FileIdentity DirTree::fileIdentity(std::uint32_t file) const
+{
+    const DirTreeFile &row = m_files[file];
+    return {.device = m_dirs[std::size_t(row.parent)].device,
+        .inode = row.inode,
+        .size = fileBytes(file),
+        .mtimeNs = row.mtimeNs,
+        .btimeNs = row.btimeNs};
+}
+
+std::int64_t DirTree::ownNewest(std::int32_t index) const
+{
+    const DirTreeDir &dir = m_dirs[std::size_t(index)];
+    std::int64_t newest = std::max(dir.mtimeNs, dir.rowlessNewestNs);
+    for (std::uint32_t f = dir.firstFile; f < dir.firstFile + dir.fileRows; ++f) {
+        if (!m_files[f].removed)
+            newest = std::max(newest, m_files[f].mtimeNs);
+    }
+    return newest;
+}
+
+void DirTree::addToTotals(std::int32_t index, std::int64_t size)
+{
+    m_dirs[std::size_t(index)].ownSize += size;
+    for (std::int32_t at = index; at >= 0; at = m_dirs[std::size_t(at)].parent)
+        m_dirs[std::size_t(at)].size += size;
+}
+
+void DirTree::markRemoved(std::int32_t top, bool withTop, std::vector<std::uint32_t> &linked)
+{
+    // By an explicit stack: chains can be deep.
+    std::vector<std::int32_t> pending {top};
+    while (!pending.empty()) {
+        const std::int32_t index = pending.back();
+        pending.pop_back();
+        DirTreeDir &dir = m_dirs[std::size_t(index)];
+        dir.removed = withTop || index != top;
+        for (std::uint32_t f = dir.firstFile; f < dir.firstFile + dir.fileRows; ++f)
+            m_files[f].removed = true;
+        for (std::uint32_t n = dir.firstLinkedName; n != noLinkedName; n = m_linkedNames[n].nextInDir) {
+            m_linkedNames[n].removed = true;
+            linked.push_back(m_linkedNames[n].file);
+        }
+        for (std::int32_t child = dir.firstChild; child >= 0; child = m_dirs[std::size_t(child)].nextSibling) {
+            if (!m_dirs[std::size_t(child)].removed)
+                pending.push_back(child);
+        }
+    }
+}
+
+void DirTree::renumberWalkOrder()
+{
+    // Post-order by an explicit stack of each level's next sub-directory to enter.
+    m_walkOrder.assign(m_dirs.size(), 0);
+    std::uint32_t next = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> levels {{0, m_dirs[0].firstChild}};
+    while (!levels.empty()) {
+        std::int32_t child = levels.back().second;
+        while (child >= 0 && m_dirs[std::size_t(child)].removed)
+            child = m_dirs[std::size_t(child)].nextSibling;
+        if (child >= 0) {
+            levels.back().second = m_dirs[std::size_t(child)].nextSibling;
+            levels.emplace_back(child, m_dirs[std::size_t(child)].firstChild);
+            continue;
+        }
+        m_walkOrder[std::size_t(levels.back().first)] = next++;
+        levels.pop_back();
+    }
+    m_walkOrderValid = true;
+}
+
+void DirTree::recount(std::vector<std::uint32_t> &linked)
+{
+    if (linked.empty())
+        return;
+    std::sort(linked.begin(), linked.end());
+    linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
+    if (!m_walkOrderValid)
+        renumberWalkOrder();
+    const auto before = [this](const LinkedName &a, const LinkedName &b) {
+        const std::uint32_t orderA = m_walkOrder[std::size_t(a.dir)], orderB = m_walkOrder[std::size_t(b.dir)];
+        return orderA != orderB ? orderA < orderB : a.place < b.place;
+    };
+    for (const std::uint32_t f : linked) {
+        LinkedFile &file = m_linkedFiles[f];
+        std::uint32_t first = noLinkedName;
+        for (std::uint32_t n = file.firstName; n != noLinkedName; n = m_linkedNames[n].nextOfFile) {
+            if (!m_linkedNames[n].removed && (first == noLinkedName || before(m_linkedNames[n], m_linkedNames[first])))
+                first = n;
+        }
+        if (first == file.counted)
+            continue;
+        if (file.counted != noLinkedName) {
+            // A removed name's size left the totals with it.
+            LinkedName &was = m_linkedNames[file.counted];
+            was.counted = false;
+            if (!was.removed)
+                addToTotals(was.dir, -was.size);
+            if (was.row != noLinkedName)
+                m_files[was.row].counted = false;
+        }
+        file.counted = first;
+        if (first != noLinkedName) {
+            LinkedName &now = m_linkedNames[first];
+            now.counted = true;
+            addToTotals(now.dir, now.size);
+            if (now.row != noLinkedName)
+                m_files[now.row].counted = true;
+        }
+    }
+}
+
 bool DirTree::removeSubtree(std::int32_t index)
 {
     if (index <= 0 || std::size_t(index) >= m_dirs.size() || m_dirs[std::size_t(index)].removed)
@@ -229,19 +420,10 @@ bool DirTree::removeSubtree(std::int32_t index)
         up.files -= gone.files;
         up.dirs -= gone.dirs + 1;
     }
-    // The subtree's directories and file rows, by an explicit stack: chains can be deep.
-    std::vector<std::int32_t> pending {index};
-    while (!pending.empty()) {
-        DirTreeDir &dir = m_dirs[std::size_t(pending.back())];
-        pending.pop_back();
-        dir.removed = true;
-        for (std::uint32_t f = dir.firstFile; f < dir.firstFile + dir.fileRows; ++f)
-            m_files[f].removed = true;
-        for (std::int32_t child = dir.firstChild; child >= 0; child = m_dirs[std::size_t(child)].nextSibling) {
-            if (!m_dirs[std::size_t(child)].removed)
-                pending.push_back(child);
-        }
-    }
+    std::vector<std::uint32_t> linked;
+    // What is left keeps its order in the walk.
+    markRemoved(index, true, linked);
+    recount(linked);
     refreshNewest(gone.parent);
     return true;
 }
@@ -253,25 +435,86 @@ bool DirTree::removeFile(std::uint32_t file)
     DirTreeFile &row = m_files[file];
     row.removed = true;
     DirTreeDir &dir = m_dirs[std::size_t(row.parent)];
-    const std::int64_t size = row.counted ? row.size : 0;
-    // Its own newest time is known again only when every file of it has a row.
-    const bool allRows = std::int64_t(dir.fileRows) == dir.ownFiles;
-    dir.ownSize -= size;
     --dir.ownFiles;
-    for (std::int32_t at = row.parent; at >= 0; at = m_dirs[std::size_t(at)].parent) {
-        m_dirs[std::size_t(at)].size -= size;
+    for (std::int32_t at = row.parent; at >= 0; at = m_dirs[std::size_t(at)].parent)
         --m_dirs[std::size_t(at)].files;
+    if (row.counted)
+        addToTotals(row.parent, -row.size);
+    if (row.linkedName != noLinkedName) {
+        m_linkedNames[row.linkedName].removed = true;
+        std::vector<std::uint32_t> linked {m_linkedNames[row.linkedName].file};
+        recount(linked);
     }
-    if (allRows) {
-        std::int64_t newest = dir.mtimeNs;
-        for (std::uint32_t f = dir.firstFile; f < dir.firstFile + dir.fileRows; ++f) {
-            if (!m_files[f].removed)
-                newest = std::max(newest, m_files[f].mtimeNs);
-        }
-        dir.ownNewestNs = newest;
-    }
+    dir.ownNewestNs = ownNewest(row.parent);
     refreshNewest(row.parent);
     return true;
+}
+
+bool DirTree::rescanSubtree(std::int32_t index)
+{
+    if (index < 0 || std::size_t(index) >= m_dirs.size() || m_dirs[std::size_t(index)].removed
+        || m_fs.currentHostDir() != hostPath(index))
+        return false;
+    const auto now = m_fs.currentDirIdentity();
+    if (!now)
+        return false;
+    // A drive's root cannot go; a new one there is walked as the old one.
+    if (index > 0 && !isSameDirectory(identity(index), *now))
+        return removeSubtree(index);
+
+    DirTreeDir &dir = m_dirs[std::size_t(index)];
+    for (std::int32_t at = dir.parent; at >= 0; at = m_dirs[std::size_t(at)].parent) {
+        DirTreeDir &up = m_dirs[std::size_t(at)];
+        up.size -= dir.size;
+        up.files -= dir.files;
+        up.dirs -= dir.dirs;
+    }
+    std::vector<std::uint32_t> linked;
+    markRemoved(index, false, linked);
+    DirTreeDir empty;
+    empty.parent = dir.parent;
+    empty.nextSibling = dir.nextSibling;
+    empty.nameStart = dir.nameStart;
+    empty.nameLength = dir.nameLength;
+    dir = empty;
+
+    const std::size_t namesBefore = m_linkedNames.size();
+    m_rescanning = true;
+    m_abortable = !m_abort;
+    walk(index);
+    m_rescanning = false;
+    m_aborted = m_aborted || (m_abortable && m_abort);
+    m_abortable = true;
+    for (std::size_t n = namesBefore; n < m_linkedNames.size(); ++n)
+        linked.push_back(m_linkedNames[n].file);
+
+    const DirTreeDir &walked = m_dirs[std::size_t(index)];
+    for (std::int32_t at = walked.parent; at >= 0; at = m_dirs[std::size_t(at)].parent) {
+        DirTreeDir &up = m_dirs[std::size_t(at)];
+        up.size += walked.size;
+        up.files += walked.files;
+        up.dirs += walked.dirs;
+    }
+    m_walkOrderValid = false;
+    recount(linked);
+    if (walked.mtimeNs == 0)
+        refreshDirStamp(index); // a drive's root, whose listing has no dot entry
+    else
+        refreshNewest(walked.parent);
+    return true;
+}
+
+void DirTree::refreshDirStamp(std::int32_t index)
+{
+    if (index < 0 || std::size_t(index) >= m_dirs.size() || m_dirs[std::size_t(index)].removed)
+        return;
+    const auto id = m_fs.identityOfHost(hostPath(index));
+    if (!id)
+        return;
+    DirTreeDir &dir = m_dirs[std::size_t(index)];
+    dir.mtimeNs = id->mtimeNs;
+    dir.ownNewestNs = ownNewest(index);
+    refreshNewest(index);
 }
 
 std::vector<TreemapNode> DirTree::treemapNodes(bool withFiles) const

@@ -1,12 +1,14 @@
 #pragma once
 // Which names of files with several names (hard links) a walk has met already, so that
-// such a file's bytes are added once, at the first of its names the walk passes.
+// such a file's bytes are added once, at the first of its names the walk passes; each
+// such file gets a number, in the order first met, for a caller that keeps its names.
 
 #include "platform/direntry.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 
 namespace zv
 {
@@ -22,8 +24,13 @@ public:
     {
         if (entry.links() < 2)
             return true;
-        const FileIdentity id = entry.identity();
-        return m_seen.insert(File {id.device, id.inode}).second;
+        return meet(entry.identity()).second;
+    }
+    // The number of a file of several names and whether it is met for the first time.
+    std::pair<std::uint32_t, bool> meet(const FileIdentity &id)
+    {
+        const auto [it, added] = m_seen.try_emplace(File {id.device, id.inode}, std::uint32_t(m_seen.size()));
+        return {it->second, added};
     }
 
 private:
@@ -38,7 +45,7 @@ private:
             return std::size_t(file.inode ^ file.device * 0x9E3779B97F4A7C15ull);
         }
     };
-    std::unordered_set<File, FileHash> m_seen;
+    std::unordered_map<File, std::uint32_t, FileHash> m_seen;
 };
 
 } // namespace zv

@@ -2,7 +2,10 @@
 // directory's totals against an independent walk of the tree (files of several names in
 // different directories, sparse files by size and by disk usage, hidden directories left
 // out and included, one walk thread and several), file rows and their limit, a deep
-// chain, removals against a new scan of what is left, and Abort.
+// chain, and Abort; and the tree after deletions (removals, stamps read again, subtrees
+// walked anew after a deletion that stopped part way or a directory made in the place of
+// one) against a new scan of the disk, also where the counted name of a file of several
+// names goes.
 
 #include "dirhog/dirtree.h"
 #include "dirhog/treemaplayout.h"
@@ -10,6 +13,7 @@
 #include "platform/fileservices.h"
 #include "platform/tests/treefixture.h"
 
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <fcntl.h>
@@ -191,6 +195,89 @@ void verifyAgainst(const zv::DirTree &tree, const std::map<QByteArray, Expected>
     QCOMPARE(tree.dir(0).size, want.begin()->second.highest());
 }
 
+// The mixed tree and more files of several names: one in two sibling directories at
+// different depths, two names in one directory; and files stamped in the future, newer
+// than any deletion makes their directories.
+bool makeLinkedTree(TreeFixture &tree)
+{
+    return makeMixedTree(tree) && tree.makeFile("S1/SIB.DAT", 2100, 1500000000)
+        && tree.makeHardLink("S2/T/U/SIB2.DAT", "S1/SIB.DAT") && tree.makeFile("D/TWIN1.DAT", 3300, 1500000000)
+        && tree.makeHardLink("D/TWIN2.DAT", "D/TWIN1.DAT") && tree.makeFile("F/A1.DAT", 10, 3900000000)
+        && tree.makeFile("F/A2.DAT", 20, 3900000000) && tree.makeFile("F/A3.DAT", 30, 3900000000)
+        && tree.makeFile("G/B1.DAT", 40) && tree.makeFile("G/B2.DAT", 50, 4000000000);
+}
+
+std::int32_t dirAt(const zv::DirTree &tree, const QByteArray &hostPath)
+{
+    for (std::int32_t i = 0; i < std::int32_t(tree.dirCount()); ++i) {
+        if (!tree.dir(i).removed && tree.hostPath(i) == hostPath)
+            return i;
+    }
+    return -1;
+}
+
+std::int64_t rowAt(const zv::DirTree &tree, const QByteArray &hostPath)
+{
+    for (std::uint32_t f = 0; f < tree.files().size(); ++f) {
+        if (!tree.files()[f].removed && tree.fileHostPath(f) == hostPath)
+            return f;
+    }
+    return -1;
+}
+
+// Every directory and file row left in `run`'s tree is what a new scan of the disk with
+// the same settings shows: the totals, the newest times, the identities and which name of
+// a file of several names is counted.
+void verifyAsNewScan(const TreeRun &run, const TreeFixture &fixture, bool diskUsage, bool keepFiles)
+{
+    verifyAddsUp(run.tree);
+    TreeRun fresh(fixture);
+    fresh.tree.setDiskUsage(diskUsage);
+    fresh.tree.setKeepFiles(keepFiles);
+    QVERIFY(fresh.scan());
+    std::size_t live = 0;
+    for (std::int32_t i = 0; i < std::int32_t(run.tree.dirCount()); ++i) {
+        const zv::DirTreeDir &dir = run.tree.dir(i);
+        if (dir.removed)
+            continue;
+        ++live;
+        const QByteArray path = run.tree.hostPath(i);
+        const std::int32_t at = dirAt(fresh.tree, path);
+        QVERIFY2(at >= 0, path.constData());
+        const zv::DirTreeDir &now = fresh.tree.dir(at);
+        QCOMPARE(dir.size, now.size);
+        QCOMPARE(dir.ownSize, now.ownSize);
+        QCOMPARE(dir.files, now.files);
+        QCOMPARE(dir.ownFiles, now.ownFiles);
+        QCOMPARE(dir.dirs, now.dirs);
+        QCOMPARE(dir.newestNs, now.newestNs);
+        QCOMPARE(dir.ownNewestNs, now.ownNewestNs);
+        QCOMPARE(run.tree.identity(i), fresh.tree.identity(at));
+    }
+    QCOMPARE(live, std::size_t(fresh.tree.dir(0).dirs) + 1);
+    std::size_t rows = 0;
+    for (std::uint32_t f = 0; f < run.tree.files().size(); ++f) {
+        if (run.tree.files()[f].removed)
+            continue;
+        ++rows;
+        const QByteArray path = run.tree.fileHostPath(f);
+        const std::int64_t at = rowAt(fresh.tree, path);
+        if (at < 0 && fresh.tree.filesTruncated())
+            continue;
+        QVERIFY2(at >= 0, path.constData());
+        QCOMPARE(run.tree.files()[f].counted, fresh.tree.files()[std::size_t(at)].counted);
+        QCOMPARE(run.tree.files()[f].size, fresh.tree.files()[std::size_t(at)].size);
+        QCOMPARE(run.tree.fileIdentity(f), fresh.tree.fileIdentity(std::uint32_t(at)));
+        struct stat st {
+        };
+        QVERIFY(::lstat(path.constData(), &st) == 0);
+        QCOMPARE(run.tree.fileIdentity(f).size, std::int64_t(st.st_size));
+        QCOMPARE(run.tree.fileIdentity(f).inode, std::uint64_t(st.st_ino));
+    }
+    if (!fresh.tree.filesTruncated() && !run.tree.filesTruncated())
+        QCOMPARE(rows, fresh.tree.files().size());
+}
+
 } // namespace
 
 class TestDirTree : public QObject
@@ -203,8 +290,8 @@ private Q_SLOTS:
     void fileRowsUpToTheLimit_data();
     void fileRowsUpToTheLimit();
     void deepChain();
-    void removalMatchesANewScan_data();
-    void removalMatchesANewScan();
+    void updatesMatchANewScan_data();
+    void updatesMatchANewScan();
     void abortLeavesATreeThatAddsUp_data();
     void abortLeavesATreeThatAddsUp();
 };
@@ -314,18 +401,24 @@ void TestDirTree::deepChain()
 {
     constexpr int depth = 3000;
     TreeFixture fixture;
-    int fd = ::open(fixture.root().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int top = ::open(fixture.root().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::dup(top);
     QVERIFY(fd >= 0);
     for (int level = 0; level < depth && fd >= 0; ++level) {
         const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         const bool made
             = file >= 0 && ::ftruncate(file, level + 1) == 0 && ::close(file) == 0 && ::mkdirat(fd, "d", 0755) == 0;
         const int next = made ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        // The deepest file has a second name at the top, counted only once the deep
+        // one is gone.
+        if (made && level == depth - 1)
+            QVERIFY(::linkat(fd, "f", top, "g", 0) == 0);
         ::close(fd);
         fd = next;
     }
     QVERIFY(fd >= 0);
     ::close(fd);
+    ::close(top);
 
     TreeRun run(fixture);
     QVERIFY(run.scan());
@@ -334,7 +427,7 @@ void TestDirTree::deepChain()
     for (std::int32_t i = 0; i <= depth; ++i) {
         QCOMPARE(run.tree.dir(i).parent, i - 1);
         QCOMPARE(run.tree.dir(i).dirs, std::int64_t(depth - i));
-        QCOMPARE(run.tree.dir(i).files, std::int64_t(depth - i));
+        QCOMPARE(run.tree.dir(i).files, std::int64_t(depth - i) + (i == 0));
     }
     // Sizes 1 .. depth from the top.
     QCOMPARE(run.tree.dir(0).size, std::int64_t(depth) * (depth + 1) / 2);
@@ -342,89 +435,171 @@ void TestDirTree::deepChain()
 
     QVERIFY(run.tree.removeSubtree(1));
     QCOMPARE(run.tree.dir(0).dirs, std::int64_t(0));
-    QCOMPARE(run.tree.dir(0).size, std::int64_t(1));
+    QCOMPARE(run.tree.dir(0).size, std::int64_t(1 + depth));
     QVERIFY(run.tree.dir(depth).removed);
     QVERIFY(!run.tree.removeSubtree(0));
+
+    // A rescan of the root, whose chain is still on disk, counts the deep name again;
+    // one of a directory that is not the current one changes nothing.
+    QVERIFY(run.tree.rescanSubtree(0));
+    verifyAddsUp(run.tree);
+    QCOMPARE(run.tree.dirCount(), std::size_t(2 * depth + 1));
+    QCOMPARE(run.tree.dir(0).size, std::int64_t(depth) * (depth + 1) / 2);
+    QCOMPARE(run.tree.dir(0).ownSize, std::int64_t(1));
+    QCOMPARE(run.tree.dir(0).dirs, std::int64_t(depth));
+    QVERIFY(!run.tree.rescanSubtree(depth + 1));
+    QCOMPARE(run.tree.dirCount(), std::size_t(2 * depth + 1));
+    QCOMPARE(run.tree.dir(0).size, std::int64_t(depth) * (depth + 1) / 2);
 }
 
-void TestDirTree::removalMatchesANewScan_data()
+void TestDirTree::updatesMatchANewScan_data()
 {
-    QTest::addColumn<QByteArray>("directory");
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("the newest file's directory") << QByteArray("A/B/C") << QByteArray();
-    QTest::newRow("a middle directory") << QByteArray("A/B") << QByteArray();
-    QTest::newRow("an empty directory") << QByteArray("EMPTY") << QByteArray();
-    QTest::newRow("the newest file") << QByteArray() << QByteArray("A/B/C/NEWEST.DAT");
-    QTest::newRow("a file of one name") << QByteArray() << QByteArray("D/WRITTEN.DAT");
+    QTest::addColumn<QByteArrayList>("steps");
+    QTest::addColumn<bool>("diskUsage");
+    QTest::addColumn<bool>("keepFiles");
+    // Rows end at the first row of this directory, whose first file is stamped newest.
+    QTest::addColumn<QByteArray>("rowsToFirstOf");
+    const auto row = [](const char *name, QByteArrayList steps, bool diskUsage = false, bool keepFiles = true,
+                         const QByteArray &rowsToFirstOf = {}) {
+        QTest::newRow(name) << steps << diskUsage << keepFiles << rowsToFirstOf;
+    };
+    row("the newest file's directory", {"rmdir A/B/C"});
+    row("a middle directory", {"rmdir A/B"});
+    row("an empty directory", {"rmdir EMPTY"});
+    row("the newest file", {"rmfile A/B/C/NEWEST.DAT"});
+    row("a file of one name", {"rmfile D/WRITTEN.DAT"});
+    row("the counted name of three, by its row", {"rmcounted D/E/LINKED.DAT 0"});
+    row("the counted name of three, by its directory", {"rmcounted D/E/LINKED.DAT 1"});
+    row("two counted names of three in turn", {"rmcounted D/E/LINKED.DAT 0", "rmcounted D/E/LINKED.DAT 1"});
+    row("every name of three",
+        {"rmcounted D/E/LINKED.DAT 0", "rmcounted D/E/LINKED.DAT 0", "rmcounted D/E/LINKED.DAT 0"});
+    row("the counted name deeper in the removed subtree", {"rmcounted A/INNER.DAT 2"});
+    row("the other name in a later sibling, by its row", {"rmcounted S1/SIB.DAT 0"});
+    row("the other name in a later sibling, by the subtree", {"rmcounted S1/SIB.DAT 3"});
+    row("the other name in the same directory", {"rmcounted D/TWIN1.DAT 0"});
+    row("names without rows", {"rmdir A/B", "rmdir S2/T"}, false, false);
+    row("a second file of a directory", {"rmfile G/B1.DAT", "rmfile G/B2.DAT"});
+    row("the newest file of a directory with files beyond the rows", {"rmfirst F"}, false, true, "F");
+    row("a partial deletion", {"disk A/B/F2.DAT", "disk A/B/C", "rescan A/B"});
+    row("a partial deletion of the counted name", {"disk A/B/LINK2.DAT", "disk A/B/C/INNER2.DAT", "rescan A"});
+    row("a partial deletion after removals", {"rmcounted D/E/LINKED.DAT 0", "disk D/TWIN2.DAT", "rescan D"});
+    row("a partial deletion that Abort stopped", {"disk A/B/F2.DAT", "abort", "rescan A/B"});
+    row("a rescan of what did not change", {"rescan D/E", "rescan A"});
+    row("a rescan of the root", {"disk S2", "rescan "});
+    row("a partial deletion without rows", {"disk A/B/C/INNER2.DAT", "disk D/E", "rescan A", "rescan D"}, false, false);
+    row("a directory made in the place of one", {"replace A/B", "rescan A/B", "disk A/B", "stamp A"});
+    row("disk usage: a sparse file", {"rmfile D/SPARSE.DAT"}, true);
+    row("disk usage: a partial deletion", {"disk D/WRITTEN.DAT", "disk D/E/LINKED.DAT", "rescan D"}, true);
+    row("disk usage: the counted name", {"rmcounted D/E/LINKED.DAT 1"}, true);
 }
 
-void TestDirTree::removalMatchesANewScan()
+void TestDirTree::updatesMatchANewScan()
 {
-    QFETCH(QByteArray, directory);
-    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, steps);
+    QFETCH(bool, diskUsage);
+    QFETCH(bool, keepFiles);
+    QFETCH(QByteArray, rowsToFirstOf);
     TreeFixture fixture;
-    QVERIFY(makeMixedTree(fixture));
-    // The files of several names go first: where a name is counted depends on the order
-    // of the listings.
-    for (const char *link : {"A/B/LINK2.DAT", "ROOTLINK.DAT", "A/B/C/INNER2.DAT"})
-        QVERIFY(::unlink(fixture.path(link).constData()) == 0);
-    QVERIFY(fixture.setMtime("", 1500000000 - 100));
-    QVERIFY(fixture.setMtime("A/B/C", 1500000000 - 100));
-    QVERIFY(fixture.setMtime("A/B", 1500000000 - 100));
+    QVERIFY(makeLinkedTree(fixture));
+    if (diskUsage && fixture.allocated("D/SPARSE.DAT") != 0)
+        QSKIP("the file system allocates blocks for holes");
 
     TreeRun run(fixture);
-    run.tree.setKeepFiles(true);
+    run.tree.setDiskUsage(diskUsage);
+    run.tree.setKeepFiles(keepFiles);
+    if (!rowsToFirstOf.isEmpty()) {
+        // The directory's first file in walk order gets a row and a time beyond any
+        // deletion's; its others get none.
+        QVERIFY(run.scan());
+        const zv::DirTreeDir &dir = run.tree.dir(dirAt(run.tree, fixture.path(rowsToFirstOf)));
+        QVERIFY(dir.fileRows > 1);
+        const QByteArray first = run.tree.fileHostPath(dir.firstFile).mid(fixture.root().size() + 1);
+        QVERIFY(fixture.setMtime(first, 4000000000));
+        QVERIFY(fixture.setMtime(rowsToFirstOf, 1500000000));
+        run.tree.setKeepFiles(true, dir.firstFile + 1);
+    }
     QVERIFY(run.scan());
-    const QByteArray gone = fixture.path(directory.isEmpty() ? file : directory);
-    if (!directory.isEmpty()) {
-        std::int32_t index = -1;
-        for (std::int32_t i = 0; i < std::int32_t(run.tree.dirCount()); ++i)
-            index = run.tree.hostPath(i) == gone ? i : index;
-        QVERIFY(index > 0);
-        QVERIFY(run.tree.removeSubtree(index));
-        QVERIFY(!run.tree.removeSubtree(index));
-    } else {
-        std::int64_t index = -1;
-        for (std::uint32_t f = 0; f < run.tree.files().size(); ++f)
-            index = run.tree.fileHostPath(f) == gone ? f : index;
-        QVERIFY(index >= 0);
-        QVERIFY(run.tree.removeFile(std::uint32_t(index)));
-        QVERIFY(!run.tree.removeFile(std::uint32_t(index)));
-    }
 
-    // The deletion on disk, the parent's time kept as it was, so that a new scan tells
-    // what is left.
-    const QByteArray parent = (directory.isEmpty() ? file : directory).contains('/')
-        ? (directory.isEmpty() ? file : directory).left((directory.isEmpty() ? file : directory).lastIndexOf('/'))
-        : QByteArray();
-    struct stat st {
+    const auto relative = [&](const QByteArray &hostPath) { return hostPath.mid(fixture.root().size() + 1); };
+    const auto stampParent = [&](const QByteArray &path) {
+        run.tree.refreshDirStamp(dirAt(run.tree, fixture.path(path.left(std::max(0, int(path.lastIndexOf('/')))))));
     };
-    QVERIFY(::stat(fixture.path(parent).constData(), &st) == 0);
-    QVERIFY(fixture.remove(directory.isEmpty() ? file : directory));
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    QVERIFY(::utimensat(AT_FDCWD, fixture.path(parent).constData(), times, 0) == 0);
-
-    verifyAddsUp(run.tree);
-    TreeRun fresh(fixture);
-    QVERIFY(fresh.scan());
-    std::map<QByteArray, const zv::DirTreeDir *> now;
-    for (std::int32_t i = 0; i < std::int32_t(fresh.tree.dirCount()); ++i)
-        now[fresh.tree.hostPath(i)] = &fresh.tree.dir(i);
-    std::size_t live = 0;
-    for (std::int32_t i = 0; i < std::int32_t(run.tree.dirCount()); ++i) {
-        const zv::DirTreeDir &dir = run.tree.dir(i);
-        if (dir.removed)
-            continue;
-        ++live;
-        const auto it = now.find(run.tree.hostPath(i));
-        QVERIFY(it != now.end());
-        QCOMPARE(dir.size, it->second->size);
-        QCOMPARE(dir.ownSize, it->second->ownSize);
-        QCOMPARE(dir.files, it->second->files);
-        QCOMPARE(dir.dirs, it->second->dirs);
-        QCOMPARE(dir.newestNs, it->second->newestNs);
+    const auto removeFile = [&](std::int64_t row) {
+        QVERIFY(row >= 0);
+        const QByteArray path = relative(run.tree.fileHostPath(std::uint32_t(row)));
+        QVERIFY(run.tree.removeFile(std::uint32_t(row)));
+        QVERIFY(!run.tree.removeFile(std::uint32_t(row)));
+        QVERIFY(fixture.remove(path));
+        stampParent(path);
+    };
+    const auto removeDir = [&](std::int32_t dir) {
+        QVERIFY(dir > 0);
+        const QByteArray path = relative(run.tree.hostPath(dir));
+        QVERIFY(run.tree.removeSubtree(dir));
+        QVERIFY(!run.tree.removeSubtree(dir));
+        QVERIFY(fixture.remove(path));
+        stampParent(path);
+    };
+    QSet<QByteArray> replaced;
+    std::map<QByteArray, ino_t> inodes; // of the files named, as they were first named
+    for (const QByteArray &step : steps) {
+        const QByteArrayList words = step.split(' ');
+        const QByteArray what = words[0], path = words.value(1);
+        if (what == "rmfile") {
+            removeFile(rowAt(run.tree, fixture.path(path)));
+        } else if (what == "rmdir") {
+            removeDir(dirAt(run.tree, fixture.path(path)));
+        } else if (what == "rmfirst") {
+            removeFile(run.tree.dir(dirAt(run.tree, fixture.path(path))).firstFile);
+        } else if (what == "rmcounted") {
+            // The counted name of the file, or its directory so many levels up.
+            std::int64_t counted = -1;
+            inodes.try_emplace(path, fixture.inode(path));
+            for (std::uint32_t f = 0; f < run.tree.files().size(); ++f) {
+                const zv::DirTreeFile &file = run.tree.files()[f];
+                if (!file.removed && file.counted && file.inode == inodes[path])
+                    counted = f;
+            }
+            QVERIFY2(counted >= 0, step.constData());
+            std::int32_t dir = run.tree.files()[std::size_t(counted)].parent;
+            for (int up = words[2].toInt(); up > 1 && run.tree.dir(dir).parent > 0; --up)
+                dir = run.tree.dir(dir).parent;
+            if (words[2] == "0")
+                removeFile(counted);
+            else
+                removeDir(dir);
+        } else if (what == "disk") {
+            QVERIFY(fixture.remove(path));
+        } else if (what == "replace") {
+            QVERIFY(fixture.makeFile(path + ".new/NEW.DAT", 4321));
+            QVERIFY(fixture.makeHardLink(path + ".new/L3.DAT", "D/E/LINKED.DAT"));
+            QVERIFY(fixture.remove(path));
+            QVERIFY(fixture.rename(path + ".new", path));
+            replaced.insert(path);
+        } else if (what == "rescan") {
+            const std::int32_t dir = dirAt(run.tree, fixture.path(path));
+            QVERIFY(dir >= 0);
+            const std::int32_t parent = run.tree.dir(dir).parent;
+            std::vector<std::int32_t> siblings = parent >= 0 ? run.tree.children(parent) : std::vector<std::int32_t>();
+            QVERIFY(run.files.changeDir(u"C:\\"_s + QString::fromLatin1(path).replace(u'/', u'\\')));
+            QVERIFY(run.tree.rescanSubtree(dir));
+            QVERIFY(run.files.changeDir(u"C:\\"_s));
+            QCOMPARE(run.tree.dir(dir).removed, replaced.contains(path));
+            if (replaced.contains(path))
+                siblings.erase(std::find(siblings.begin(), siblings.end(), dir));
+            else
+                QCOMPARE(run.tree.hostPath(dir), fixture.path(path));
+            if (parent >= 0)
+                QCOMPARE(run.tree.children(parent), siblings);
+        } else if (what == "abort") {
+            run.abortScan = true; // left set by what stopped the deletion
+        } else if (what == "stamp") {
+            run.tree.refreshDirStamp(dirAt(run.tree, fixture.path(path)));
+        } else {
+            QFAIL(step.constData());
+        }
     }
-    QCOMPARE(live, now.size());
+    verifyAsNewScan(run, fixture, diskUsage, keepFiles);
 }
 
 void TestDirTree::abortLeavesATreeThatAddsUp_data()
