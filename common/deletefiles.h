@@ -88,6 +88,12 @@ std::vector<std::size_t> deleteLineFiles(const LineList &lines,
 // stand for no file are left out.
 QString deletionDetails(const LineList &lines, const std::vector<std::size_t> &rows, const FileServices &files);
 
+// The question asked once before deleting the files of `count` selected lines, or moving
+// them to the trash.
+QString deleteQuestion(std::size_t count, DeleteMode mode = DeleteMode::Delete);
+// The notice shown when a window closes after deletions or moves to the trash.
+QString deletionSummary(const DeletionTotals &totals);
+
 // The closing notice of a window: `deletedLine` (the window's own summary of the files
 // deleted) when files were deleted, then the line about the files moved to the trash
 // when some were; empty when neither.

@@ -39,14 +39,50 @@ QString containingFolder(const LineList &lines, std::size_t row)
     return QFile::decodeName(slash == 0 ? QByteArray("/") : path.left(slash));
 }
 
+namespace
+{
+
+// Whether any selected line stands for an entry: straight from the selection's ranges,
+// stopping at the first entry, so that a list may hold a million selected lines and the
+// menu opens at once all the same.
+bool anySelectedLine(const TabListBox &list)
+{
+    const LineList &lines = list.lines();
+    for (const QItemSelectionRange &range : list.selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (std::size_t(row) < lines.count() && lines.hasEntry(std::size_t(row)))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 ResultListMenu::ResultListMenu(TabListBox &list, ClipboardService &clipboard, MessageService &messages)
-    : QObject(&list)
-    , m_list(list)
+    : ResultListMenu(list,
+        {.anySelected = [&list] { return anySelectedLine(list); },
+            .currentFolder =
+                [&list] {
+                    const int current = list.itemIndex();
+                    return current < 0 ? QString() : containingFolder(list.lines(), std::size_t(current));
+                },
+            .selectedHostPaths = [&list] { return hostPaths(list.lines(), list.selectedRows()); }},
+        clipboard,
+        messages)
+{
+}
+
+ResultListMenu::ResultListMenu(
+    QAbstractItemView &view, MenuEntries entries, ClipboardService &clipboard, MessageService &messages)
+    : QObject(&view)
+    , m_view(view)
+    , m_entries(std::move(entries))
     , m_clipboard(clipboard)
     , m_messages(messages)
-    , m_menu(new QMenu(&list))
+    , m_menu(new QMenu(&view))
 {
-    m_menu->setObjectName(list.objectName() + QStringLiteral("Menu"));
+    m_menu->setObjectName(view.objectName() + QStringLiteral("Menu"));
     m_menu->setAccessibleName(tr("Result line actions"));
     m_openFolder = m_menu->addAction(tr("Open Containing Folder"), this, &ResultListMenu::openContainingFolder);
     m_copyPaths = m_menu->addAction(tr("Copy Host Path"), this, &ResultListMenu::copyHostPaths);
@@ -56,21 +92,21 @@ ResultListMenu::ResultListMenu(TabListBox &list, ClipboardService &clipboard, Me
     m_copyPaths->setObjectName(QStringLiteral("copyHostPathAction"));
     m_moveToTrash->setObjectName(QStringLiteral("moveToTrashAction"));
 
-    list.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&list, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         // The Menu key opens the menu at the current line rather than at the pointer.
-        if (m_list.currentIndex().isValid() && !m_list.viewport()->rect().contains(at))
+        if (m_view.currentIndex().isValid() && !m_view.viewport()->rect().contains(at))
             at = currentLinePlace();
         popup(at);
     });
     // The desktop sends no context-menu request for Shift+F10, nor for the Menu key on
     // every platform; the list's own key presses open the menu then.
-    list.installEventFilter(this);
+    view.installEventFilter(this);
 }
 
 bool ResultListMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_list && event->type() == QEvent::KeyPress && !m_menu->isVisible()) {
+    if (watched == &m_view && event->type() == QEvent::KeyPress && !m_menu->isVisible()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
@@ -84,8 +120,8 @@ bool ResultListMenu::eventFilter(QObject *watched, QEvent *event)
 
 QPoint ResultListMenu::currentLinePlace() const
 {
-    const QModelIndex current = m_list.currentIndex();
-    return current.isValid() ? m_list.visualRect(current).bottomLeft() : QPoint(0, 0);
+    const QModelIndex current = m_view.currentIndex();
+    return current.isValid() ? m_view.visualRect(current).bottomLeft() : QPoint(0, 0);
 }
 
 void ResultListMenu::setTrashEnabled(bool enabled)
@@ -96,39 +132,26 @@ void ResultListMenu::setTrashEnabled(bool enabled)
 
 void ResultListMenu::popup(QPoint at)
 {
-    updateActions();
-    m_menu->popup(m_list.viewport()->mapToGlobal(at));
+    popupAt(m_view.viewport()->mapToGlobal(at));
 }
 
-bool ResultListMenu::anySelectedEntry() const
+void ResultListMenu::popupAt(QPoint global)
 {
-    // Straight from the selection's ranges, stopping at the first entry: a list may
-    // hold a million selected lines, and the menu opens at once all the same.
-    const LineList &lines = m_list.lines();
-    for (const QItemSelectionRange &range : m_list.selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            if (std::size_t(row) < lines.count() && lines.hasEntry(std::size_t(row)))
-                return true;
-        }
-    }
-    return false;
+    updateActions();
+    m_menu->popup(global);
 }
 
 void ResultListMenu::updateActions()
 {
-    const bool anyEntry = anySelectedEntry();
-    const int current = m_list.itemIndex();
-    m_openFolder->setEnabled(current >= 0 && !containingFolder(m_list.lines(), std::size_t(current)).isEmpty());
+    const bool anyEntry = m_entries.anySelected();
+    m_openFolder->setEnabled(!m_entries.currentFolder().isEmpty());
     m_copyPaths->setEnabled(anyEntry);
     m_moveToTrash->setEnabled(anyEntry && m_trashEnabled);
 }
 
 void ResultListMenu::openContainingFolder()
 {
-    const int current = m_list.itemIndex();
-    if (current < 0)
-        return;
-    const QString folder = containingFolder(m_list.lines(), std::size_t(current));
+    const QString folder = m_entries.currentFolder();
     if (folder.isEmpty())
         return;
     // The desktop's file manager shows the folder; the program waits for nothing.
@@ -138,7 +161,7 @@ void ResultListMenu::openContainingFolder()
 
 void ResultListMenu::copyHostPaths()
 {
-    const QStringList paths = hostPaths(m_list.lines(), m_list.selectedRows());
+    const QStringList paths = m_entries.selectedHostPaths();
     if (!paths.isEmpty())
         m_clipboard.setText(paths.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }

@@ -12,8 +12,10 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+class QAbstractItemView;
 class QAction;
 class QMenu;
 
@@ -23,6 +25,13 @@ namespace zv
 class ClipboardService;
 class MessageService;
 class TabListBox;
+
+// What the menu acts on, in a view of something else than result lines.
+struct MenuEntries {
+    std::function<bool()> anySelected; // whether any selected row stands for an entry
+    std::function<QString()> currentFolder; // the folder holding the current row's entry, or empty
+    std::function<QStringList()> selectedHostPaths; // the real paths of the selected rows' entries
+};
 
 // The real host paths of the lines of `rows` that stand for an entry, in row order.
 QStringList hostPaths(const LineList &lines, const std::vector<std::size_t> &rows);
@@ -35,12 +44,15 @@ class ResultListMenu : public QObject
     Q_OBJECT
 public:
     ResultListMenu(TabListBox &list, ClipboardService &clipboard, MessageService &messages);
+    ResultListMenu(QAbstractItemView &view, MenuEntries entries, ClipboardService &clipboard, MessageService &messages);
 
     // Whether "Move to Trash" is offered; the window turns it off while it scans.
     void setTrashEnabled(bool enabled);
     QMenu *menu() const { return m_menu; }
     // Shows the menu for the list's current line, at `at` in the list's viewport.
     void popup(QPoint at);
+    // The same, at a place on the screen (asked for by another view of the same rows).
+    void popupAt(QPoint global);
 
 Q_SIGNALS:
     void moveToTrashRequested();
@@ -51,12 +63,12 @@ protected:
 
 private:
     QPoint currentLinePlace() const;
-    bool anySelectedEntry() const;
     void openContainingFolder();
     void copyHostPaths();
     void updateActions();
 
-    TabListBox &m_list;
+    QAbstractItemView &m_view;
+    MenuEntries m_entries;
     ClipboardService &m_clipboard;
     MessageService &m_messages;
     QMenu *m_menu;

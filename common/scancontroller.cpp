@@ -110,8 +110,8 @@ ScanEnd ScanController::scan()
         for (QWidget *w : std::as_const(m_widgets.listCommands))
             w->show();
         // The keys act on what was listed, whichever button started the scan.
-        if (m_widgets.resultList)
-            m_widgets.resultList->setFocus();
+        if (QWidget *view = resultView())
+            view->setFocus();
     } else if (end != ScanEnd::Failed) {
         // A failed scan was reported already; its empty list tells nothing about files.
         m_messages.ask(MsgKind::Information, MsgButtons::Ok, QStringLiteral("No files found."));
@@ -163,13 +163,18 @@ void ScanController::holdForSort(bool held)
     showWaitCursor(held);
 }
 
+QWidget *ScanController::resultView() const
+{
+    return m_resultView ? m_resultView : m_widgets.resultList;
+}
+
 void ScanController::showWaitCursor(bool waiting)
 {
-    if (TabListBox *list = m_widgets.resultList) {
+    if (QWidget *view = resultView()) {
         if (waiting)
-            list->setCursor(Qt::WaitCursor);
+            view->setCursor(Qt::WaitCursor);
         else
-            list->unsetCursor();
+            view->unsetCursor();
     }
 }
 
@@ -261,6 +266,16 @@ void ScanController::copyToClipboard()
 {
     if (m_widgets.resultList)
         m_services.clipboard.setText(clipboardText(m_widgets.resultList->lines(), m_widgets.resultList->display()));
+}
+
+void ScanController::copyToClipboard(const LineList &lines)
+{
+    m_services.clipboard.setText(clipboardText(lines));
+}
+
+void ScanController::print(const LineList &lines, const QString &title)
+{
+    printReport(lines, title, m_services.printer, m_messages, resultView());
 }
 
 void ScanController::print(const QString &title)

@@ -87,6 +87,10 @@ public:
     // Takes the widgets, once; the Abort button's click runs abort().
     void setWidgets(Widgets widgets);
     TabListBox *resultList() const { return m_widgets.resultList; }
+    // The view that shows the scan's results, when it is another than the result list
+    // (null: the result list): it takes the focus after a scan that listed, and shows
+    // the wait pointer while the window is busy.
+    void setResultView(QWidget *view) { m_resultView = view; }
     void setSteps(Steps steps);
 
     // One whole scan. A failure of a step is shown in an error box and ends the scan;
@@ -115,6 +119,9 @@ public:
     // Every failure, from the printer or in building the lines, is reported through the
     // message service.
     void print(const QString &title);
+    // The same for lines the window made from another view.
+    void copyToClipboard(const LineList &lines);
+    void print(const LineList &lines, const QString &title);
 
     // How the drive loop makes a drive's root current; the file services' change by
     // default. Tests stand in for a drive that stops answering between the readiness
@@ -130,11 +137,13 @@ private:
     void showWaitCursor(bool waiting);
     ScanEnd walkDrives();
     bool listed() const;
+    QWidget *resultView() const;
 
     Services &m_services;
     MessageService &m_messages;
     QWidget *m_window;
     Widgets m_widgets;
+    QWidget *m_resultView = nullptr;
     Steps m_steps;
     std::function<bool(QChar)> m_changeToRoot;
     WalkStatus m_walkStatus;

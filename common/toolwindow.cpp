@@ -77,9 +77,9 @@ void ToolWindow::runDeletion(const std::function<void()> &deletion)
     deletion();
 }
 
-void ToolWindow::setDeleteKey(TabListBox *list, std::function<void()> deletion)
+void ToolWindow::setDeleteKey(QWidget *view, std::function<void()> deletion)
 {
-    auto *key = new QShortcut(QKeySequence(Qt::Key_Delete), list);
+    auto *key = new QShortcut(QKeySequence(Qt::Key_Delete), view);
     key->setContext(Qt::WidgetShortcut);
     key->setObjectName(QStringLiteral("deleteKey"));
     connect(key, &QShortcut::activated, this, [this, deletion = std::move(deletion)] {

@@ -58,9 +58,9 @@ protected:
     // Move to Trash): while it runs, Escape does nothing, the Delete key starts no other
     // deletion and the window does not close.
     void runDeletion(const std::function<void()> &deletion);
-    // The Delete key in `list` runs `deletion` through runDeletion(), unless a walk or a
+    // The Delete key in `view` runs `deletion` through runDeletion(), unless a walk or a
     // deletion runs.
-    void setDeleteKey(TabListBox *list, std::function<void()> deletion);
+    void setDeleteKey(QWidget *view, std::function<void()> deletion);
     // Tab goes from each widget to the next, a drive panel's boxes following the panel.
     static void setTabChain(std::initializer_list<QWidget *> widgets);
 

@@ -18,7 +18,7 @@ const QString warning
                      "Zorvane cannot determine if these files are necessary for operating your system.  "
                      "If in doubt, do NOT delete these file(s).  ");
 
-QString deleteQuestion(const QString &path)
+QString directoryQuestion(const QString &path)
 {
     return warning + QStringLiteral("Really delete the directory ") + path + QStringLiteral(" ?");
 }
@@ -64,10 +64,12 @@ std::int64_t bytesOfLine(const QString &text)
 } // namespace
 
 std::vector<std::size_t> deleteListedDirectory(
-    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages)
+    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages, bool *started)
 {
     const QString details = directoryDetails(lines, row, files);
-    if (!messages.confirm(deleteQuestion(pathOfLine(lines.text(row))), details))
+    if (started)
+        *started = false;
+    if (!messages.confirm(directoryQuestion(pathOfLine(lines.text(row))), details))
         return {};
 
     // The line's real place, not its lower-cased text, names the directory; and it is
@@ -82,6 +84,8 @@ std::vector<std::size_t> deleteListedDirectory(
 
     if (messages.ask(MsgKind::Warning, MsgButtons::YesNoCancel, notEmptyQuestion, details) != MsgAnswer::Yes)
         return {};
+    if (started)
+        *started = true;
     DeleteCounters counters;
     RemoveResult result = RemoveResult::Failed;
     if (dir && dir->isRoot())

@@ -21,8 +21,10 @@ class MessageService;
 // then reports what was deleted. Returns the lines (ascending) that no longer stand for
 // a directory: its own when it went (a drive's root goes from the list only), and
 // those of the directories inside it that are gone. Nothing is deleted without a Yes.
+// `started`, when given, tells whether the tree deletion ran (both questions answered
+// Yes), so that the caller knows whether anything inside may have gone.
 std::vector<std::size_t> deleteListedDirectory(
-    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages);
+    const LineList &lines, std::size_t row, FileServices &files, MessageService &messages, bool *started = nullptr);
 
 // Moves the directory of result line `row` (not the abort line) to the trash, whole, by
 // one rename, after one question; then says so. A drive's root is never moved: the user

@@ -13,11 +13,19 @@
 #include "common/toolwidgets.h"
 #include "dirhog/dirhogdelete.h"
 #include "dirhog/dirhogwalk.h"
+#include "dirhog/dirtreeview.h"
+#include "dirhog/treedeletion.h"
+#include "dirhog/treemapview.h"
+#include "platform/clipboardservice.h"
+#include "platform/fileservices.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -28,6 +36,9 @@ namespace
 {
 
 const QString printTitle = QStringLiteral("Directory hogs sorted by size");
+const QString treePrintTitle = QStringLiteral("Directory tree sorted by size");
+// The least room the tree and its columns take when the tree is first shown.
+constexpr QSize treeWindowSize(960, 640);
 
 // The control panel's size at the reference font (the list's header stands right under
 // it), and the window's height.
@@ -59,6 +70,12 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         tr("Does not display sub-directories"), QRect(8, 84, 130, 25));
     m_allDirsButton = makeButton(m_controlPanel, "allDirsButton", tr("&All directories"),
         tr("Display ALL directories including sub-directories"), QRect(146, 84, 130, 25));
+    m_treeButton = makeButton(m_controlPanel, "treeButton", tr("&Tree"),
+        tr("Display the directories as a tree, each with the size of its whole subtree"), QRect(284, 84, 110, 25));
+    m_showFilesBox = new QCheckBox(tr("Show &files"), m_controlPanel);
+    m_showFilesBox->setObjectName(QStringLiteral("showFilesBox"));
+    m_showFilesBox->setToolTip(tr("Show each directory's files in the tree"));
+    m_showFilesBox->setGeometry(QRect(284, 114, 110, 20));
     m_closeButton = makeButton(m_controlPanel, "closeButton", tr("&Close"), tr("Close window"), QRect(8, 140, 82, 25));
     m_abortButton = makeButton(m_controlPanel, "abortButton", tr("A&bort"), tr("Abort scan"), QRect(98, 140, 82, 25));
     // Delete takes turns with Abort in its place.
@@ -78,7 +95,8 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     m_drivePanel = new DrivePanel(m_controlPanel);
     m_drivePanel->connectBoxes(this, &DirHogWindow::updateScanButtons);
     m_panelFit.add({m_mainModeLabel, m_mainModeText, m_allModeLabel, m_allModeText, m_mainDirsButton, m_allDirsButton,
-        m_closeButton, m_abortButton, m_deleteButton, m_printButton, m_clipboardButton, m_drivesLabel});
+        m_treeButton, m_showFilesBox, m_closeButton, m_abortButton, m_deleteButton, m_printButton, m_clipboardButton,
+        m_drivesLabel});
     m_panelFit.add(m_drivePanel, QRect(QPoint(404, 22), DrivePanel::referenceSize));
     m_drivesLabel->setBuddy(m_drivePanel);
     m_driveSource = new DriveSource(services.files, this);
@@ -109,11 +127,41 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
     statusLayout->addWidget(m_scanStatus, 1);
     statusLayout->addWidget(m_busyIndicator);
 
+    m_treeView = new DirTreeView(this);
+    m_treeModel.setParent(this);
+    m_treeView->setTreeModel(&m_treeModel);
+    m_treeMenu = new ResultListMenu(*m_treeView,
+        {.anySelected = [this] { return m_treeView->currentRow().isNode(); },
+            .currentFolder =
+                [this] {
+                    const QByteArray path = m_treeModel.hostPath(m_treeView->currentRow());
+                    const qsizetype slash = path.lastIndexOf('/');
+                    return slash < 0 || path == "/" ? QString()
+                                                    : QFile::decodeName(slash == 0 ? "/" : path.left(slash));
+                },
+            .selectedHostPaths =
+                [this] {
+                    const QByteArray path = m_treeModel.hostPath(m_treeView->currentRow());
+                    return path.isEmpty() ? QStringList() : QStringList {QFile::decodeName(path)};
+                }},
+        services.clipboard, m_messages);
+    m_treePane = new QSplitter(Qt::Horizontal, this);
+    m_treePane->setObjectName(QStringLiteral("treePane"));
+    m_treePane->setChildrenCollapsible(false);
+    m_treePane->addWidget(m_treeView);
+    m_treemap = new TreemapView(m_treePane);
+    m_treemap->setObjectName(QStringLiteral("treemap"));
+    m_treePane->addWidget(m_treemap);
+    m_treePane->setStretchFactor(0, 3);
+    m_treePane->setStretchFactor(1, 2);
+    m_treePane->hide(); // shown in place of the list while the window shows the tree
+
     auto *layout = new QVBoxLayout(page());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_controlPanel);
     layout->addWidget(m_resultList, 1);
+    layout->addWidget(m_treePane, 1);
     layout->addWidget(statusBar);
 
     m_walk = std::make_unique<DirHogWalk>(
@@ -126,35 +174,65 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         .resultList = m_resultList,
         .walkStatus = m_scanStatus,
         .busyIndicator = m_busyIndicator,
-        .inputs = {m_mainDirsButton, m_allDirsButton, m_closeButton, m_drivePanel},
+        .inputs = {m_mainDirsButton, m_allDirsButton, m_treeButton, m_showFilesBox, m_closeButton, m_drivePanel},
         .listCommands = {m_printButton, m_clipboardButton, m_deleteButton},
         .listMenu = m_listMenu,
     });
     scanController().setSteps({
         .prepare = [this] { prepareScan(); },
-        .walkDrive = [this](QChar) { walkDrive(); },
-        // Keyed into the collection, so that it is listed first unless some directory
-        // has a size of six digits or more.
-        .addAbortLine = [this] { zv::addAbortLine(m_collection); },
+        .walkDrive = [this](QChar drive) { walkDrive(drive); },
+        .addAbortLine =
+            [this] {
+                if (m_view == View::Tree)
+                    m_treeAborted = true;
+                else
+                    // Keyed into the collection, so that it is listed first unless some
+                    // directory has a size of six digits or more.
+                    zv::addAbortLine(m_collection);
+            },
         .fillResultList = [this] { fillResultList(); },
         .showTotals = [this] { showTotals(); },
         // A single line is only a root with its own files, or the abort line.
-        .listed = [this] { return m_resultList->count() >= 2; },
+        .listed = [this] { return m_view == View::Tree ? !m_treeModel.isEmpty() : m_resultList->count() >= 2; },
     });
 
-    connect(m_mainDirsButton, &QPushButton::clicked, this, &DirHogWindow::scanMainDirectories);
-    connect(m_allDirsButton, &QPushButton::clicked, this, &DirHogWindow::scanAllDirectories);
+    connect(m_mainDirsButton, &QPushButton::clicked, this, [this] { scan(View::MainDirectories); });
+    connect(m_allDirsButton, &QPushButton::clicked, this, [this] { scan(View::AllDirectories); });
+    connect(m_treeButton, &QPushButton::clicked, this, [this] { scan(View::Tree); });
+    connect(m_showFilesBox, &QCheckBox::toggled, this, [this](bool show) {
+        const DirTreeRow current = m_treeView->currentRow();
+        m_treeModel.setShowFiles(show);
+        if (current.isNode())
+            m_treeView->showRow(current);
+    });
+    // The tree's current row and the treemap's selected tile are the same entry.
+    connect(m_treeView, &DirTreeView::currentRowChanged, this, &DirHogWindow::showInTreemap);
+    connect(m_treeView, &DirTreeView::rowEntered, this, [this](const DirTreeRow &row) {
+        if (const DirTree *tree = m_treeModel.tree(row.drive); tree && tree == m_treemap->tree())
+            m_treemap->setRoot(row.node.isFile ? tree->files()[row.node.index].parent : std::int32_t(row.node.index));
+    });
+    connect(m_treemap, &TreemapView::nodeClicked, this, &DirHogWindow::selectTile);
+    connect(m_treemap, &TreemapView::deleteRequested, this, [this] {
+        if (!scanController().isScanning())
+            deleteSelected();
+    });
+    connect(m_treemap, &TreemapView::contextMenuRequested, this, [this](const QPoint &at) {
+        if (!scanController().isScanning())
+            m_treeMenu->popupAt(at);
+    });
     connect(m_closeButton, &QPushButton::clicked, this, &DirHogWindow::reject);
-    connect(m_deleteButton, &QPushButton::clicked, this, &DirHogWindow::deleteSelectedDirectory);
-    connect(m_resultList, &QAbstractItemView::doubleClicked, this, &DirHogWindow::deleteSelectedDirectory);
-    connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &DirHogWindow::moveSelectedDirectoryToTrash);
+    connect(m_deleteButton, &QPushButton::clicked, this, &DirHogWindow::deleteSelected);
+    connect(m_resultList, &QAbstractItemView::doubleClicked, this, &DirHogWindow::deleteSelected);
+    connect(m_listMenu, &ResultListMenu::moveToTrashRequested, this, &DirHogWindow::moveSelectedToTrash);
+    connect(m_treeMenu, &ResultListMenu::moveToTrashRequested, this, &DirHogWindow::moveSelectedToTrash);
     connect(m_printButton, &QPushButton::clicked, this, &DirHogWindow::printList);
-    connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
+    connect(m_clipboardButton, &QPushButton::clicked, this, &DirHogWindow::copyList);
     // The tree deletion asks its questions whichever way it starts.
-    setDeleteKey(m_resultList, [this] { removeSelectedDirectory(m_services.settings.moveToTrash); });
-    // Tab goes from the list to the buttons, then to the drives.
-    setTabChain({m_resultList, m_mainDirsButton, m_allDirsButton, m_closeButton, m_abortButton, m_deleteButton,
-        m_printButton, m_clipboardButton, m_drivePanel});
+    setDeleteKey(m_resultList, [this] { removeSelected(m_services.settings.moveToTrash); });
+    setDeleteKey(m_treeView, [this] { removeSelected(m_services.settings.moveToTrash); });
+    // Tab goes from the list (or the tree) to the buttons, then to the drives.
+    setTabChain({m_resultList, m_treeView, m_treemap, m_mainDirsButton, m_allDirsButton, m_treeButton, m_showFilesBox,
+        m_closeButton, m_abortButton, m_deleteButton, m_printButton, m_clipboardButton, m_drivePanel});
     updateScanButtons();
     // The collection, the drive source and the list commands before a scan stay hidden,
     // and out of a screen reader's way.
@@ -180,6 +258,31 @@ void DirHogWindow::aboutToShow()
     m_mainDirsButton->setFocus();
     m_diskUsage = m_services.settings.diskUsage;
     placeColumns();
+    m_treemap->setTree(nullptr);
+    m_treeModel.clear();
+    m_deleted = {};
+    showView(View::MainDirectories);
+}
+
+void DirHogWindow::aboutToClose()
+{
+    if (m_deleted.any())
+        m_messages.notice(deletionSummary(m_deleted));
+}
+
+void DirHogWindow::showView(View view)
+{
+    m_view = view;
+    const bool tree = view == View::Tree;
+    m_resultList->setVisible(!tree);
+    m_treePane->setVisible(tree);
+    scanController().setResultView(tree ? static_cast<QWidget *>(m_treeView) : nullptr);
+    if (tree && !m_grownForTree) {
+        // The tree's columns want more room than the lists: the window grows once,
+        // within the screen, unless the user made it larger already.
+        m_grownForTree = true;
+        resizeOnScreen(*this, size().expandedTo(treeWindowSize));
+    }
 }
 
 void DirHogWindow::placeColumns()
@@ -194,19 +297,43 @@ void DirHogWindow::placeColumns()
         QStringLiteral("9999999999 K\t100.00\t9999999\t999999\tc:\\"));
 }
 
-void DirHogWindow::scanMainDirectories()
+void DirHogWindow::showInTreemap(const DirTreeRow &row)
 {
-    scan(true);
+    const DirTree *tree = m_treeModel.tree(row.drive);
+    if (!row.isNode() || !tree)
+        return;
+    if (m_treemap->tree() != tree)
+        m_treemap->setTree(tree);
+    // The map stays where it is while the row lies inside it; otherwise it shows the
+    // row's directory (a file's own directory).
+    const std::int32_t dir = row.node.isFile ? tree->files()[row.node.index].parent : std::int32_t(row.node.index);
+    bool inside = false;
+    for (std::int32_t at = dir; at >= 0 && !inside; at = tree->dir(at).parent)
+        inside = at == m_treemap->root();
+    if (!inside)
+        m_treemap->setRoot(dir);
+    m_treemap->setSelected(row.node);
 }
 
-void DirHogWindow::scanAllDirectories()
+void DirHogWindow::selectTile(const DirTreeNode &node)
 {
-    scan(false);
+    const DirTree *tree = m_treemap->tree();
+    int drive = -1;
+    for (std::size_t d = 0; d < m_treeModel.trees().size(); ++d) {
+        if (m_treeModel.trees()[d].tree.get() == tree)
+            drive = int(d);
+    }
+    if (drive < 0)
+        return;
+    // A file's tile takes its own row: the tree shows file rows from then on.
+    if (node.isFile && !m_showFilesBox->isChecked())
+        m_showFilesBox->setChecked(true);
+    m_treeView->showRow({drive, node});
 }
 
-void DirHogWindow::scan(bool mainDirs)
+void DirHogWindow::scan(View view)
 {
-    m_mainDirs = mainDirs;
+    showView(view);
     scanController().scan();
 }
 
@@ -214,6 +341,11 @@ void DirHogWindow::prepareScan()
 {
     m_resultList->clear();
     m_collection.clear();
+    m_treemap->setTree(nullptr); // before the trees it shows go
+    m_treeModel.clear();
+    m_scannedTrees.clear();
+    m_treeAborted = false;
+    m_treeModel.setDiskUsage(m_services.settings.diskUsage);
     m_walk->setDecimalSeparator(RegionalSettings::active().decimalSeparator);
     m_walk->setIncludeHidden(m_services.settings.includeHidden);
     m_walk->setDiskUsage(m_services.settings.diskUsage);
@@ -224,11 +356,22 @@ void DirHogWindow::prepareScan()
     }
 }
 
-void DirHogWindow::walkDrive()
+void DirHogWindow::walkDrive(QChar drive)
 {
     // The percent fields take the capacity of the drive whose root is current.
-    m_walk->setDiskCapacity(diskSizeBytes(0, m_services.files));
-    if (m_mainDirs)
+    const std::int64_t capacity = diskSizeBytes(0, m_services.files);
+    if (m_view == View::Tree) {
+        auto tree = std::make_unique<DirTree>(m_services.files, m_services.pump, scanController().abortFlag());
+        tree->setIncludeHidden(m_services.settings.includeHidden);
+        tree->setDiskUsage(m_services.settings.diskUsage);
+        tree->setKeepFiles(true);
+        tree->setProgress([this](const DirPlace &dir) { scanController().showDirectory(dir); });
+        tree->scan();
+        m_scannedTrees.push_back({drive, capacity, std::move(tree)});
+        return;
+    }
+    m_walk->setDiskCapacity(capacity);
+    if (m_view == View::MainDirectories)
         m_walk->walkMainDirectories();
     else
         m_walk->walkAllDirectories();
@@ -236,6 +379,17 @@ void DirHogWindow::walkDrive()
 
 void DirHogWindow::fillResultList()
 {
+    if (m_view == View::Tree) {
+        m_treeView->resetSort();
+        m_treeModel.setTrees(std::move(m_scannedTrees), m_treeAborted);
+        m_scannedTrees.clear();
+        // Each drive opens one level, its biggest directory current.
+        for (int r = 0; r < m_treeModel.rowCount(); ++r)
+            m_treeView->expand(m_treeModel.index(r, 0));
+        m_treeView->setCurrentIndex(m_treeModel.index(0, 0));
+        m_treeView->resizeColumnToContents(DirTreeModel::NameColumn);
+        return;
+    }
     m_collection.sort();
     copyReversed(m_collection, m_resultList->lines());
     m_resultList->lineModel()->flush();
@@ -243,6 +397,12 @@ void DirHogWindow::fillResultList()
 
 void DirHogWindow::showTotals()
 {
+    if (m_view == View::Tree) {
+        m_scanStatus->setText(QStringLiteral("Directories : %1   Files : %2")
+                                  .arg(m_treeModel.directoryCount())
+                                  .arg(m_treeModel.fileCount()));
+        return;
+    }
     // Every directory but one, the abort line left out; never below zero.
     const LineList &lines = m_resultList->lines();
     const std::int64_t count = std::int64_t(resultCount(lines)) - 1;
@@ -254,17 +414,55 @@ void DirHogWindow::updateScanButtons()
     const bool ticked = m_drivePanel->anyTicked();
     m_mainDirsButton->setEnabled(ticked);
     m_allDirsButton->setEnabled(ticked);
+    m_treeButton->setEnabled(ticked);
 }
 
-void DirHogWindow::deleteSelectedDirectory()
+void DirHogWindow::deleteSelected()
 {
-    runDeletion([this] { removeSelectedDirectory(m_services.settings.moveToTrash); });
+    runDeletion([this] { removeSelected(m_services.settings.moveToTrash); });
 }
 
-void DirHogWindow::moveSelectedDirectoryToTrash()
+void DirHogWindow::moveSelectedToTrash()
 {
     if (!scanController().isScanning())
-        runDeletion([this] { removeSelectedDirectory(true); });
+        runDeletion([this] { removeSelected(true); });
+}
+
+void DirHogWindow::removeSelected(bool toTrash)
+{
+    if (m_view == View::Tree)
+        removeSelectedTreeEntry(toTrash);
+    else
+        removeSelectedDirectory(toTrash);
+}
+
+void DirHogWindow::removeSelectedTreeEntry(bool toTrash)
+{
+    const DirTreeRow row = m_treeView->currentRow();
+    DirTree *tree = m_treeModel.tree(row.drive);
+    if (!row.isNode() || !tree)
+        return;
+    const TreeChange change = row.node.isFile
+        ? removeTreeFile(*tree, row.node.index, toTrash, m_services.files, m_messages, m_deleted)
+        : removeTreeDirectory(*tree, std::int32_t(row.node.index), m_treeModel.trees()[std::size_t(row.drive)].capacity,
+            toTrash, m_services.files, m_messages);
+    if (!change.any())
+        return;
+    m_treeModel.treeChanged(row.drive, change.removed, change.rewalked);
+    m_treemap->treeChanged();
+    showInTreemap(m_treeView->currentRow());
+    showTotals();
+}
+
+void DirHogWindow::copyList()
+{
+    if (m_view != View::Tree) {
+        scanController().copyToClipboard();
+        return;
+    }
+    LineList lines;
+    m_treeView->addShownLines(lines);
+    scanController().copyToClipboard(lines);
 }
 
 void DirHogWindow::removeSelectedDirectory(bool toTrash)
@@ -284,7 +482,13 @@ void DirHogWindow::removeSelectedDirectory(bool toTrash)
 
 void DirHogWindow::printList()
 {
-    scanController().print(sizedPrintTitle(printTitle, m_diskUsage));
+    if (m_view != View::Tree) {
+        scanController().print(sizedPrintTitle(printTitle, m_diskUsage));
+        return;
+    }
+    LineList lines;
+    m_treeView->addShownLines(lines);
+    scanController().print(lines, sizedPrintTitle(treePrintTitle, m_diskUsage));
 }
 
 } // namespace zv

@@ -1,21 +1,25 @@
 #pragma once
 // The directory-hog window: lists the directories of the ticked drives by the space
 // their files take, biggest first, either every directory with its own files or each
-// main directory (one directly under a root) with its whole subtree; deletes the tree
-// of a listed directory or moves it to the trash, prints the list and copies it to the
-// clipboard.
+// main directory (one directly under a root) with its whole subtree, or shows them as a
+// tree of subtree totals; deletes the tree of a listed directory or moves it to the
+// trash (and, in the tree, a file), prints the list and copies it to the clipboard.
 
+#include "common/deletefiles.h"
 #include "common/fontfit.h"
 #include "common/linelist.h"
 #include "common/toolwindow.h"
+#include "dirhog/dirtreemodel.h"
 
 #include <QList>
 #include <cstddef>
 #include <memory>
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QSplitter;
 
 namespace zv
 {
@@ -23,6 +27,8 @@ namespace zv
 class BusyIndicator;
 
 class DirHogWalk;
+class DirTreeView;
+class TreemapView;
 class DrivePanel;
 class DriveSource;
 class ResultListMenu;
@@ -40,23 +46,33 @@ public:
     static constexpr std::size_t collectionCapacity = 10'000'000;
     void setCollectionCapacity(std::size_t lines);
 
+    // What the window shows: one of the two lists, or the tree.
+    enum class View { MainDirectories, AllDirectories, Tree };
+    View view() const { return m_view; }
+    DirTreeModel &treeModel() { return m_treeModel; }
+
 protected:
     void aboutToShow() override;
+    void aboutToClose() override;
 
 private:
-    void scanMainDirectories();
-    void scanAllDirectories();
-    void scan(bool mainDirs);
+    void scan(View view);
     void prepareScan();
-    void walkDrive();
+    void walkDrive(QChar drive);
     void fillResultList();
     void showTotals();
     void updateScanButtons();
-    void deleteSelectedDirectory();
-    void moveSelectedDirectoryToTrash();
+    void deleteSelected();
+    void moveSelectedToTrash();
+    void removeSelected(bool toTrash);
     void removeSelectedDirectory(bool toTrash);
+    void removeSelectedTreeEntry(bool toTrash);
+    void copyList();
     void printList();
     void placeColumns();
+    void showView(View view);
+    void showInTreemap(const DirTreeRow &row);
+    void selectTile(const DirTreeNode &node);
 
     QFrame *m_controlPanel;
     FitPlacer m_panelFit; // the control panel's widgets, scaled on every show
@@ -67,6 +83,8 @@ private:
     QLabel *m_drivesLabel;
     QPushButton *m_mainDirsButton;
     QPushButton *m_allDirsButton;
+    QPushButton *m_treeButton;
+    QCheckBox *m_showFilesBox;
     QPushButton *m_closeButton;
     QPushButton *m_abortButton;
     QPushButton *m_deleteButton;
@@ -78,12 +96,22 @@ private:
     ResultListMenu *m_listMenu; // the result list's context menu
     StatusPanel *m_scanStatus; // the directory being read, then the count
     BusyIndicator *m_busyIndicator;
+    QSplitter *m_treePane; // the tree and the treemap, shown in place of the result list
+    DirTreeView *m_treeView;
+    TreemapView *m_treemap; // the subtree of the tree's current row
+    ResultListMenu *m_treeMenu;
 
-    bool m_mainDirs = false; // of the scan running
+    View m_view = View::MainDirectories; // of the scan running, or of the last one
+    bool m_grownForTree = false; // whether the window was made roomier for the tree
     bool m_diskUsage = false; // whether the list's totals are disk usage
     // The walks' lines, keyed by their totals; the result list shows them in reverse.
     LineList m_collection {LineList::Order::Sorted};
     std::unique_ptr<DirHogWalk> m_walk;
+    // The tree scan: the drives walked so far, then the model over them.
+    std::vector<DriveTree> m_scannedTrees;
+    bool m_treeAborted = false;
+    DirTreeModel m_treeModel;
+    DeletionTotals m_deleted; // files deleted from the tree's file rows
 };
 
 } // namespace zv

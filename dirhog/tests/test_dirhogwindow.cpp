@@ -975,9 +975,9 @@ void TestDirHogWindow::tabGoesFromTheListToTheButtons()
     QVERIFY(w.activate());
     w.scan(true);
     QCOMPARE(QApplication::focusWidget(), w.ui.resultList);
-    QCOMPARE(zv::test::tabOrder(w.form, 8),
-        (QStringList {u"mainDirsButton"_s, u"allDirsButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
-            u"clipboardButton"_s, u"driveBox1"_s, u"resultList"_s}));
+    QCOMPARE(zv::test::tabOrder(w.form, 10),
+        (QStringList {u"mainDirsButton"_s, u"allDirsButton"_s, u"treeButton"_s, u"showFilesBox"_s, u"closeButton"_s,
+            u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s, u"driveBox1"_s, u"resultList"_s}));
 }
 
 void TestDirHogWindow::headerSortsEachColumn_data()

@@ -605,6 +605,39 @@ display_settings_run()
     expect_text "the second line" "$(sed -n 2p <<<"$text")" "^ 244\.1 KB.*$c/bin/Tool\$"
 }
 
+# Directory hogs' tree: the biggest folder two levels down, found and deleted by keys
+# alone; the copied tree then shows the totals without it.
+case_dirhog_tree_biggest()
+{
+    local c=$case_dir/c
+    mkdir -p "$c/small" "$c/big/biggest/inner" "$c/big/second"
+    head -c 4096 /dev/zero >"$c/small/file"
+    head -c 300000 /dev/zero >"$c/big/biggest/inner/data"
+    head -c 100000 /dev/zero >"$c/big/biggest/more"
+    head -c 200000 /dev/zero >"$c/big/second/data"
+    start_app "C=$c"
+    open_tool alt+i "$dirhogs" || return
+    # The tree opens on the drive's row with its folders shown, the biggest first;
+    # Down takes the biggest, Right opens it and Right again goes to its biggest.
+    press "$dirhogs" alt+t || return
+    sleep 0.5
+    press "$dirhogs" Down Right Right Delete || return
+    expect_box Confirm "the first question" 'Really delete the directory c:\\big\\biggest \?' || return
+    answer Confirm y || return
+    expect_box Warning "the second question" '^Directory is not empty \.\.\.' || return
+    answer Warning y || return
+    expect_box Zorvane "the summary" "Deleted 2 files for a savings of 400000 bytes\.$" || return
+    answer Zorvane Return || return
+    still_open "$dirhogs" "the summary was answered" || return
+    [ ! -e "$c/big/biggest" ] || fail "c/big/biggest is still on disk" || return
+    [ -e "$c/big/second/data" ] || fail "c/big/second went too" || return
+    local text
+    text=$(list_text "$dirhogs") || fail "the tree could not be copied" || return
+    ! grep -q biggest <<<"$text" || fail "the tree still shows biggest: $(tr '\n' '|' <<<"$text")" || return
+    expect_text "the drive's line" "$(sed -n 1p <<<"$text")" '^199\.3 KB.*C:\\$' || return
+    expect_text "big's line" "$(grep 'big$' <<<"$text")" '^195\.3 KB	.*	  big$'
+}
+
 # Close on the launcher ends the program with exit code 0.
 case_launcher_close()
 {
@@ -632,6 +665,7 @@ cases=(
     calendar_escape
     finder_header_sort
     finder_display_settings
+    dirhog_tree_biggest
 )
 [ $# -eq 0 ] || cases=("$@")
 

@@ -9,6 +9,7 @@
 #include "common/tablistbox.h"
 #include "common/tests/toolwindowtest.h"
 #include "dirhog/dirhogwindow.h"
+#include "dirhog/dirtreeview.h"
 #include "finder/finderwindow.h"
 #include "modfiles/modifiedfileswindow.h"
 #include "platform/readahead.h"
@@ -60,6 +61,8 @@ private:
     // Driving the windows
     void runFlow();
     void runDirHog(zv::test::ToolMachine &m);
+    void runDirHogTree(zv::test::ToolMachine &m);
+    void sortTreeByHeader(zv::DirTreeView &view);
     void runFinder(zv::test::ToolMachine &m);
     void runModifiedFiles(zv::test::ToolMachine &m);
     void afterScan();
@@ -148,6 +151,9 @@ void Round::runFlow()
         case Tool::DirHog:
             runDirHog(m);
             break;
+        case Tool::DirHogTree:
+            runDirHogTree(m);
+            break;
         case Tool::Finder:
             runFinder(m);
             break;
@@ -226,6 +232,74 @@ void Round::runDirHog(zv::test::ToolMachine &m)
     m_changes.plan(attributeFilesBelow(dir));
     list->setCurrentIndex(list->model()->index(int(row), 0));
     deleteAndClose(window);
+}
+
+// The tree: a directory's row, most often one with files asked about below it, now and
+// then the drive's; or, with the files shown, a file's row. The row is opened to and
+// made current as a user's keys or clicks would.
+void Round::runDirHogTree(zv::test::ToolMachine &m)
+{
+    zv::DirHogWindow window(m.services, nullptr);
+    window.show();
+    const bool fileRow = m_flow.confirms == Confirms::Lines;
+    child<QCheckBox>(window, "showFilesBox")->setChecked(fileRow);
+    child<QPushButton>(window, m_flow.scanButton)->click();
+    afterScan();
+    auto *view = child<zv::DirTreeView>(window, "dirTreeView");
+    sortTreeByHeader(*view);
+    zv::DirTreeModel &model = window.treeModel();
+    const zv::DirTree *tree = model.tree(0);
+    std::vector<zv::DirTreeRow> rows;
+    std::vector<zv::DirTreeRow> asking;
+    if (tree && fileRow) {
+        for (std::uint32_t f = 0; f < tree->files().size(); ++f)
+            rows.push_back({0, {true, f}});
+    } else if (tree) {
+        for (std::uint32_t d = 0; d < tree->dirCount(); ++d) {
+            rows.push_back({0, {false, d}});
+            if (d > 0)
+                asking.insert(asking.end(), std::size_t(attributeFilesBelow(tree->hostPath(std::int32_t(d)))),
+                    zv::DirTreeRow {0, {false, d}});
+        }
+    }
+    m_record.listed = int(rows.size());
+    if (rows.empty()) {
+        deleteAndClose(window);
+        return;
+    }
+    zv::DirTreeRow row = m_rng.pick(rows);
+    if (!fileRow && !asking.empty() && m_rng.chance(0.7))
+        row = m_rng.pick(asking);
+    const QByteArray path = model.hostPath(row);
+    if (fileRow) {
+        m_record.selected.insert(path);
+        m_record.confirmBox = true; // a file's row always asks first
+        m_changes.plan(0);
+    } else {
+        m_record.dir = path;
+        while (m_record.dir.size() > 1 && m_record.dir.endsWith('/'))
+            m_record.dir.chop(1);
+        m_record.dirIsRoot = m_record.dir == m_at.drive;
+        m_changes.plan(attributeFilesBelow(m_record.dir));
+    }
+    view->showRow(row);
+    deleteAndClose(window);
+}
+
+// The tree's header, clicked now and then before the choice, once or twice.
+void Round::sortTreeByHeader(zv::DirTreeView &view)
+{
+    if (!m_rng.chance(0.3))
+        return;
+    QHeaderView *header = view.header();
+    const int column = m_rng.below(header->count());
+    const int clicks = 1 + m_rng.below(2);
+    for (int i = 0; i < clicks; ++i) {
+        const QPoint at(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    m_record.sortedBy = u"column %1, %2"_s.arg(column + 1).arg(clicks == 1 ? u"once"_s : u"twice"_s);
 }
 
 // Now and then orders the list by a column first, as a click on its header does (a
@@ -343,7 +417,7 @@ void Round::deleteAndClose(QWidget &window)
 // window. A window that cannot be made active fails the round.
 void Round::pressDeleteKey(QWidget &window)
 {
-    auto *list = child<zv::TabListBox>(window, "resultList");
+    auto *list = child<QWidget>(window, m_flow.keyView);
     window.activateWindow();
     list->setFocus();
     if (!QTest::qWaitForWindowActive(&window) || QApplication::focusWidget() != list) {

@@ -30,6 +30,12 @@ const Flow flows[] = {
         true, true},
     {"finder, file hogs, Delete key", 1, Tool::Finder, "scanButton", Confirms::Lines, false, false, false, true},
     {"modified files, Delete key", 1, Tool::ModifiedFiles, "startButton", Confirms::Lines, false, false, false, true},
+    {"directory hogs, tree, a directory's row", 2, Tool::DirHogTree, "treeButton", Confirms::Tree},
+    {"directory hogs, tree, a directory's row, Delete key", 2, Tool::DirHogTree, "treeButton", Confirms::Tree, false,
+        false, false, true, "dirTreeView"},
+    {"directory hogs, tree, a file's row", 1, Tool::DirHogTree, "treeButton", Confirms::Lines},
+    {"directory hogs, tree, a file's row, Delete key", 1, Tool::DirHogTree, "treeButton", Confirms::Lines, false, false,
+        false, true, "dirTreeView"},
 };
 
 // The share of the rounds with walk threads whose tree is made ahead and left alone for

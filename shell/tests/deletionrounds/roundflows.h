@@ -20,7 +20,7 @@ namespace zv::test::rounds
 
 class Random;
 
-enum class Tool { DirHog, Finder, ModifiedFiles };
+enum class Tool { DirHog, DirHogTree, Finder, ModifiedFiles };
 // What the user confirms in a flow.
 enum class Confirms {
     Tree, // one listed directory with everything below it
@@ -39,6 +39,8 @@ struct Flow {
     // The deletion starts with the Delete key in the list, which asks first whatever the
     // confirmation box says, instead of with the Delete button.
     bool deleteKey = false;
+    // The widget the Delete key is pressed in.
+    const char *keyView = "resultList";
 };
 
 // How long a tree that is to settle is left alone before its round: the read-ahead takes
