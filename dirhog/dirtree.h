@@ -24,6 +24,7 @@
 // Memory: a file row takes 48 bytes (a million of them, with their names, stay well
 // below 90 MB), a directory 128.
 
+#include "dirhog/chunkedrows.h"
 #include "dirhog/firstnames.h"
 #include "dirhog/treemaplayout.h"
 #include "platform/dirplace.h"
@@ -121,7 +122,7 @@ public:
     std::size_t dirCount() const { return m_dirs.size(); } // removed ones included
     const DirTreeDir &dir(std::int32_t index) const { return m_dirs[std::size_t(index)]; }
     const std::vector<DirTreeDir> &dirs() const { return m_dirs; }
-    const std::vector<DirTreeFile> &files() const { return m_files; }
+    const ChunkedRows<DirTreeFile> &files() const { return m_files; }
     QByteArrayView name(const DirTreeDir &dir) const { return {m_names.constData() + dir.nameStart, dir.nameLength}; }
     QByteArrayView name(const DirTreeFile &file) const
     {
@@ -242,8 +243,8 @@ private:
     QByteArray m_rootHost;
     QByteArray m_names;
     std::vector<DirTreeDir> m_dirs;
-    std::vector<DirTreeFile> m_files;
-    std::vector<std::int64_t> m_fileBytes; // each row's bytes, kept only where sizes count disk usage
+    ChunkedRows<DirTreeFile> m_files;
+    ChunkedRows<std::int64_t> m_fileBytes; // each row's bytes, kept only where sizes count disk usage
     FirstNames m_linked;
     std::vector<LinkedName> m_linkedNames;
     std::vector<LinkedFile> m_linkedFiles;
