@@ -10,6 +10,7 @@
 #include "dirhog/dirtree.h"
 #include "dirhog/dirtreeview.h"
 #include "dirhog/tests/dirhogfixture.h"
+#include "dirhog/treemapview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -172,6 +173,8 @@ private Q_SLOTS:
     void driveRowIsNeverDeleted();
     void contextMenuMovesToTrash();
     void listsStayAsTheyWere();
+    void treemapFollowsTheTree();
+    void tileDeletesItsFile();
 };
 
 void TestDirTreeWindow::scanShowsSubtreeTotals()
@@ -459,6 +462,85 @@ void TestDirTreeWindow::listsStayAsTheyWere()
     QVERIFY(list->isVisible());
     QVERIFY(!w.view->isVisible());
     QCOMPARE(w.status->text(), u"Directories : 2"_s);
+}
+
+// The treemap shows the current row's subtree with the row's tile highlighted; a click on
+// a tile makes its row current; Enter on a row zooms the map into it.
+void TestDirTreeWindow::treemapFollowsTheTree()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeSmallDisk(tree));
+    Window w(tree);
+    w.scan();
+    auto *map = child<zv::TreemapView>(w.form, "treemap");
+    QVERIFY(map->isVisible());
+    QCOMPARE(map->root(), 0);
+    QCOMPARE(map->selected(), zv::DirTreeNode::dir(0));
+
+    const auto nodeOf = [&](const QStringList &names) { return w.model().rowOf(w.find(names)).node; };
+    w.select({root, u"WINDOWS"_s});
+    QCOMPARE(map->selected(), nodeOf({root, u"WINDOWS"_s}));
+
+    // A click on DOS's own tile (its frame or header, not one of its files' tiles).
+    const zv::DirTreeNode dos = nodeOf({root, u"DOS"_s});
+    map->setSelected(dos);
+    const QRect dosTile = map->selectedTileRect().toRect();
+    QPoint middle;
+    for (int y = dosTile.top(); y <= dosTile.bottom() && middle.isNull(); ++y) {
+        for (int x = dosTile.left(); x <= dosTile.right() && middle.isNull(); ++x) {
+            if (map->nodeAt(QPoint(x, y)) == dos)
+                middle = QPoint(x, y);
+        }
+    }
+    QVERIFY(!middle.isNull());
+    map->setSelected(nodeOf({root, u"WINDOWS"_s}));
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, middle);
+    QCOMPARE(w.view->currentIndex(), w.find({root, u"DOS"_s}));
+    QCOMPARE(map->selected(), dos);
+
+    // Enter on a row shows its subtree alone.
+    w.select({root, u"WINDOWS"_s});
+    QTest::keyClick(w.view, Qt::Key_Return);
+    QCOMPARE(map->root(), std::int32_t(nodeOf({root, u"WINDOWS"_s}).index));
+    // A row outside the map's subtree takes the map to its own directory.
+    w.select({root, u"DOS"_s});
+    QCOMPARE(map->root(), std::int32_t(dos.index));
+    QCOMPARE(map->accessibleName(), u"Treemap"_s);
+}
+
+// A file's tile, clicked while file rows are hidden, shows them and makes its row
+// current; Delete on the map then deletes that file after its question.
+void TestDirTreeWindow::tileDeletesItsFile()
+{
+    TreeFixture tree;
+    QVERIFY(tree.makeFile("BIG.DAT", 5000000));
+    QVERIFY(tree.makeFile("DIR/SMALL.DAT", 1000000));
+    Window w(tree);
+    w.scan();
+    auto *map = child<zv::TreemapView>(w.form, "treemap");
+    QVERIFY(!w.showFiles->isChecked());
+    const zv::DirTree *scanned = w.model().tree(0);
+    std::uint32_t big = 0;
+    while (big < scanned->files().size() && scanned->name(scanned->files()[big]) != "BIG.DAT")
+        ++big;
+    QVERIFY(big < scanned->files().size());
+    map->setSelected(zv::DirTreeNode::file(big));
+    const QPoint middle = map->selectedTileRect().center().toPoint();
+    map->setSelected(zv::DirTreeNode::dir(0));
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, middle);
+    QVERIFY(w.showFiles->isChecked());
+    QCOMPARE(w.view->currentIndex(), w.find({root, u"BIG.DAT"_s}));
+
+    w.messages.clear();
+    w.messages.queue(MsgAnswer::Yes);
+    map->setFocus();
+    QTest::keyClick(map, Qt::Key_Delete);
+    QCOMPARE(w.messages.asked().size(), std::size_t(1));
+    QVERIFY(w.messages.texts().front().endsWith(u"Really delete 1 files?"_s));
+    QVERIFY(!tree.exists("BIG.DAT"));
+    QVERIFY(!w.find({root, u"BIG.DAT"_s}).isValid());
+    QVERIFY(!map->selected().isFile || map->selected().index != big);
+    QCOMPARE(differenceFromFreshScan(w), QString());
 }
 
 QTEST_MAIN(TestDirTreeWindow)

@@ -10,6 +10,7 @@
 #include "common/tests/toolwindowtest.h"
 #include "dirhog/dirhogwindow.h"
 #include "dirhog/dirtreeview.h"
+#include "dirhog/treemapview.h"
 #include "finder/finderwindow.h"
 #include "modfiles/modifiedfileswindow.h"
 #include "platform/readahead.h"
@@ -63,6 +64,7 @@ private:
     void runDirHog(zv::test::ToolMachine &m);
     void runDirHogTree(zv::test::ToolMachine &m);
     void sortTreeByHeader(zv::DirTreeView &view);
+    bool clickTile(zv::TreemapView &map, const zv::DirTreeNode &node);
     void runFinder(zv::test::ToolMachine &m);
     void runModifiedFiles(zv::test::ToolMachine &m);
     void afterScan();
@@ -249,9 +251,28 @@ void Round::runDirHogTree(zv::test::ToolMachine &m)
     sortTreeByHeader(*view);
     zv::DirTreeModel &model = window.treeModel();
     const zv::DirTree *tree = model.tree(0);
+    auto *map = child<zv::TreemapView>(window, "treemap");
     std::vector<zv::DirTreeRow> rows;
     std::vector<zv::DirTreeRow> asking;
-    if (tree && fileRow) {
+    if (tree && m_flow.byTile) {
+        // The entries the map shows a tile of their own for, laid out at its size now.
+        map->nodeAt(QPoint());
+        for (const zv::TreemapTile &tile : map->scene().tiles()) {
+            const zv::DirTreeNode node = map->scene().nodeOf(tile);
+            // A user clicks what shows: tiles of a few pixels each way.
+            if (tile.rect.width() >= 3 && tile.rect.height() >= 3 && node.isValid() && node.isFile == fileRow
+                && !(node.isFile && map->scene().isOwnArea(tile)) && node != zv::DirTreeNode::dir(0))
+                rows.push_back({0, node});
+        }
+        for (const zv::DirTreeRow &r : rows) {
+            if (!fileRow && r.node.index > 0)
+                asking.insert(
+                    asking.end(), std::size_t(attributeFilesBelow(tree->hostPath(std::int32_t(r.node.index)))), r);
+        }
+        // A file's tile takes its row along, which the hidden file rows would not have.
+        if (fileRow)
+            child<QCheckBox>(window, "showFilesBox")->setChecked(false);
+    } else if (tree && fileRow) {
         for (std::uint32_t f = 0; f < tree->files().size(); ++f)
             rows.push_back({0, {true, f}});
     } else if (tree) {
@@ -282,8 +303,32 @@ void Round::runDirHogTree(zv::test::ToolMachine &m)
         m_record.dirIsRoot = m_record.dir == m_at.drive;
         m_changes.plan(attributeFilesBelow(m_record.dir));
     }
-    view->showRow(row);
+    if (m_flow.byTile && !clickTile(*map, row.node))
+        m_oracle.fail(u"set-up"_s, u"no point of the map selects the tile of %1"_s.arg(m_at.shown(path)));
+    else if (!m_flow.byTile)
+        view->showRow(row);
     deleteAndClose(window);
+}
+
+// A click where the map shows the node's own tile (for a directory, its frame or its
+// header, not a child's tile), as a user's.
+bool Round::clickTile(zv::TreemapView &map, const zv::DirTreeNode &node)
+{
+    map.setSelected(node);
+    const QRect tile = map.selectedTileRect().toRect();
+    map.setSelected({});
+    std::vector<QPoint> points {tile.center()};
+    for (int x = tile.left(); x <= tile.right(); ++x)
+        points.insert(points.end(), {QPoint(x, tile.top()), QPoint(x, tile.top() + 1), QPoint(x, tile.bottom())});
+    for (int y = tile.top(); y <= tile.bottom(); ++y)
+        points.insert(points.end(), {QPoint(tile.left(), y), QPoint(tile.right(), y)});
+    for (const QPoint &at : points) {
+        if (map.nodeAt(at) == node) {
+            QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier, at);
+            return map.selected() == node;
+        }
+    }
+    return false;
 }
 
 // The tree's header, clicked now and then before the choice, once or twice.

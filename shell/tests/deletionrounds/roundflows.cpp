@@ -36,6 +36,12 @@ const Flow flows[] = {
     {"directory hogs, tree, a file's row", 1, Tool::DirHogTree, "treeButton", Confirms::Lines},
     {"directory hogs, tree, a file's row, Delete key", 1, Tool::DirHogTree, "treeButton", Confirms::Lines, false, false,
         false, true, "dirTreeView"},
+    {"directory hogs, treemap, a directory's tile, Delete key", 2, Tool::DirHogTree, "treeButton", Confirms::Tree,
+        false, false, false, true, "treemap", true},
+    {"directory hogs, treemap, a file's tile", 1, Tool::DirHogTree, "treeButton", Confirms::Lines, false, false,
+        false, false, "resultList", true},
+    {"directory hogs, treemap, a file's tile, Delete key", 1, Tool::DirHogTree, "treeButton", Confirms::Lines, false,
+        false, false, true, "treemap", true},
 };
 
 // The share of the rounds with walk threads whose tree is made ahead and left alone for

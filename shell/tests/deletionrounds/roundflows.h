@@ -41,6 +41,8 @@ struct Flow {
     bool deleteKey = false;
     // The widget the Delete key is pressed in.
     const char *keyView = "resultList";
+    // The tree's entry is chosen by a click on its treemap tile, not on its row.
+    bool byTile = false;
 };
 
 // How long a tree that is to settle is left alone before its round: the read-ahead takes
