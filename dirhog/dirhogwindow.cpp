@@ -11,6 +11,7 @@
 #include "common/statuspanel.h"
 #include "common/tablistbox.h"
 #include "common/toolwidgets.h"
+#include "common/windowplace.h"
 #include "dirhog/dirhogdelete.h"
 #include "dirhog/dirhogwalk.h"
 #include "dirhog/dirtreeview.h"
@@ -38,7 +39,7 @@ namespace
 const QString printTitle = QStringLiteral("Directory hogs sorted by size");
 const QString treePrintTitle = QStringLiteral("Directory tree sorted by size");
 // The least room the tree and its columns take when the tree is first shown.
-constexpr QSize treeWindowSize(960, 640);
+constexpr QSize treeWindowSize(1100, 720);
 
 // The control panel's size at the reference font (the list's header stands right under
 // it), and the window's height.
@@ -281,7 +282,11 @@ void DirHogWindow::showView(View view)
         // The tree's columns want more room than the lists: the window grows once,
         // within the screen, unless the user made it larger already.
         m_grownForTree = true;
-        resizeOnScreen(*this, size().expandedTo(treeWindowSize));
+        resizeOnScreen(*this, size().expandedTo(FontScale::of(font()).size(treeWindowSize)));
+        keepOnScreen(*this);
+        // The tree takes a little more than half the width, the map the rest.
+        const int width = m_treePane->width() > 0 ? m_treePane->width() : this->width();
+        m_treePane->setSizes({width * 11 / 20, width - width * 11 / 20});
     }
 }
 
@@ -387,7 +392,7 @@ void DirHogWindow::fillResultList()
         for (int r = 0; r < m_treeModel.rowCount(); ++r)
             m_treeView->expand(m_treeModel.index(r, 0));
         m_treeView->setCurrentIndex(m_treeModel.index(0, 0));
-        m_treeView->resizeColumnToContents(DirTreeModel::NameColumn);
+        m_treeView->fitColumns();
         return;
     }
     m_collection.sort();

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace zv
 {
@@ -24,6 +25,20 @@ DirTreeView::DirTreeView(QWidget *parent)
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, &DirTreeView::sortByHeader);
+    connect(this, &QTreeView::expanded, this, [this] {
+        const int wanted = std::min(sizeHintForColumn(DirTreeModel::NameColumn), viewport()->width() / 2);
+        if (wanted > columnWidth(DirTreeModel::NameColumn))
+            setColumnWidth(DirTreeModel::NameColumn, wanted);
+    });
+}
+
+void DirTreeView::fitColumns()
+{
+    for (int column = 1; column < DirTreeModel::ColumnCount; ++column)
+        resizeColumnToContents(column);
+    const int names = std::clamp(sizeHintForColumn(DirTreeModel::NameColumn), viewport()->width() / 3,
+        std::max(viewport()->width() / 2, viewport()->width() / 3));
+    setColumnWidth(DirTreeModel::NameColumn, names);
 }
 
 void DirTreeView::setTreeModel(DirTreeModel *model)

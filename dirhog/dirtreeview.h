@@ -33,6 +33,9 @@ public:
 
     // Back to the biggest first, as after a scan.
     void resetSort();
+    // Each column as wide as what it shows; the names' column at least a third of the
+    // view, and wider as deeper rows open, up to half of it.
+    void fitColumns();
 
 Q_SIGNALS:
     void currentRowChanged(zv::DirTreeRow row);
