@@ -9,6 +9,9 @@
 #include <cstring>
 #include <future>
 #include <initializer_list>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
 
 namespace zv
 {
@@ -45,19 +48,108 @@ public:
         return QByteArrayView(m_chunks[place >> 32].get() + (place & 0xffffffffu), length);
     }
 
+    static constexpr std::uint32_t noParent = std::numeric_limits<std::uint32_t>::max();
+
     // The directory's shown text goes into the chunks, once for all its lines.
     std::uint32_t addDirectory(QByteArrayView dir, QByteArrayView shown)
     {
-        if (m_dirs.empty() || m_dirs.back() != dir || shownText(std::uint32_t(m_dirs.size() - 1)) != shown) {
+        if (m_dirs.empty() || m_shown.back().parent != noParent || m_dirs.back() != dir
+            || shownText(std::uint32_t(m_dirs.size() - 1)) != shown) {
             m_dirs.emplace_back(dir.data(), dir.size());
-            m_shown.push_back({shown.isEmpty() ? 0 : append({shown}), std::uint32_t(shown.size())});
+            m_shown.push_back({shown.isEmpty() ? 0 : append({shown}), std::uint32_t(shown.size()), noParent});
             m_dirBytes += std::size_t(dir.size()) + 1 + sizeof(QByteArray) + sizeof(QArrayData) + sizeof(Shown);
         }
         return std::uint32_t(m_dirs.size() - 1);
     }
+
+    // A directory kept as its parent and the pieces its host path and shown text add to
+    // the parent's. The whole shown text's length goes into the chunks right in front of
+    // the piece, so a line's length is known without composing its text.
+    std::uint32_t addSubdirectory(std::uint32_t parent, QByteArrayView hostPiece, QByteArrayView shownPiece)
+    {
+        const std::uint64_t length = shownLength(parent) + std::uint64_t(shownPiece.size());
+        const QByteArrayView lengthBytes(reinterpret_cast<const char *>(&length), qsizetype(sizeof length));
+        const std::uint64_t place = append({lengthBytes, shownPiece}) + sizeof length;
+        if (m_treeFolded) {
+            m_treeFolded
+                = !hasUpperCase(shownPiece) && (m_shown[parent].parent != noParent || !hasUpperCase(shownText(parent)));
+        }
+        m_dirs.emplace_back(hostPiece.data(), hostPiece.size());
+        m_shown.push_back({place, std::uint32_t(shownPiece.size()), parent});
+        m_dirBytes += std::size_t(hostPiece.size()) + 1 + sizeof(QByteArray) + sizeof(QArrayData) + sizeof(Shown)
+            + sizeof length;
+        m_hasTree = true;
+        return std::uint32_t(m_dirs.size() - 1);
+    }
+
     bool hasDirectory(std::uint32_t id) const { return id < m_dirs.size(); }
-    const QByteArray &directory(std::uint32_t id) const { return m_dirs[id]; }
-    QByteArrayView shownText(std::uint32_t id) const { return view(m_shown[id].place, m_shown[id].length); }
+    bool isComposed(std::uint32_t id) const { return m_shown[id].parent != noParent; }
+    // Whether any directory is kept as its parent and a piece.
+    bool hasComposed() const { return m_hasTree; }
+
+    QByteArray directory(std::uint32_t id) const
+    {
+        if (!isComposed(id))
+            return m_dirs[id];
+        std::vector<QByteArrayView> pieces;
+        qsizetype size = 0;
+        for (std::uint32_t at = id;; at = m_shown[at].parent) {
+            pieces.push_back(m_dirs[at]);
+            size += m_dirs[at].size();
+            if (!isComposed(at))
+                break;
+        }
+        QByteArray out;
+        out.reserve(size);
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+            out += *piece;
+        return out;
+    }
+
+    std::uint64_t shownLength(std::uint32_t id) const
+    {
+        if (!isComposed(id))
+            return m_shown[id].length;
+        std::uint64_t length;
+        std::memcpy(&length, view(m_shown[id].place - sizeof length, sizeof length).data(), sizeof length);
+        return length;
+    }
+
+    // The text a directory's lines show for it. A composed one is put together on first
+    // use and kept, for the lines that are drawn, copied or printed; the lock lets lists
+    // read on several threads at once.
+    QByteArrayView shownText(std::uint32_t id) const
+    {
+        const Shown &shown = m_shown[id];
+        if (shown.parent == noParent)
+            return view(shown.place, shown.length);
+        const std::lock_guard lock(m_composedLock);
+        auto [at, added] = m_composed.try_emplace(id);
+        if (added) {
+            std::vector<QByteArrayView> pieces;
+            for (std::uint32_t dir = id;; dir = m_shown[dir].parent) {
+                pieces.push_back(view(m_shown[dir].place, m_shown[dir].length));
+                if (!isComposed(dir))
+                    break;
+            }
+            at->second.reserve(qsizetype(shownLength(id)));
+            for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+                at->second += *piece;
+        }
+        return at->second;
+    }
+
+    // Each directory's place among all the directories' shown texts in byte order (equal
+    // texts, equal places), or empty where that is not the order lines sort by: a
+    // composed text holds an upper-case ASCII letter, which the line order folds.
+    const std::vector<std::uint32_t> &shownRanks()
+    {
+        if (!m_treeFolded)
+            m_ranks.clear();
+        else if (m_ranks.size() != m_dirs.size())
+            rankShownTexts();
+        return m_ranks;
+    }
 
     void reset()
     {
@@ -66,6 +158,10 @@ public:
         m_chunks.clear();
         m_dirs.clear();
         m_shown.clear();
+        m_composed.clear();
+        m_ranks.clear();
+        m_hasTree = false;
+        m_treeFolded = true;
         m_chunkSize = m_used = m_chunkBytes = m_dirBytes = 0;
     }
 
@@ -111,12 +207,69 @@ private:
     std::size_t m_used = 0; // bytes used in the last chunk
     std::size_t m_chunkBytes = 0; // of all chunks
     std::size_t m_dirBytes = 0; // of the directories' texts
+    static bool hasUpperCase(QByteArrayView text)
+    {
+        return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    }
+
+    // The shown texts put in a byte trie, one node per distinct prefix; a directory's
+    // text ends at a node, a composed one's reached from its parent's by its piece. The
+    // nodes in pre-order with the bytes ascending are the texts in byte order, a prefix
+    // first.
+    void rankShownTexts()
+    {
+        std::vector<std::uint32_t> nodeOf(m_dirs.size());
+        std::unordered_map<std::uint64_t, std::uint32_t> edges; // (node, byte) to node
+        std::uint32_t nodes = 1; // the empty text
+        for (std::uint32_t id = 0; id < m_dirs.size(); ++id) {
+            const bool composed = isComposed(id);
+            std::uint32_t node = composed ? nodeOf[m_shown[id].parent] : 0;
+            for (char c : view(m_shown[id].place, m_shown[id].length)) {
+                const auto [edge, added] = edges.try_emplace((std::uint64_t(node) << 8) | std::uint8_t(c), nodes);
+                nodes += added ? 1 : 0;
+                node = edge->second;
+            }
+            nodeOf[id] = node;
+        }
+        // Each node's children in byte order, found by a counting sort on the parent.
+        std::vector<std::uint32_t> first(std::size_t(nodes) + 1, 0);
+        for (const auto &edge : edges)
+            ++first[(edge.first >> 8) + 1];
+        for (std::size_t k = 1; k < first.size(); ++k)
+            first[k] += first[k - 1];
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> children(edges.size());
+        std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
+        for (const auto &edge : edges)
+            children[filled[edge.first >> 8]++] = {std::uint8_t(edge.first & 0xff), edge.second};
+        for (std::size_t k = 0; k < nodes; ++k)
+            std::sort(children.begin() + first[k], children.begin() + first[k + 1]);
+        std::vector<std::uint32_t> rank(nodes);
+        std::vector<std::uint32_t> stack {0};
+        for (std::uint32_t next = 0; !stack.empty();) {
+            const std::uint32_t node = stack.back();
+            stack.pop_back();
+            rank[node] = next++;
+            for (std::size_t k = first[node + 1]; k > first[node]; --k)
+                stack.push_back(children[k - 1].second);
+        }
+        m_ranks.resize(m_dirs.size());
+        for (std::size_t id = 0; id < m_dirs.size(); ++id)
+            m_ranks[id] = rank[nodeOf[id]];
+    }
+
+    // A directory's host path, or its piece of it for a composed one.
     std::vector<QByteArray> m_dirs;
     struct Shown {
         std::uint64_t place;
-        std::uint32_t length;
+        std::uint32_t length; // of the text, or of a composed directory's piece
+        std::uint32_t parent; // of a composed directory; noParent for one kept whole
     };
-    std::vector<Shown> m_shown; // each directory's shown text, in the chunks
+    std::vector<Shown> m_shown; // each directory's shown text or piece, in the chunks
+    bool m_hasTree = false;
+    bool m_treeFolded = true; // no composed text holds an upper-case ASCII letter
+    std::vector<std::uint32_t> m_ranks;
+    mutable std::mutex m_composedLock;
+    mutable std::unordered_map<std::uint32_t, QByteArray> m_composed;
     std::future<std::unique_ptr<char[]>> m_spare; // the next chunk, being made ready
 };
 
@@ -335,6 +488,18 @@ std::uint32_t LineList::addDirectory(QByteArrayView hostDir, QByteArrayView show
     return m_store->addDirectory(hostDir, shownText);
 }
 
+std::uint32_t LineList::addSubdirectory(std::uint32_t parentId, QByteArrayView hostPiece, QByteArrayView shownPiece)
+{
+    if (!m_store->hasDirectory(parentId))
+        return noDir;
+    return m_store->addSubdirectory(parentId, hostPiece, shownPiece);
+}
+
+std::uint64_t LineList::lengthOf(const Item &item) const
+{
+    return item.textLength + (item.headLength == wholeText ? 0 : m_store->shownLength(item.dirId));
+}
+
 LineText LineList::textOf(const Item &item) const
 {
     const QByteArrayView own = m_store->view(item.textOffset, item.textLength);
@@ -348,8 +513,7 @@ bool LineList::push(Item item)
     // The sort numbers the lines in 32 bits.
     if (m_items.size() >= std::min<std::size_t>(m_capacity, std::numeric_limits<std::uint32_t>::max() - 1))
         return false;
-    const std::size_t length
-        = item.textLength + (item.headLength == wholeText ? 0 : m_store->shownText(item.dirId).size());
+    const std::uint64_t length = lengthOf(item);
     if (length > std::numeric_limits<std::uint32_t>::max())
         return false; // the sort reads a line's length in 32 bits
     m_items.push_back(item);
@@ -412,8 +576,8 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
     if (index >= other.m_items.size() || m_items.size() >= m_capacity)
         return false;
     Item item = other.m_items[index];
-    const LineText text = other.textOf(item);
-    const std::uint32_t cut = std::uint32_t(std::min<std::size_t>(skip, std::size_t(text.size())));
+    // The length alone, so that a composed directory text is not put together here.
+    const std::uint32_t cut = std::uint32_t(std::min<std::uint64_t>(skip, other.lengthOf(item)));
     // A skip within the head keeps the line's parts; one into the directory's text
     // leaves a line that is all its own. A name the head begins with is cut by any skip.
     const bool keepsParts = item.headLength == wholeText || cut <= item.headLength;
@@ -425,7 +589,7 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
         return push(item);
     }
     if (!keepsParts)
-        return pushCopy(other, item, text.sliced(cut).toByteArray(), wholeText);
+        return pushCopy(other, item, other.textOf(item).sliced(cut).toByteArray(), wholeText);
     const QByteArrayView own = other.m_store->view(item.textOffset + cut, item.textLength - cut);
     return pushCopy(other, item, own, item.headLength == wholeText ? wholeText : item.headLength - cut);
 }
@@ -490,7 +654,7 @@ QByteArray LineList::hostPath(std::size_t index) const
     if (!hasEntry(index))
         return {};
     const Item &item = m_items[index];
-    const QByteArray &dir = m_store->directory(item.dirId);
+    const QByteArray dir = m_store->directory(item.dirId);
     const QByteArrayView name = nameOf(item);
     if (name.isEmpty())
         return dir;
@@ -819,6 +983,47 @@ std::vector<std::uint32_t> sortedOrder(const TextOf &textOf, std::size_t count, 
 
 } // namespace
 
+bool LineList::showsComposed(const Item &item) const
+{
+    return item.headLength != wholeText && m_store->isComposed(item.dirId);
+}
+
+int LineList::compareItems(const Item &x, const Item &y, const std::vector<std::uint32_t> &ranks) const
+{
+    // Two lines that show composed directory texts at the ends of heads of one length
+    // compare by their heads and then by their directories' places in the order of the
+    // texts, without putting the texts together.
+    if (!ranks.empty() && showsComposed(x) && showsComposed(y) && x.headLength == y.headLength
+        && x.textLength == x.headLength && y.textLength == y.headLength) {
+        int tie = 0;
+        const QByteArrayView a = m_store->view(x.textOffset, x.headLength);
+        const QByteArrayView b = m_store->view(y.textOffset, y.headLength);
+        if (const int c = compareRuns(a.data(), b.data(), std::size_t(a.size()), tie))
+            return c;
+        const std::uint32_t rx = ranks[x.dirId], ry = ranks[y.dirId];
+        if (rx != ry)
+            return rx < ry ? -1 : 1;
+        return tie;
+    }
+    return compare(textOf(x), textOf(y));
+}
+
+bool LineList::sortComposed(std::size_t head, const std::atomic<bool> *stop)
+{
+    const std::vector<std::uint32_t> &ranks = m_store->shownRanks();
+    const auto less = [this, &ranks](const Item &x, const Item &y) { return compareItems(x, y, ranks) < 0; };
+    std::vector<Item> added(m_items.begin() + std::ptrdiff_t(head), m_items.end());
+    std::stable_sort(added.begin(), added.end(), less);
+    if (stop && stop->load(std::memory_order_relaxed))
+        return false;
+    std::copy(added.begin(), added.end(), m_items.begin() + std::ptrdiff_t(head));
+    std::vector<Item>().swap(added);
+    std::inplace_merge(m_items.begin(), m_items.begin() + std::ptrdiff_t(head), m_items.end(), less);
+    m_sortedCount = m_items.size();
+    m_reordered = false;
+    return true;
+}
+
 bool LineList::sortUnless(const std::atomic<bool> *stop)
 {
     if (isSorted())
@@ -826,6 +1031,11 @@ bool LineList::sortUnless(const std::atomic<bool> *stop)
     // Sort the lines added since the last sort, then merge them into the ordered head;
     // lines put in another order are all sorted again.
     const std::size_t head = m_reordered ? 0 : m_sortedCount, count = m_items.size() - head;
+    // Lines that show composed directory texts sort by comparisons that leave the texts
+    // apart.
+    if (m_store->hasComposed()
+        && std::any_of(m_items.begin(), m_items.end(), [this](const Item &item) { return showsComposed(item); }))
+        return sortComposed(head, stop);
     const auto addedText = [this, added = m_items.data() + head](std::size_t i) { return textOf(added[i]); };
     const std::vector<std::uint32_t> order = sortedOrder(addedText, count, stop);
     if (order.empty())
