@@ -139,6 +139,36 @@ public:
         return at->second;
     }
 
+    // How each directory's host path stands to `prefix`: Below where it begins with it
+    // (or is it), Above where it is a shorter beginning of it, Apart else. A composed
+    // directory is told from its parent and its piece, so the table is read once.
+    enum class Relation : std::uint8_t { Apart, Above, Below };
+    std::vector<Relation> relationsTo(QByteArrayView prefix) const
+    {
+        std::vector<Relation> relation(m_dirs.size(), Relation::Apart);
+        std::vector<std::uint32_t> aboveLength(m_dirs.size(), 0);
+        for (std::uint32_t id = 0; id < m_dirs.size(); ++id) {
+            const QByteArrayView piece = m_dirs[id];
+            std::size_t from = 0; // how much of the prefix lies before the piece
+            if (isComposed(id)) {
+                const std::uint32_t parent = m_shown[id].parent;
+                if (relation[parent] != Relation::Above) {
+                    relation[id] = relation[parent];
+                    continue;
+                }
+                from = aboveLength[parent];
+            }
+            const QByteArrayView rest = prefix.sliced(qsizetype(from));
+            if (piece.startsWith(rest)) {
+                relation[id] = Relation::Below;
+            } else if (rest.startsWith(piece)) {
+                relation[id] = Relation::Above;
+                aboveLength[id] = std::uint32_t(from + std::size_t(piece.size()));
+            }
+        }
+        return relation;
+    }
+
     // Each directory's place among all the directories' shown texts in byte order (equal
     // texts, equal places), or empty where that is not the order lines sort by: a
     // composed text holds an upper-case ASCII letter, which the line order folds.
@@ -696,6 +726,25 @@ FileIdentity LineList::identity(std::size_t index) const
     FileIdentity identity;
     std::memcpy(&identity, identityBytesOf(item).data(), sizeof identity);
     return identity;
+}
+
+std::vector<std::size_t> LineList::rowsWithHostPathFrom(QByteArrayView prefix) const
+{
+    requireSorted();
+    const std::vector<LineStore::Relation> relation = m_store->relationsTo(prefix);
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items[i];
+        if (item.dirId == noDir)
+            continue;
+        // A path below a directory whose path leads up to the prefix may reach it with
+        // the entry's name.
+        const LineStore::Relation r = relation[item.dirId];
+        if (r == LineStore::Relation::Below
+            || (r == LineStore::Relation::Above && item.nameLength > 0 && hostPath(i).startsWith(prefix)))
+            rows.push_back(i);
+    }
+    return rows;
 }
 
 std::size_t LineList::textBlockBytes() const

@@ -162,6 +162,9 @@ public:
     QByteArray entryName(std::size_t index) const;
     QByteArray directoryText(std::size_t index) const;
     FileIdentity identity(std::size_t index) const;
+    // The lines whose entries' host paths begin with `prefix`, ascending; the paths of
+    // composed directories are not put together for it.
+    std::vector<std::size_t> rowsWithHostPathFrom(QByteArrayView prefix) const;
     // Memory the list holds: its own records, and the text block it shares with others.
     std::size_t recordBytes() const { return m_items.capacity() * sizeof(Item); }
     std::size_t textBlockBytes() const;

@@ -641,8 +641,12 @@ void TestLineList::composedDirectories()
     const auto addLine = [&](std::size_t d) {
         const QByteArray head = variedHeads ? randomText("0aA\t", 0, 3) : randomText("0aA", 2, 2) + '\t';
         const QByteArray tail = tails ? randomText("ab", 0, 2) : QByteArray();
-        expected.push_back({head + dirs[d].shown + tail, dirs[d].host, d});
-        QVERIFY(list.addInDirectory(head, tail, ids[d], {}, FileIdentity {1, std::uint64_t(d), 0, 0}));
+        // Every third line stands for an entry in the directory, the others for it.
+        const QByteArray name = expected.size() % 3 == 0 ? "f" + randomText("n0", 1, 2) : QByteArray();
+        const QByteArray host
+            = name.isEmpty() ? dirs[d].host : dirs[d].host + (dirs[d].host.endsWith('/') ? "" : "/") + name;
+        expected.push_back({head + dirs[d].shown + tail, host, d});
+        QVERIFY(list.addInDirectory(head, tail, ids[d], name, FileIdentity {1, std::uint64_t(d), 0, 0}));
     };
     dirs.push_back({"/top/", "c:\\"});
     ids.push_back(list.addDirectory(dirs[0].host, dirs[0].shown));
@@ -674,9 +678,20 @@ void TestLineList::composedDirectories()
         QCOMPARE(list.hostPath(i), expected[i].host);
         if (expected[i].host.isEmpty())
             continue;
-        QCOMPARE(list.hostDirectory(i), expected[i].host);
+        QCOMPARE(list.hostDirectory(i), dirs[expected[i].dir].host);
         QCOMPARE(list.directoryText(i), dirs[expected[i].dir].shown);
         QCOMPARE(list.identity(i).inode, std::uint64_t(expected[i].dir));
+    }
+
+    // The lines below a directory, at one, and whose paths begin with a part of a name.
+    for (const QByteArray &prefix : {dirs[1].host + '/', dirs[40].host + '/', dirs[40].host, "/top/n1"_ba,
+             dirs.back().host + "/f"_ba, "/top/"_ba, "/elsewhere"_ba}) {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (!expected[i].host.isEmpty() && expected[i].host.startsWith(prefix))
+                rows.push_back(i);
+        }
+        QCOMPARE(list.rowsWithHostPathFrom(prefix), rows);
     }
 
     // Copies, from within the head and from inside the directory's text, into a list
