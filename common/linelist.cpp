@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace zv
 {
@@ -248,29 +249,50 @@ private:
     // first.
     void rankShownTexts()
     {
+        // Each node but the first (the empty text) holds its parent and the byte it adds;
+        // a table of open addressing finds a node by them, holding only its number (0 for
+        // a free slot: the first node is nobody's child).
+        std::size_t bytes = 0;
+        for (const Shown &shown : m_shown)
+            bytes += shown.length;
+        const std::size_t slots = std::bit_ceil(2 * bytes + 16);
+        std::vector<std::uint32_t> table(slots, 0);
+        std::vector<std::uint32_t> parentOf {0};
+        std::vector<std::uint8_t> byteOf {0};
+        parentOf.reserve(bytes + 1);
+        byteOf.reserve(bytes + 1);
         std::vector<std::uint32_t> nodeOf(m_dirs.size());
-        std::unordered_map<std::uint64_t, std::uint32_t> edges; // (node, byte) to node
-        std::uint32_t nodes = 1; // the empty text
         for (std::uint32_t id = 0; id < m_dirs.size(); ++id) {
-            const bool composed = isComposed(id);
-            std::uint32_t node = composed ? nodeOf[m_shown[id].parent] : 0;
+            std::uint32_t node = isComposed(id) ? nodeOf[m_shown[id].parent] : 0;
             for (char c : view(m_shown[id].place, m_shown[id].length)) {
-                const auto [edge, added] = edges.try_emplace((std::uint64_t(node) << 8) | std::uint8_t(c), nodes);
-                nodes += added ? 1 : 0;
-                node = edge->second;
+                const auto byte = std::uint8_t(c);
+                const std::uint64_t key = (std::uint64_t(node) << 8) | byte;
+                std::size_t slot = std::size_t(((key + 1) * 0x9e3779b97f4a7c15u) >> 20) & (slots - 1);
+                while (table[slot] != 0 && (parentOf[table[slot]] != node || byteOf[table[slot]] != byte))
+                    slot = (slot + 1) & (slots - 1);
+                if (table[slot] == 0) {
+                    table[slot] = std::uint32_t(parentOf.size());
+                    parentOf.push_back(node);
+                    byteOf.push_back(byte);
+                }
+                node = table[slot];
             }
             nodeOf[id] = node;
         }
+        std::vector<std::uint32_t>().swap(table);
+        const std::size_t nodes = parentOf.size();
         // Each node's children in byte order, found by a counting sort on the parent.
-        std::vector<std::uint32_t> first(std::size_t(nodes) + 1, 0);
-        for (const auto &edge : edges)
-            ++first[(edge.first >> 8) + 1];
+        std::vector<std::uint32_t> first(nodes + 1, 0);
+        for (std::size_t child = 1; child < nodes; ++child)
+            ++first[parentOf[child] + 1];
         for (std::size_t k = 1; k < first.size(); ++k)
             first[k] += first[k - 1];
-        std::vector<std::pair<std::uint8_t, std::uint32_t>> children(edges.size());
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> children(nodes - 1);
         std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
-        for (const auto &edge : edges)
-            children[filled[edge.first >> 8]++] = {std::uint8_t(edge.first & 0xff), edge.second};
+        for (std::size_t child = 1; child < nodes; ++child)
+            children[filled[parentOf[child]]++] = {byteOf[child], std::uint32_t(child)};
+        std::vector<std::uint32_t>().swap(parentOf);
+        std::vector<std::uint8_t>().swap(byteOf);
         for (std::size_t k = 0; k < nodes; ++k)
             std::sort(children.begin() + first[k], children.begin() + first[k + 1]);
         std::vector<std::uint32_t> rank(nodes);
@@ -1061,12 +1083,40 @@ bool LineList::sortComposed(std::size_t head, const std::atomic<bool> *stop)
 {
     const std::vector<std::uint32_t> &ranks = m_store->shownRanks();
     const auto less = [this, &ranks](const Item &x, const Item &y) { return compareItems(x, y, ranks) < 0; };
-    std::vector<Item> added(m_items.begin() + std::ptrdiff_t(head), m_items.end());
-    std::stable_sort(added.begin(), added.end(), less);
+    // Each line with its first 16 folded bytes where its first part holds them: most
+    // comparisons end there.
+    struct Keyed {
+        std::uint64_t high, low;
+        bool keyed;
+        const Item *item;
+    };
+    std::vector<Keyed> added;
+    added.reserve(m_items.size() - head);
+    for (auto item = m_items.begin() + std::ptrdiff_t(head); item != m_items.end(); ++item) {
+        const std::uint32_t first = item->headLength == wholeText ? item->textLength : item->headLength;
+        Keyed k {0, 0, first >= 16, &*item};
+        if (k.keyed) {
+            const QByteArrayView bytes = m_store->view(item->textOffset, 16);
+            for (int i = 0; i < 8; ++i) {
+                k.high = (k.high << 8) | foldTable[static_cast<unsigned char>(bytes[i])];
+                k.low = (k.low << 8) | foldTable[static_cast<unsigned char>(bytes[i + 8])];
+            }
+        }
+        added.push_back(k);
+    }
+    std::stable_sort(added.begin(), added.end(), [&less](const Keyed &x, const Keyed &y) {
+        if (x.keyed && y.keyed && (x.high != y.high || x.low != y.low))
+            return x.high != y.high ? x.high < y.high : x.low < y.low;
+        return less(*x.item, *y.item);
+    });
     if (stop && stop->load(std::memory_order_relaxed))
         return false;
-    std::copy(added.begin(), added.end(), m_items.begin() + std::ptrdiff_t(head));
-    std::vector<Item>().swap(added);
+    std::vector<Item> sorted(added.size());
+    for (std::size_t k = 0; k < added.size(); ++k)
+        sorted[k] = *added[k].item;
+    std::vector<Keyed>().swap(added);
+    std::copy(sorted.begin(), sorted.end(), m_items.begin() + std::ptrdiff_t(head));
+    std::vector<Item>().swap(sorted);
     std::inplace_merge(m_items.begin(), m_items.begin() + std::ptrdiff_t(head), m_items.end(), less);
     m_sortedCount = m_items.size();
     m_reordered = false;

@@ -607,18 +607,19 @@ void TestLineList::composedDirectories_data()
     // pieces that extend a sibling's or differ from it only in case, heads of one length
     // or of several, lines with tails, and lines kept whole among them.
     QTest::addColumn<QByteArray>("alphabet");
-    QTest::addColumn<bool>("variedHeads");
+    QTest::addColumn<int>("heads"); // 0: of one short length, 1: of several, 2: long ones
     QTest::addColumn<bool>("tails");
-    QTest::newRow("lower-case pieces, heads of one length") << "ab \\]\xc3\xa9"_ba << false << false;
-    QTest::newRow("upper-case pieces") << "aAbB\\"_ba << false << false;
-    QTest::newRow("heads of several lengths") << "ab\\\t"_ba << true << false;
-    QTest::newRow("tails") << "ab\\"_ba << false << true;
+    QTest::newRow("lower-case pieces, heads of one length") << "ab \\]\xc3\xa9"_ba << 0 << false;
+    QTest::newRow("long heads alike in their first 16 bytes") << "ab\\]"_ba << 2 << false;
+    QTest::newRow("upper-case pieces") << "aAbB\\"_ba << 0 << false;
+    QTest::newRow("heads of several lengths") << "ab\\\t"_ba << 1 << false;
+    QTest::newRow("tails") << "ab\\"_ba << 0 << true;
 }
 
 void TestLineList::composedDirectories()
 {
     QFETCH(QByteArray, alphabet);
-    QFETCH(bool, variedHeads);
+    QFETCH(int, heads);
     QFETCH(bool, tails);
     QRandomGenerator random(5);
     const auto randomText = [&](const QByteArray &from, int least, int most) {
@@ -639,7 +640,9 @@ void TestLineList::composedDirectories()
     std::vector<std::uint32_t> ids;
     std::vector<Line> expected;
     const auto addLine = [&](std::size_t d) {
-        const QByteArray head = variedHeads ? randomText("0aA\t", 0, 3) : randomText("0aA", 2, 2) + '\t';
+        const QByteArray head = heads == 1 ? randomText("0aA\t", 0, 20)
+            : heads == 2                   ? QByteArray(15, '0') + randomText("0aA", 2, 2) + '\t'
+                                           : randomText("0aA", 2, 2) + '\t';
         const QByteArray tail = tails ? randomText("ab", 0, 2) : QByteArray();
         // Every third line stands for an entry in the directory, the others for it.
         const QByteArray name = expected.size() % 3 == 0 ? "f" + randomText("n0", 1, 2) : QByteArray();
