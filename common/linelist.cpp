@@ -9,6 +9,10 @@
 #include <cstring>
 #include <future>
 #include <initializer_list>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace zv
 {
@@ -45,19 +49,138 @@ public:
         return QByteArrayView(m_chunks[place >> 32].get() + (place & 0xffffffffu), length);
     }
 
+    static constexpr std::uint32_t noParent = std::numeric_limits<std::uint32_t>::max();
+
     // The directory's shown text goes into the chunks, once for all its lines.
     std::uint32_t addDirectory(QByteArrayView dir, QByteArrayView shown)
     {
-        if (m_dirs.empty() || m_dirs.back() != dir || shownText(std::uint32_t(m_dirs.size() - 1)) != shown) {
+        if (m_dirs.empty() || m_shown.back().parent != noParent || m_dirs.back() != dir
+            || shownText(std::uint32_t(m_dirs.size() - 1)) != shown) {
             m_dirs.emplace_back(dir.data(), dir.size());
-            m_shown.push_back({shown.isEmpty() ? 0 : append({shown}), std::uint32_t(shown.size())});
+            m_shown.push_back({shown.isEmpty() ? 0 : append({shown}), std::uint32_t(shown.size()), noParent});
             m_dirBytes += std::size_t(dir.size()) + 1 + sizeof(QByteArray) + sizeof(QArrayData) + sizeof(Shown);
         }
         return std::uint32_t(m_dirs.size() - 1);
     }
+
+    // A directory kept as its parent and the pieces its host path and shown text add to
+    // the parent's. The whole shown text's length goes into the chunks right in front of
+    // the piece, so a line's length is known without composing its text.
+    std::uint32_t addSubdirectory(std::uint32_t parent, QByteArrayView hostPiece, QByteArrayView shownPiece)
+    {
+        const std::uint64_t length = shownLength(parent) + std::uint64_t(shownPiece.size());
+        const QByteArrayView lengthBytes(reinterpret_cast<const char *>(&length), qsizetype(sizeof length));
+        const std::uint64_t place = append({lengthBytes, shownPiece}) + sizeof length;
+        if (m_treeFolded) {
+            m_treeFolded
+                = !hasUpperCase(shownPiece) && (m_shown[parent].parent != noParent || !hasUpperCase(shownText(parent)));
+        }
+        m_dirs.emplace_back(hostPiece.data(), hostPiece.size());
+        m_shown.push_back({place, std::uint32_t(shownPiece.size()), parent});
+        m_dirBytes += std::size_t(hostPiece.size()) + 1 + sizeof(QByteArray) + sizeof(QArrayData) + sizeof(Shown)
+            + sizeof length;
+        m_hasTree = true;
+        return std::uint32_t(m_dirs.size() - 1);
+    }
+
     bool hasDirectory(std::uint32_t id) const { return id < m_dirs.size(); }
-    const QByteArray &directory(std::uint32_t id) const { return m_dirs[id]; }
-    QByteArrayView shownText(std::uint32_t id) const { return view(m_shown[id].place, m_shown[id].length); }
+    bool isComposed(std::uint32_t id) const { return m_shown[id].parent != noParent; }
+    // Whether any directory is kept as its parent and a piece.
+    bool hasComposed() const { return m_hasTree; }
+
+    QByteArray directory(std::uint32_t id) const
+    {
+        if (!isComposed(id))
+            return m_dirs[id];
+        std::vector<QByteArrayView> pieces;
+        qsizetype size = 0;
+        for (std::uint32_t at = id;; at = m_shown[at].parent) {
+            pieces.push_back(m_dirs[at]);
+            size += m_dirs[at].size();
+            if (!isComposed(at))
+                break;
+        }
+        QByteArray out;
+        out.reserve(size);
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+            out += *piece;
+        return out;
+    }
+
+    std::uint64_t shownLength(std::uint32_t id) const
+    {
+        if (!isComposed(id))
+            return m_shown[id].length;
+        std::uint64_t length;
+        std::memcpy(&length, view(m_shown[id].place - sizeof length, sizeof length).data(), sizeof length);
+        return length;
+    }
+
+    // The text a directory's lines show for it. A composed one is put together on first
+    // use and kept, for the lines that are drawn, copied or printed; the lock lets lists
+    // read on several threads at once.
+    QByteArrayView shownText(std::uint32_t id) const
+    {
+        const Shown &shown = m_shown[id];
+        if (shown.parent == noParent)
+            return view(shown.place, shown.length);
+        const std::lock_guard lock(m_composedLock);
+        auto [at, added] = m_composed.try_emplace(id);
+        if (added) {
+            std::vector<QByteArrayView> pieces;
+            for (std::uint32_t dir = id;; dir = m_shown[dir].parent) {
+                pieces.push_back(view(m_shown[dir].place, m_shown[dir].length));
+                if (!isComposed(dir))
+                    break;
+            }
+            at->second.reserve(qsizetype(shownLength(id)));
+            for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+                at->second += *piece;
+        }
+        return at->second;
+    }
+
+    // How each directory's host path stands to `prefix`: Below where it begins with it
+    // (or is it), Above where it is a shorter beginning of it, Apart else. A composed
+    // directory is told from its parent and its piece, so the table is read once.
+    enum class Relation : std::uint8_t { Apart, Above, Below };
+    std::vector<Relation> relationsTo(QByteArrayView prefix) const
+    {
+        std::vector<Relation> relation(m_dirs.size(), Relation::Apart);
+        std::vector<std::uint32_t> aboveLength(m_dirs.size(), 0);
+        for (std::uint32_t id = 0; id < m_dirs.size(); ++id) {
+            const QByteArrayView piece = m_dirs[id];
+            std::size_t from = 0; // how much of the prefix lies before the piece
+            if (isComposed(id)) {
+                const std::uint32_t parent = m_shown[id].parent;
+                if (relation[parent] != Relation::Above) {
+                    relation[id] = relation[parent];
+                    continue;
+                }
+                from = aboveLength[parent];
+            }
+            const QByteArrayView rest = prefix.sliced(qsizetype(from));
+            if (piece.startsWith(rest)) {
+                relation[id] = Relation::Below;
+            } else if (rest.startsWith(piece)) {
+                relation[id] = Relation::Above;
+                aboveLength[id] = std::uint32_t(from + std::size_t(piece.size()));
+            }
+        }
+        return relation;
+    }
+
+    // Each directory's place among all the directories' shown texts in byte order (equal
+    // texts, equal places), or empty where that is not the order lines sort by: a
+    // composed text holds an upper-case ASCII letter, which the line order folds.
+    const std::vector<std::uint32_t> &shownRanks()
+    {
+        if (!m_treeFolded)
+            m_ranks.clear();
+        else if (m_ranks.size() != m_dirs.size())
+            rankShownTexts();
+        return m_ranks;
+    }
 
     void reset()
     {
@@ -66,6 +189,10 @@ public:
         m_chunks.clear();
         m_dirs.clear();
         m_shown.clear();
+        m_composed.clear();
+        m_ranks.clear();
+        m_hasTree = false;
+        m_treeFolded = true;
         m_chunkSize = m_used = m_chunkBytes = m_dirBytes = 0;
     }
 
@@ -111,12 +238,90 @@ private:
     std::size_t m_used = 0; // bytes used in the last chunk
     std::size_t m_chunkBytes = 0; // of all chunks
     std::size_t m_dirBytes = 0; // of the directories' texts
+    static bool hasUpperCase(QByteArrayView text)
+    {
+        return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    }
+
+    // The shown texts put in a byte trie, one node per distinct prefix; a directory's
+    // text ends at a node, a composed one's reached from its parent's by its piece. The
+    // nodes in pre-order with the bytes ascending are the texts in byte order, a prefix
+    // first.
+    void rankShownTexts()
+    {
+        // Each node but the first (the empty text) holds its parent and the byte it adds;
+        // a table of open addressing finds a node by them, holding only its number (0 for
+        // a free slot: the first node is nobody's child).
+        std::size_t bytes = 0;
+        for (const Shown &shown : m_shown)
+            bytes += shown.length;
+        const std::size_t slots = std::bit_ceil(2 * bytes + 16);
+        std::vector<std::uint32_t> table(slots, 0);
+        std::vector<std::uint32_t> parentOf {0};
+        std::vector<std::uint8_t> byteOf {0};
+        parentOf.reserve(bytes + 1);
+        byteOf.reserve(bytes + 1);
+        std::vector<std::uint32_t> nodeOf(m_dirs.size());
+        for (std::uint32_t id = 0; id < m_dirs.size(); ++id) {
+            std::uint32_t node = isComposed(id) ? nodeOf[m_shown[id].parent] : 0;
+            for (char c : view(m_shown[id].place, m_shown[id].length)) {
+                const auto byte = std::uint8_t(c);
+                const std::uint64_t key = (std::uint64_t(node) << 8) | byte;
+                std::size_t slot = std::size_t(((key + 1) * 0x9e3779b97f4a7c15u) >> 20) & (slots - 1);
+                while (table[slot] != 0 && (parentOf[table[slot]] != node || byteOf[table[slot]] != byte))
+                    slot = (slot + 1) & (slots - 1);
+                if (table[slot] == 0) {
+                    table[slot] = std::uint32_t(parentOf.size());
+                    parentOf.push_back(node);
+                    byteOf.push_back(byte);
+                }
+                node = table[slot];
+            }
+            nodeOf[id] = node;
+        }
+        std::vector<std::uint32_t>().swap(table);
+        const std::size_t nodes = parentOf.size();
+        // Each node's children in byte order, found by a counting sort on the parent.
+        std::vector<std::uint32_t> first(nodes + 1, 0);
+        for (std::size_t child = 1; child < nodes; ++child)
+            ++first[parentOf[child] + 1];
+        for (std::size_t k = 1; k < first.size(); ++k)
+            first[k] += first[k - 1];
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> children(nodes - 1);
+        std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
+        for (std::size_t child = 1; child < nodes; ++child)
+            children[filled[parentOf[child]]++] = {byteOf[child], std::uint32_t(child)};
+        std::vector<std::uint32_t>().swap(parentOf);
+        std::vector<std::uint8_t>().swap(byteOf);
+        for (std::size_t k = 0; k < nodes; ++k)
+            std::sort(children.begin() + first[k], children.begin() + first[k + 1]);
+        std::vector<std::uint32_t> rank(nodes);
+        std::vector<std::uint32_t> stack {0};
+        for (std::uint32_t next = 0; !stack.empty();) {
+            const std::uint32_t node = stack.back();
+            stack.pop_back();
+            rank[node] = next++;
+            for (std::size_t k = first[node + 1]; k > first[node]; --k)
+                stack.push_back(children[k - 1].second);
+        }
+        m_ranks.resize(m_dirs.size());
+        for (std::size_t id = 0; id < m_dirs.size(); ++id)
+            m_ranks[id] = rank[nodeOf[id]];
+    }
+
+    // A directory's host path, or its piece of it for a composed one.
     std::vector<QByteArray> m_dirs;
     struct Shown {
         std::uint64_t place;
-        std::uint32_t length;
+        std::uint32_t length; // of the text, or of a composed directory's piece
+        std::uint32_t parent; // of a composed directory; noParent for one kept whole
     };
-    std::vector<Shown> m_shown; // each directory's shown text, in the chunks
+    std::vector<Shown> m_shown; // each directory's shown text or piece, in the chunks
+    bool m_hasTree = false;
+    bool m_treeFolded = true; // no composed text holds an upper-case ASCII letter
+    std::vector<std::uint32_t> m_ranks;
+    mutable std::mutex m_composedLock;
+    mutable std::unordered_map<std::uint32_t, QByteArray> m_composed;
     std::future<std::unique_ptr<char[]>> m_spare; // the next chunk, being made ready
 };
 
@@ -335,6 +540,18 @@ std::uint32_t LineList::addDirectory(QByteArrayView hostDir, QByteArrayView show
     return m_store->addDirectory(hostDir, shownText);
 }
 
+std::uint32_t LineList::addSubdirectory(std::uint32_t parentId, QByteArrayView hostPiece, QByteArrayView shownPiece)
+{
+    if (!m_store->hasDirectory(parentId))
+        return noDir;
+    return m_store->addSubdirectory(parentId, hostPiece, shownPiece);
+}
+
+std::uint64_t LineList::lengthOf(const Item &item) const
+{
+    return item.textLength + (item.headLength == wholeText ? 0 : m_store->shownLength(item.dirId));
+}
+
 LineText LineList::textOf(const Item &item) const
 {
     const QByteArrayView own = m_store->view(item.textOffset, item.textLength);
@@ -348,8 +565,7 @@ bool LineList::push(Item item)
     // The sort numbers the lines in 32 bits.
     if (m_items.size() >= std::min<std::size_t>(m_capacity, std::numeric_limits<std::uint32_t>::max() - 1))
         return false;
-    const std::size_t length
-        = item.textLength + (item.headLength == wholeText ? 0 : m_store->shownText(item.dirId).size());
+    const std::uint64_t length = lengthOf(item);
     if (length > std::numeric_limits<std::uint32_t>::max())
         return false; // the sort reads a line's length in 32 bits
     m_items.push_back(item);
@@ -412,8 +628,8 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
     if (index >= other.m_items.size() || m_items.size() >= m_capacity)
         return false;
     Item item = other.m_items[index];
-    const LineText text = other.textOf(item);
-    const std::uint32_t cut = std::uint32_t(std::min<std::size_t>(skip, std::size_t(text.size())));
+    // The length alone, so that a composed directory text is not put together here.
+    const std::uint32_t cut = std::uint32_t(std::min<std::uint64_t>(skip, other.lengthOf(item)));
     // A skip within the head keeps the line's parts; one into the directory's text
     // leaves a line that is all its own. A name the head begins with is cut by any skip.
     const bool keepsParts = item.headLength == wholeText || cut <= item.headLength;
@@ -425,7 +641,7 @@ bool LineList::addFrom(const LineList &other, std::size_t index, std::size_t ski
         return push(item);
     }
     if (!keepsParts)
-        return pushCopy(other, item, text.sliced(cut).toByteArray(), wholeText);
+        return pushCopy(other, item, other.textOf(item).sliced(cut).toByteArray(), wholeText);
     const QByteArrayView own = other.m_store->view(item.textOffset + cut, item.textLength - cut);
     return pushCopy(other, item, own, item.headLength == wholeText ? wholeText : item.headLength - cut);
 }
@@ -490,7 +706,7 @@ QByteArray LineList::hostPath(std::size_t index) const
     if (!hasEntry(index))
         return {};
     const Item &item = m_items[index];
-    const QByteArray &dir = m_store->directory(item.dirId);
+    const QByteArray dir = m_store->directory(item.dirId);
     const QByteArrayView name = nameOf(item);
     if (name.isEmpty())
         return dir;
@@ -532,6 +748,25 @@ FileIdentity LineList::identity(std::size_t index) const
     FileIdentity identity;
     std::memcpy(&identity, identityBytesOf(item).data(), sizeof identity);
     return identity;
+}
+
+std::vector<std::size_t> LineList::rowsWithHostPathFrom(QByteArrayView prefix) const
+{
+    requireSorted();
+    const std::vector<LineStore::Relation> relation = m_store->relationsTo(prefix);
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items[i];
+        if (item.dirId == noDir)
+            continue;
+        // A path below a directory whose path leads up to the prefix may reach it with
+        // the entry's name.
+        const LineStore::Relation r = relation[item.dirId];
+        if (r == LineStore::Relation::Below
+            || (r == LineStore::Relation::Above && item.nameLength > 0 && hostPath(i).startsWith(prefix)))
+            rows.push_back(i);
+    }
+    return rows;
 }
 
 std::size_t LineList::textBlockBytes() const
@@ -819,6 +1054,75 @@ std::vector<std::uint32_t> sortedOrder(const TextOf &textOf, std::size_t count, 
 
 } // namespace
 
+bool LineList::showsComposed(const Item &item) const
+{
+    return item.headLength != wholeText && m_store->isComposed(item.dirId);
+}
+
+int LineList::compareItems(const Item &x, const Item &y, const std::vector<std::uint32_t> &ranks) const
+{
+    // Two lines that show composed directory texts at the ends of heads of one length
+    // compare by their heads and then by their directories' places in the order of the
+    // texts, without putting the texts together.
+    if (!ranks.empty() && showsComposed(x) && showsComposed(y) && x.headLength == y.headLength
+        && x.textLength == x.headLength && y.textLength == y.headLength) {
+        int tie = 0;
+        const QByteArrayView a = m_store->view(x.textOffset, x.headLength);
+        const QByteArrayView b = m_store->view(y.textOffset, y.headLength);
+        if (const int c = compareRuns(a.data(), b.data(), std::size_t(a.size()), tie))
+            return c;
+        const std::uint32_t rx = ranks[x.dirId], ry = ranks[y.dirId];
+        if (rx != ry)
+            return rx < ry ? -1 : 1;
+        return tie;
+    }
+    return compare(textOf(x), textOf(y));
+}
+
+bool LineList::sortComposed(std::size_t head, const std::atomic<bool> *stop)
+{
+    const std::vector<std::uint32_t> &ranks = m_store->shownRanks();
+    const auto less = [this, &ranks](const Item &x, const Item &y) { return compareItems(x, y, ranks) < 0; };
+    // Each line with its first 16 folded bytes where its first part holds them: most
+    // comparisons end there.
+    struct Keyed {
+        std::uint64_t high, low;
+        bool keyed;
+        const Item *item;
+    };
+    std::vector<Keyed> added;
+    added.reserve(m_items.size() - head);
+    for (auto item = m_items.begin() + std::ptrdiff_t(head); item != m_items.end(); ++item) {
+        const std::uint32_t first = item->headLength == wholeText ? item->textLength : item->headLength;
+        Keyed k {0, 0, first >= 16, &*item};
+        if (k.keyed) {
+            const QByteArrayView bytes = m_store->view(item->textOffset, 16);
+            for (int i = 0; i < 8; ++i) {
+                k.high = (k.high << 8) | foldTable[static_cast<unsigned char>(bytes[i])];
+                k.low = (k.low << 8) | foldTable[static_cast<unsigned char>(bytes[i + 8])];
+            }
+        }
+        added.push_back(k);
+    }
+    std::stable_sort(added.begin(), added.end(), [&less](const Keyed &x, const Keyed &y) {
+        if (x.keyed && y.keyed && (x.high != y.high || x.low != y.low))
+            return x.high != y.high ? x.high < y.high : x.low < y.low;
+        return less(*x.item, *y.item);
+    });
+    if (stop && stop->load(std::memory_order_relaxed))
+        return false;
+    std::vector<Item> sorted(added.size());
+    for (std::size_t k = 0; k < added.size(); ++k)
+        sorted[k] = *added[k].item;
+    std::vector<Keyed>().swap(added);
+    std::copy(sorted.begin(), sorted.end(), m_items.begin() + std::ptrdiff_t(head));
+    std::vector<Item>().swap(sorted);
+    std::inplace_merge(m_items.begin(), m_items.begin() + std::ptrdiff_t(head), m_items.end(), less);
+    m_sortedCount = m_items.size();
+    m_reordered = false;
+    return true;
+}
+
 bool LineList::sortUnless(const std::atomic<bool> *stop)
 {
     if (isSorted())
@@ -826,6 +1130,11 @@ bool LineList::sortUnless(const std::atomic<bool> *stop)
     // Sort the lines added since the last sort, then merge them into the ordered head;
     // lines put in another order are all sorted again.
     const std::size_t head = m_reordered ? 0 : m_sortedCount, count = m_items.size() - head;
+    // Lines that show composed directory texts sort by comparisons that leave the texts
+    // apart.
+    if (m_store->hasComposed()
+        && std::any_of(m_items.begin(), m_items.end(), [this](const Item &item) { return showsComposed(item); }))
+        return sortComposed(head, stop);
     const auto addedText = [this, added = m_items.data() + head](std::size_t i) { return textOf(added[i]); };
     const std::vector<std::uint32_t> order = sortedOrder(addedText, count, stop);
     if (order.empty())

@@ -107,6 +107,12 @@ public:
     // for it (see addInDirectory); consecutive calls with the same directory and text
     // give the same id.
     std::uint32_t addDirectory(QByteArrayView hostDir, QByteArrayView shownText = {});
+    // Registers a directory below `parentId` (one registered either way) whose host path
+    // is the parent's followed by `hostPiece` and whose shown text the parent's followed
+    // by `shownPiece`. Only the pieces are kept: a chain of directories costs its names,
+    // and its paths and texts are put together when a line's text, host path or
+    // directory is read. Lines sort without them.
+    std::uint32_t addSubdirectory(std::uint32_t parentId, QByteArrayView hostPiece, QByteArrayView shownPiece);
 
     // Adds a line for the entry `name` in directory `dirId` (or, with an empty name, the
     // directory itself). Returns false, adding nothing, when the list is full.
@@ -156,6 +162,9 @@ public:
     QByteArray entryName(std::size_t index) const;
     QByteArray directoryText(std::size_t index) const;
     FileIdentity identity(std::size_t index) const;
+    // The lines whose entries' host paths begin with `prefix`, ascending; the paths of
+    // composed directories are not put together for it.
+    std::vector<std::size_t> rowsWithHostPathFrom(QByteArrayView prefix) const;
     // Memory the list holds: its own records, and the text block it shares with others.
     std::size_t recordBytes() const { return m_items.capacity() * sizeof(Item); }
     std::size_t textBlockBytes() const;
@@ -214,6 +223,13 @@ private:
     // with the name behind it.
     bool pushCopy(const LineList &other, Item item, QByteArrayView own, std::uint32_t headLength);
     LineText textOf(const Item &item) const;
+    std::uint64_t lengthOf(const Item &item) const; // of the line's whole text
+    // Whether the line shows a directory text kept as its parent's and a piece.
+    bool showsComposed(const Item &item) const;
+    // The order of two lines' texts; `ranks` are the store's shown-text ranks.
+    int compareItems(const Item &x, const Item &y, const std::vector<std::uint32_t> &ranks) const;
+    // The sort of a list holding lines that show composed directory texts.
+    bool sortComposed(std::size_t head, const std::atomic<bool> *stop);
     // The entry's name, wherever the item keeps it, and the identity behind its text
     // and name in the block (empty for a line without entry).
     QByteArrayView nameOf(const Item &item) const;

@@ -164,21 +164,13 @@ std::vector<std::size_t> linesOfDeletedDirectories(
     QByteArray inside = hostDir;
     if (!inside.endsWith('/'))
         inside += '/';
-    std::vector<std::size_t> rows;
-    for (std::size_t i = 0; i < lines.count(); ++i) {
-        if (!lines.hasEntry(i))
-            continue;
-        const QByteArray path = lines.hostPath(i);
-        if (!path.startsWith(inside))
-            continue;
-        if (wholeTreeGone) {
-            rows.push_back(i);
-            continue;
-        }
-        const std::optional<FileIdentity> now = files.identityOfHost(path);
-        if (!now || !isSameDirectory(lines.identity(i), *now))
-            rows.push_back(i);
-    }
+    std::vector<std::size_t> rows = lines.rowsWithHostPathFrom(inside);
+    if (wholeTreeGone)
+        return rows;
+    std::erase_if(rows, [&](std::size_t i) {
+        const std::optional<FileIdentity> now = files.identityOfHost(lines.hostPath(i));
+        return now && isSameDirectory(lines.identity(i), *now);
+    });
     return rows;
 }
 

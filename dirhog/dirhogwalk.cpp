@@ -125,6 +125,21 @@ void DirHogWalk::show(const DirPlace &dir)
 
 void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileIdentity &self)
 {
+    // The line stands for the current directory itself: its host path, no name.
+    startLine(totals);
+    appendLineText(m_line, path.toUtf8(), LetterCase::Lower);
+    take(m_list.add(m_line, m_list.addDirectory(m_files.currentHostDir()), QByteArrayView(), self));
+}
+
+void DirHogWalk::addLine(std::uint32_t dirId, const Totals &totals, const FileIdentity &self)
+{
+    // The path the line ends with is the text registered for its directory.
+    startLine(totals);
+    take(m_list.addInDirectory(m_line, QByteArrayView(), dirId, QByteArrayView(), self));
+}
+
+void DirHogWalk::startLine(const Totals &totals)
+{
     m_line.clear();
     appendKey(m_line, totals.bytes);
     appendSizeText(m_line, totals.bytes / 1024);
@@ -135,11 +150,11 @@ void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileId
     m_line += '\t';
     appendNumber(m_line, totals.dirs);
     m_line += '\t';
-    appendLineText(m_line, path.toUtf8(), LetterCase::Lower);
+}
 
-    // The line stands for the current directory itself: its host path, no name.
-    const std::uint32_t dirId = m_list.addDirectory(m_files.currentHostDir());
-    if (!m_list.add(m_line, dirId, QByteArrayView(), self)) {
+void DirHogWalk::take(bool added)
+{
+    if (!added) {
         // The lines collected so far stay; the walk unwinds as after an abort.
         m_messages.ask(MsgKind::Warning, MsgButtons::Ok, resourceLimitMessage());
         m_abort = true;
@@ -151,12 +166,39 @@ void DirHogWalk::addLine(const QString &path, const Totals &totals, const FileId
 
 void DirHogWalk::walkAllDirectories()
 {
-    struct Visitor : TreeVisitor<> {
+    // Each directory is registered as it is entered, as its parent and its name, so that
+    // its line costs the same at any depth: the path is put together only when read.
+    struct DirState {
+        std::uint32_t dirId = 0;
+    };
+    struct Visitor : TreeVisitor<DirState> {
         DirHogWalk &walk;
+        bool startHostEnds = false; // the start's host path ends with '/'
+        bool startTextEnds = false; // the start's text with '\\'
 
-        bool enter(Level &level, Level *)
+        bool enter(Level &level, Level *parent)
         {
             walk.show(level.place);
+            if (!parent) {
+                const QByteArray host = walk.m_files.currentHostDir();
+                startHostEnds = host.endsWith('/');
+                QByteArray text;
+                appendLineText(text, level.place.text().toUtf8(), LetterCase::Lower);
+                startTextEnds = text.endsWith('\\');
+                level.state.dirId = walk.m_list.addDirectory(host, text);
+                return true;
+            }
+            const QByteArray name = level.place.name();
+            const bool underStart = parent->depth == 0;
+            walk.m_piece.clear();
+            if (!(underStart && startHostEnds))
+                walk.m_piece += '/';
+            walk.m_piece += name;
+            walk.m_shownPiece.clear();
+            if (!(underStart && startTextEnds))
+                walk.m_shownPiece += '\\';
+            appendLineText(walk.m_shownPiece, displayName(name).toUtf8(), LetterCase::Lower);
+            level.state.dirId = walk.m_list.addSubdirectory(parent->state.dirId, walk.m_piece, walk.m_shownPiece);
             return true;
         }
         void files(Level &level, Level *parent)
@@ -173,7 +215,7 @@ void DirHogWalk::walkAllDirectories()
             // walk's own start has no entry in a parent to take the identity from; a
             // deletion never goes by it (it is a drive's root, or the test's starting
             // point).
-            walk.addLine(level.place.text(), totals, parent ? parent->entry.identity() : FileIdentity {});
+            walk.addLine(level.state.dirId, totals, parent ? parent->entry.identity() : FileIdentity {});
         }
         bool isAborted() { return walk.m_abort; }
         void aborted() { walk.show(DirPlace()); }

@@ -101,7 +101,14 @@ private:
     // system ones included) to `totals`; events run after every entry but the first, and
     // Abort ends the pass. False when the directory listed nothing.
     bool countEntries(Totals &totals, bool countDirs);
+    // A line whose text ends with `path`, for the current directory.
     void addLine(const QString &path, const Totals &totals, const FileIdentity &self);
+    // A line whose text ends with the text registered for directory `dirId`.
+    void addLine(std::uint32_t dirId, const Totals &totals, const FileIdentity &self);
+    // Puts a line's fields before its path into m_line.
+    void startLine(const Totals &totals);
+    // Stops the walk, warning, when the collection took no more lines.
+    void take(bool added);
     void show(const DirPlace &dir);
 
     FileServices &m_files;
@@ -115,6 +122,7 @@ private:
     QByteArray m_separator = QByteArrayLiteral(".");
     std::function<void(const DirPlace &)> m_showScan;
     QByteArray m_line; // the line being built, reused for every directory
+    QByteArray m_piece, m_shownPiece; // a directory's host name and shown name, likewise
 
     // The files of several names that the walk has counted; emptied as a walk starts.
     FirstNames m_linked;

@@ -17,6 +17,8 @@ using zv::DrivePanel;
 using zv::DriveSource;
 using zv::FileServices;
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void labelMnemonicFocusesFirstBox();
     void longStatusTextNeverWidensTheWindow();
     void statusPanelIsReadByItsText();
+    void deepStatusTextElidedAsWhole_data();
+    void deepStatusTextElidedAsWhole();
 };
 
 void TestDrivePanel::boxPositions_data()
@@ -348,6 +352,43 @@ void TestDrivePanel::statusPanelIsReadByItsText()
     }
     status->clear();
     QCOMPARE(face->text(QAccessible::Name), QString());
+}
+
+void TestDrivePanel::deepStatusTextElidedAsWhole_data()
+{
+    // Paths thousands of levels deep, of names that lay out in different ways; the panel
+    // elides from their ends only what it can tell is the whole text's elision.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    const QString combining = u"e"_s + QString(200, QChar(0x0301)); // marks of no width
+    const struct {
+        const char *tag;
+        QString name;
+    } names[] {{"ASCII", u"d"_s}, {"accented", u"\u00e9t\u00e9"_s}, {"wide", u"\u6587\u4ef6"_s},
+        {"surrogate pairs", u"\U0001F600x"_s}, {"right to left", u"\u0645\u0644\u0641"_s},
+        {"combining marks", combining}};
+    for (const auto &n : names) {
+        for (const int width : {60, 400}) {
+            QTest::addRow("%s, %d pixels", n.tag, width) << n.name << width;
+        }
+    }
+}
+
+void TestDrivePanel::deepStatusTextElidedAsWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    StatusWindow statusWindow(width);
+    zv::StatusPanel *status = statusWindow.status;
+    QVERIFY(QTest::qWaitForWindowExposed(&statusWindow.window));
+    QString deep = u"C:\\"_s;
+    for (int level = 0; level < 3000; ++level)
+        deep += name + QString::number(level % 10) + u'\\';
+    deep += u"last"_s;
+    status->setText(deep);
+    const int room = status->contentsRect().width() - 6; // the text's margins
+    QCOMPARE(status->shownText(), status->fontMetrics().elidedText(deep, Qt::ElideMiddle, room));
+    QVERIFY(status->shownText().size() < deep.size());
 }
 
 QTEST_MAIN(TestDrivePanel)

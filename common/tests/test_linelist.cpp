@@ -63,6 +63,8 @@ private Q_SLOTS:
     void sortedAcrossParts();
     void reorderedLinesKeepTheirEntries_data();
     void reorderedLinesKeepTheirEntries();
+    void composedDirectories_data();
+    void composedDirectories();
 };
 
 void TestLineList::sortedOrder_data()
@@ -597,4 +599,119 @@ void TestLineList::reorderedLinesKeepTheirEntries()
         QCOMPARE(texts(list), (QStringList {" abort", "0", "a\tc:\\d\\", "b\tc:\\d\\", "c\tc:\\d\\"}));
     else
         QCOMPARE(texts(list).last(), u"0"_s);
+}
+
+void TestLineList::composedDirectories_data()
+{
+    // Trees of directories kept as their parents and pieces, with lines shown in them:
+    // pieces that extend a sibling's or differ from it only in case, heads of one length
+    // or of several, lines with tails, and lines kept whole among them.
+    QTest::addColumn<QByteArray>("alphabet");
+    QTest::addColumn<int>("heads"); // 0: of one short length, 1: of several, 2: long ones
+    QTest::addColumn<bool>("tails");
+    QTest::newRow("lower-case pieces, heads of one length") << "ab \\]\xc3\xa9"_ba << 0 << false;
+    QTest::newRow("long heads alike in their first 16 bytes") << "ab\\]"_ba << 2 << false;
+    QTest::newRow("upper-case pieces") << "aAbB\\"_ba << 0 << false;
+    QTest::newRow("heads of several lengths") << "ab\\\t"_ba << 1 << false;
+    QTest::newRow("tails") << "ab\\"_ba << 0 << true;
+}
+
+void TestLineList::composedDirectories()
+{
+    QFETCH(QByteArray, alphabet);
+    QFETCH(int, heads);
+    QFETCH(bool, tails);
+    QRandomGenerator random(5);
+    const auto randomText = [&](const QByteArray &from, int least, int most) {
+        QByteArray text;
+        for (int n = least + random.bounded(most - least + 1); n > 0; --n)
+            text += from[random.bounded(int(from.size()))];
+        return text;
+    };
+    struct Dir {
+        QByteArray host, shown;
+    };
+    struct Line {
+        QByteArray text, host;
+        std::size_t dir;
+    };
+    LineList list(LineList::Order::Sorted);
+    std::vector<Dir> dirs;
+    std::vector<std::uint32_t> ids;
+    std::vector<Line> expected;
+    const auto addLine = [&](std::size_t d) {
+        const QByteArray head = heads == 1 ? randomText("0aA\t", 0, 20)
+            : heads == 2                   ? QByteArray(15, '0') + randomText("0aA", 2, 2) + '\t'
+                                           : randomText("0aA", 2, 2) + '\t';
+        const QByteArray tail = tails ? randomText("ab", 0, 2) : QByteArray();
+        // Every third line stands for an entry in the directory, the others for it.
+        const QByteArray name = expected.size() % 3 == 0 ? "f" + randomText("n0", 1, 2) : QByteArray();
+        const QByteArray host
+            = name.isEmpty() ? dirs[d].host : dirs[d].host + (dirs[d].host.endsWith('/') ? "" : "/") + name;
+        expected.push_back({head + dirs[d].shown + tail, host, d});
+        QVERIFY(list.addInDirectory(head, tail, ids[d], name, FileIdentity {1, std::uint64_t(d), 0, 0}));
+    };
+    dirs.push_back({"/top/", "c:\\"});
+    ids.push_back(list.addDirectory(dirs[0].host, dirs[0].shown));
+    for (int n = 0; n < 3000; ++n) {
+        if (n == 1500) {
+            list.sort(); // the second half is merged into the first
+            QCOMPARE(list.count(), expected.size());
+        }
+        // A deep chain now and then, else a directory anywhere.
+        const std::size_t parent = n % 500 == 0 ? dirs.size() - 1 : std::size_t(random.bounded(int(dirs.size())));
+        const QByteArray piece = randomText(alphabet, 1, 3);
+        const QByteArray host = "/n" + QByteArray::number(n);
+        dirs.push_back(
+            {dirs[parent].host + host.sliced(dirs[parent].host.endsWith('/') ? 1 : 0), dirs[parent].shown + piece});
+        ids.push_back(list.addSubdirectory(ids[parent], host.sliced(dirs[parent].host.endsWith('/') ? 1 : 0), piece));
+        for (int k = random.bounded(3); k > 0; --k)
+            addLine(dirs.size() - 1);
+        if (n % 700 == 0) {
+            expected.push_back({randomText(alphabet, 0, 8), {}, 0}); // a line of one piece
+            QVERIFY(list.addText(expected.back().text));
+        }
+    }
+    list.sort();
+    std::stable_sort(
+        expected.begin(), expected.end(), [](const Line &a, const Line &b) { return referenceLess(a.text, b.text); });
+    QCOMPARE(list.count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(list.utf8(i).toByteArray(), expected[i].text);
+        QCOMPARE(list.hostPath(i), expected[i].host);
+        if (expected[i].host.isEmpty())
+            continue;
+        QCOMPARE(list.hostDirectory(i), dirs[expected[i].dir].host);
+        QCOMPARE(list.directoryText(i), dirs[expected[i].dir].shown);
+        QCOMPARE(list.identity(i).inode, std::uint64_t(expected[i].dir));
+    }
+
+    // The lines below a directory, at one, and whose paths begin with a part of a name.
+    for (const QByteArray &prefix : {dirs[1].host + '/', dirs[40].host + '/', dirs[40].host, "/top/n1"_ba,
+             dirs.back().host + "/f"_ba, "/top/"_ba, "/elsewhere"_ba}) {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (!expected[i].host.isEmpty() && expected[i].host.startsWith(prefix))
+                rows.push_back(i);
+        }
+        QCOMPARE(list.rowsWithHostPathFrom(prefix), rows);
+    }
+
+    // Copies, from within the head and from inside the directory's text, into a list
+    // sharing the block and into one of its own.
+    LineList shared(LineList::Order::Insertion, list);
+    LineList own;
+    for (std::size_t i = 0; i < expected.size(); i += 97) {
+        for (const std::size_t skip : {std::size_t(1), std::size_t(5)}) {
+            for (LineList *copy : {&shared, &own}) {
+                QVERIFY(copy->addFrom(list, i, skip));
+                QCOMPARE(copy->utf8(copy->count() - 1).toByteArray(), expected[i].text.mid(qsizetype(skip)));
+                QCOMPARE(copy->hostPath(copy->count() - 1), expected[i].host);
+            }
+        }
+    }
+    list.clear();
+    shared.clear();
+    QVERIFY(list.addText("overwrite the old block"));
+    QCOMPARE(own.utf8(0).toByteArray(), expected[0].text.mid(1));
 }

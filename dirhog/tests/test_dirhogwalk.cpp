@@ -3,6 +3,8 @@
 // files of several names, Abort, the resource limit, the order of big totals, and the
 // two formatting routines.
 
+#include "common/linetext.h"
+#include "dirhog/dirhogdelete.h"
 #include "dirhog/dirhogwalk.h"
 #include "dirhog/tests/dirhogfixture.h"
 #include "platform/eventpump.h"
@@ -158,6 +160,8 @@ private Q_SLOTS:
     void lineKeepsRealPathAndIdentity();
     void deepChain_data();
     void deepChain();
+    void deepDirectoryDeleted();
+    void pathsOrderAsTexts();
 };
 
 void TestDirHogWalk::sizeText_data()
@@ -649,6 +653,75 @@ void TestDirHogWalk::deepChain()
     }
     QCOMPARE(lines.mid(2), empty);
     QCOMPARE(lb.hostPath(std::size_t(depth)), tree.root());
+}
+
+void TestDirHogWalk::deepDirectoryDeleted()
+{
+    // Deleting a directory far down a chain removes that subtree on disk, and its lines
+    // with it; the levels above stay, on disk and in the list.
+    constexpr int depth = 400, cut = 300;
+    TreeFixture tree;
+    const QByteArrayList names(depth, "D"_ba);
+    QVERIFY(tree.makeFile(names.join('/') + "/bottom", 1024));
+    WalkRun run(tree);
+    QCOMPARE(run.run(Mode::All, -1).size(), depth + 1);
+    zv::LineList lb(zv::LineList::Order::Insertion, run.lb2);
+    zv::copyReversed(run.lb2, lb);
+    // Below the bottom line, the empty levels deepest first: row k is level depth - k.
+    const std::size_t row = std::size_t(depth - cut);
+    const QByteArray cutPath = tree.path(names.mid(0, cut).join('/'));
+    QCOMPARE(lb.hostPath(row), cutPath);
+    QCOMPARE(lb.text(row), line("     0", "???", 0, 1, u"c:\\"_s + QStringList(cut, u"d"_s).join(u'\\')));
+
+    run.messages.queue({zv::MsgAnswer::Yes, zv::MsgAnswer::Yes});
+    const std::vector<std::size_t> gone = zv::deleteListedDirectory(lb, row, run.files, run.messages);
+    std::vector<std::size_t> expected(std::size_t(depth - cut + 1));
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        expected[k] = k; // the bottom line and every level from the cut down
+    QCOMPARE(gone, expected);
+    struct stat st {
+    };
+    QCOMPARE(::lstat(cutPath.constData(), &st), -1);
+    QCOMPARE(::lstat(tree.path(names.mid(0, cut - 1).join('/')).constData(), &st), 0);
+}
+
+void TestDirHogWalk::pathsOrderAsTexts()
+{
+    // Empty directories whose paths order differently from their places in the tree (a
+    // name that extends a sibling's, one whose next byte sorts before or after the
+    // separator) and whose names change in their line text (upper case, a tab, a byte
+    // that is not UTF-8, a non-ASCII letter): the lines stand in the reverse of their
+    // texts' order, each with its own path.
+    TreeFixture tree;
+    const QByteArrayList dirs {"A", "A/B", "A/B/C", "A B", "A B/x", "A]", "AB", "A/ B", "A/B C", "Tab\tX",
+        "Tab\tX/\xff", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9/Z"};
+    for (const QByteArray &dir : dirs)
+        QVERIFY(tree.makeDir(dir));
+    WalkRun run(tree);
+    const QStringList lines = run.run(Mode::All, -1);
+    zv::LineList lb(zv::LineList::Order::Insertion, run.lb2);
+    zv::copyReversed(run.lb2, lb);
+    QCOMPARE(lb.count(), std::size_t(dirs.size() + 1));
+
+    QMap<QByteArray, QString> pathTexts; // host path to the text its line ends with
+    pathTexts.insert(tree.root(), u"c:\\"_s);
+    for (const QByteArray &dir : dirs) {
+        QByteArray text = "c:";
+        for (const QByteArray &name : dir.split('/')) {
+            text += '\\';
+            zv::appendLineText(text, zv::displayName(name).toUtf8(), zv::LetterCase::Lower);
+        }
+        pathTexts.insert(tree.path(dir), QString::fromUtf8(text));
+    }
+    for (std::size_t i = 0; i < lb.count(); ++i) {
+        const QString text = lines.at(qsizetype(i));
+        QVERIFY2(pathTexts.contains(lb.hostPath(i)), lb.hostPath(i).constData());
+        QVERIFY2(text.endsWith(u'\t' + pathTexts.value(lb.hostPath(i))), qPrintable(text));
+        QCOMPARE(lb.utf8(i).toByteArray(), text.toUtf8());
+        // Every total is 0 bytes: the texts alone order the lines.
+        if (i > 0)
+            QVERIFY2(zv::LineList::compare(lines.at(qsizetype(i - 1)).toUtf8(), text.toUtf8()) > 0, qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDirHogWalk)
