@@ -173,6 +173,7 @@ private Q_SLOTS:
     void driveRowIsNeverDeleted();
     void contextMenuMovesToTrash();
     void listsStayAsTheyWere();
+    void abortKeepsWhatWasRead();
     void treemapFollowsTheTree();
     void tileDeletesItsFile();
 };
@@ -462,6 +463,30 @@ void TestDirTreeWindow::listsStayAsTheyWere()
     QVERIFY(list->isVisible());
     QVERIFY(!w.view->isVisible());
     QCOMPARE(w.status->text(), u"Directories : 2"_s);
+}
+
+// Abort during the tree's scan: the abort row stands on top, the drive's row below it
+// with the totals read so far, and the list commands act on them.
+void TestDirTreeWindow::abortKeepsWhatWasRead()
+{
+    TreeFixture tree;
+    QVERIFY(zv::test::makeFiles(tree, "", 10, 10000));
+    QVERIFY(zv::test::makeFiles(tree, "A", 10, 10000));
+    Window w(tree);
+    QMetaObject::invokeMethod(child<QPushButton>(w.form, "abortButton"), &QPushButton::click, Qt::QueuedConnection);
+    w.scan();
+    QCOMPARE(w.namesUnder({}), (QStringList {u"LIST INCOMPLETE ... ABORTED BY USER"_s, root}));
+    QVERIFY(w.model().tree(0)->aborted());
+    QVERIFY(w.model().tree(0)->dir(0).files < 20);
+    QVERIFY(w.deleteButton->isVisible());
+    QVERIFY(child<QPushButton>(w.form, "treeButton")->isEnabled());
+    child<QPushButton>(w.form, "clipboardButton")->click();
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(u" LIST INCOMPLETE ... ABORTED BY USER\r\n"_s));
+    // The abort row stands for nothing: Delete on it asks nothing.
+    w.view->setCurrentIndex(w.model().index(0, 0));
+    w.messages.clear();
+    w.deleteButton->click();
+    QVERIFY(w.messages.asked().empty());
 }
 
 // The treemap shows the current row's subtree with the row's tile highlighted; a click on
