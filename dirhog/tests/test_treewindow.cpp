@@ -155,7 +155,7 @@ const QString root = u"C:\\"_s;
 
 } // namespace
 
-class TestDirTreeWindow : public QObject
+class TestTreeWindow : public QObject
 {
     Q_OBJECT
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
     void tileDeletesItsFile();
 };
 
-void TestDirTreeWindow::scanShowsSubtreeTotals()
+void TestTreeWindow::scanShowsSubtreeTotals()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeSmallDisk(tree));
@@ -208,7 +208,7 @@ void TestDirTreeWindow::scanShowsSubtreeTotals()
     QVERIFY(w.messages.asked().empty());
 }
 
-void TestDirTreeWindow::keysOpenAndCloseRows()
+void TestTreeWindow::keysOpenAndCloseRows()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeSmallDisk(tree));
@@ -237,7 +237,7 @@ void TestDirTreeWindow::keysOpenAndCloseRows()
     QVERIFY(!w.view->isExpanded(w.find({root, u"WINDOWS"_s})));
 }
 
-void TestDirTreeWindow::headerSortsEachColumn_data()
+void TestTreeWindow::headerSortsEachColumn_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("clicks");
@@ -256,7 +256,7 @@ void TestDirTreeWindow::headerSortsEachColumn_data()
                                   << QStringList {u"UTIL"_s, u"WINDOWS"_s, u"DOS"_s};
 }
 
-void TestDirTreeWindow::headerSortsEachColumn()
+void TestTreeWindow::headerSortsEachColumn()
 {
     QFETCH(int, column);
     QFETCH(int, clicks);
@@ -283,7 +283,7 @@ void TestDirTreeWindow::headerSortsEachColumn()
     QCOMPARE(w.view->currentIndex().data().toString(), u"DOS"_s);
 }
 
-void TestDirTreeWindow::fileRowsUnderTheirDirectory()
+void TestTreeWindow::fileRowsUnderTheirDirectory()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("BIG.ISO", 5000000));
@@ -305,7 +305,7 @@ void TestDirTreeWindow::fileRowsUnderTheirDirectory()
     QCOMPARE(w.namesUnder(w.find({root})), QStringList {u"DIR"_s});
 }
 
-void TestDirTreeWindow::copyGivesIndentedLines()
+void TestTreeWindow::copyGivesIndentedLines()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeSmallDisk(tree));
@@ -324,7 +324,7 @@ void TestDirTreeWindow::copyGivesIndentedLines()
     QCOMPARE(lines[5], QString());
 }
 
-void TestDirTreeWindow::deletionKeepsTotalsExact_data()
+void TestTreeWindow::deletionKeepsTotalsExact_data()
 {
     QTest::addColumn<bool>("showFiles");
     QTest::addColumn<QStringList>("row");
@@ -351,7 +351,7 @@ void TestDirTreeWindow::deletionKeepsTotalsExact_data()
         << QByteArrayList {"B/LINK.DAT"} << true;
 }
 
-void TestDirTreeWindow::deletionKeepsTotalsExact()
+void TestTreeWindow::deletionKeepsTotalsExact()
 {
     QFETCH(bool, showFiles);
     QFETCH(QStringList, row);
@@ -409,7 +409,7 @@ void TestDirTreeWindow::deletionKeepsTotalsExact()
         u"Directories : %1   Files : %2"_s.arg(w.model().tree(0)->dir(0).dirs).arg(w.model().tree(0)->dir(0).files));
 }
 
-void TestDirTreeWindow::driveRowIsNeverDeleted()
+void TestTreeWindow::driveRowIsNeverDeleted()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("A/F.DAT", 1000));
@@ -423,7 +423,7 @@ void TestDirTreeWindow::driveRowIsNeverDeleted()
     QVERIFY(w.find({root}).isValid());
 }
 
-void TestDirTreeWindow::contextMenuMovesToTrash()
+void TestTreeWindow::contextMenuMovesToTrash()
 {
     zv::test::TrashHome trash;
     TreeFixture tree;
@@ -450,7 +450,7 @@ void TestDirTreeWindow::contextMenuMovesToTrash()
     QCOMPARE(differenceFromFreshScan(w), QString());
 }
 
-void TestDirTreeWindow::listsStayAsTheyWere()
+void TestTreeWindow::listsStayAsTheyWere()
 {
     // After the tree, the list buttons show their lists again.
     TreeFixture tree;
@@ -467,7 +467,7 @@ void TestDirTreeWindow::listsStayAsTheyWere()
 
 // Abort during the tree's scan: the abort row stands on top, the drive's row below it
 // with the totals read so far, and the list commands act on them.
-void TestDirTreeWindow::abortKeepsWhatWasRead()
+void TestTreeWindow::abortKeepsWhatWasRead()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeFiles(tree, "", 10, 10000));
@@ -491,7 +491,7 @@ void TestDirTreeWindow::abortKeepsWhatWasRead()
 
 // The treemap shows the current row's subtree with the row's tile highlighted; a click on
 // a tile makes its row current; Enter on a row zooms the map into it.
-void TestDirTreeWindow::treemapFollowsTheTree()
+void TestTreeWindow::treemapFollowsTheTree()
 {
     TreeFixture tree;
     QVERIFY(zv::test::makeSmallDisk(tree));
@@ -535,7 +535,7 @@ void TestDirTreeWindow::treemapFollowsTheTree()
 
 // A file's tile, clicked while file rows are hidden, shows them and makes its row
 // current; Delete on the map then deletes that file after its question.
-void TestDirTreeWindow::tileDeletesItsFile()
+void TestTreeWindow::tileDeletesItsFile()
 {
     TreeFixture tree;
     QVERIFY(tree.makeFile("BIG.DAT", 5000000));
@@ -568,5 +568,5 @@ void TestDirTreeWindow::tileDeletesItsFile()
     QCOMPARE(differenceFromFreshScan(w), QString());
 }
 
-QTEST_MAIN(TestDirTreeWindow)
-#include "test_dirtreewindow.moc"
+QTEST_MAIN(TestTreeWindow)
+#include "test_treewindow.moc"
