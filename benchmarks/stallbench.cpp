@@ -209,8 +209,8 @@ int benchTree(const QByteArray &dir)
                 });
             });
             steps[s].act();
-            if (steps[s].paints == &viewPaints)
-                view->viewport()->update();
+            // A step that changes nothing on the screen still ends with a paint.
+            (steps[s].paints == &viewPaints ? view->viewport() : static_cast<QWidget *>(treemap))->update();
         });
     };
 
