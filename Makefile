@@ -77,6 +77,7 @@ bench: build
 	benchmarks/run-walk.sh $(BUILD)
 	$(BUILD)/benchmarks/zv_finderbench $${ZV_BENCH_TREE:-/tmp/zorvane-bench-1000000} 3
 	benchmarks/run-dirhog.sh $(BUILD)
+	benchmarks/run-tree.sh $(BUILD)
 	benchmarks/run-mods.sh $(BUILD)
 	benchmarks/run-depth.sh $(BUILD)
 	benchmarks/run-content.sh $(BUILD)

@@ -17,7 +17,6 @@
 // runs every tool against du -s.
 
 #include "common/deletetree.h"
-#include "dirhog/dirtree.h"
 #include "platform/eventpump.h"
 #include "platform/fileservices.h"
 #include "platform/messageservice.h"
@@ -49,18 +48,6 @@ std::size_t runDelete(zv::FileServices &fs, const QByteArray &top)
     return result == zv::RemoveResult::Removed ? std::size_t(counters.files) : 0;
 }
 
-std::size_t runDirTree(zv::FileServices &fs, zv::EventPump &pump, bool keepFiles)
-{
-    bool abortScan = false;
-    zv::DirTree tree(fs, pump, abortScan);
-    tree.setKeepFiles(keepFiles);
-    tree.setProgress(countShown);
-    if (!fs.changeDir(QStringLiteral("C:\\")))
-        return 0;
-    tree.scan();
-    return tree.dirCount();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,7 +75,7 @@ int main(int argc, char **argv)
     } else if (std::strcmp(tool, "dirhog-all") == 0 || std::strcmp(tool, "dirhog-main") == 0) {
         lines = bench::runDirHogScan(fs, pump, std::strcmp(tool, "dirhog-main") == 0, countShown);
     } else if (std::strcmp(tool, "dirhog-tree") == 0 || std::strcmp(tool, "dirhog-tree-files") == 0) {
-        lines = runDirTree(fs, pump, std::strcmp(tool, "dirhog-tree-files") == 0);
+        lines = bench::runDirTreeScan(fs, pump, std::strcmp(tool, "dirhog-tree-files") == 0, countShown);
     } else if (std::strcmp(tool, "delete") == 0 && argc > 3) {
         lines = runDelete(fs, QByteArray(argv[3]));
     } else {

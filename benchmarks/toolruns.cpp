@@ -5,6 +5,7 @@
 #include "common/searchpath.h"
 #include "common/treewalk.h"
 #include "dirhog/dirhogwalk.h"
+#include "dirhog/dirtree.h"
 #include "finder/finderlists.h"
 #include "finder/finderwalk.h"
 #include "modfiles/modwalk.h"
@@ -115,6 +116,25 @@ std::size_t runDirHogScan(zv::FileServices &files,
     collection.sort();
     zv::copyReversed(collection, results);
     return results.count();
+}
+
+std::size_t runDirTreeScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool keepFiles,
+    const std::function<void(const zv::DirPlace &)> &progress,
+    std::size_t *fileRows)
+{
+    bool abortScan = false;
+    zv::DirTree tree(files, pump, abortScan);
+    tree.setKeepFiles(keepFiles);
+    if (progress)
+        tree.setProgress(progress);
+    if (!files.changeDir(rootOfC))
+        return 0;
+    tree.scan();
+    if (fileRows)
+        *fileRows = tree.files().size();
+    return tree.dirCount();
 }
 
 std::size_t runModifiedFilesScan(

@@ -95,6 +95,15 @@ std::size_t runDirHogScan(zv::FileServices &files,
     bool mainDirectories,
     const std::function<void(const zv::DirPlace &)> &progress = {});
 
+// The directory-hog tree of drive C: from its root, as the window's Tree button scans it
+// (with a row for every file) or without file rows; returns the tree's directories and,
+// in `fileRows`, its file rows.
+std::size_t runDirTreeScan(zv::FileServices &files,
+    zv::EventPump &pump,
+    bool keepFiles,
+    const std::function<void(const zv::DirPlace &)> &progress = {},
+    std::size_t *fileRows = nullptr);
+
 // The modified-files walk over every day from 1980 to 2107; returns the lines found.
 std::size_t runModifiedFilesScan(
     zv::FileServices &files, zv::EventPump &pump, const std::function<void(const zv::DirPlace &)> &progress = {});

@@ -2,6 +2,7 @@
 
 #include "common/accessible.h"
 #include "common/busyindicator.h"
+#include "common/offthread.h"
 
 #include "common/abortline.h"
 #include "common/drivepanel.h"
@@ -385,9 +386,19 @@ void DirHogWindow::walkDrive(QChar drive)
 void DirHogWindow::fillResultList()
 {
     if (m_view == View::Tree) {
+        // The first row, the first drive's top unless the abort row is there, is shown in
+        // the treemap. Its index takes tens of milliseconds at a million files: it is
+        // built on another thread while events run and the busy state keeps the tree
+        // from being changed, before the model lets the view at it.
+        const DirTree *first = m_treeAborted || m_scannedTrees.empty() ? nullptr : m_scannedTrees.front().tree.get();
+        TreemapIndex index;
+        if (first)
+            runWhileEventsRun([&index, first] { index = TreemapIndex(first); });
         m_treeView->resetSort();
         m_treeModel.setTrees(std::move(m_scannedTrees), m_treeAborted);
         m_scannedTrees.clear();
+        if (first)
+            m_treemap->setTree(first, std::move(index));
         // Each drive opens one level, its biggest directory current.
         for (int r = 0; r < m_treeModel.rowCount(); ++r)
             m_treeView->expand(m_treeModel.index(r, 0));

@@ -432,7 +432,7 @@ QVariant DirTreeModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (column != NameColumn || row.isAbortRow())
             return {};
-        return QApplication::style()->standardIcon(row.node.isFile ? QStyle::SP_FileIcon : QStyle::SP_DirIcon);
+        return icon(row.node.isFile);
     case Qt::ForegroundRole:
         if (!row.isAbortRow() && !row.node.isFile && tree(row.drive)->dir(std::int32_t(row.node.index)).unreadable)
             return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
@@ -440,6 +440,19 @@ QVariant DirTreeModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QIcon DirTreeModel::icon(bool file) const
+{
+    // The style makes a new icon each time it is asked, which then reads its pictures
+    // anew for every row painted; the two are kept while the style stays.
+    const QStyle *style = QApplication::style();
+    if (style != m_iconStyle) {
+        m_iconStyle = style;
+        m_dirIcon = style->standardIcon(QStyle::SP_DirIcon);
+        m_fileIcon = style->standardIcon(QStyle::SP_FileIcon);
+    }
+    return file ? m_fileIcon : m_dirIcon;
 }
 
 QVariant DirTreeModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -14,11 +14,14 @@
 
 #include <QAbstractItemModel>
 #include <QChar>
+#include <QIcon>
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+class QStyle;
 
 namespace zv
 {
@@ -127,6 +130,7 @@ private:
     QString text(const DirTreeRow &row, int column) const;
     QString toolTip(const DirTreeRow &row, int column) const;
     void resortAll();
+    QIcon icon(bool file) const;
 
     std::vector<DriveTree> m_trees;
     bool m_aborted = false;
@@ -138,6 +142,9 @@ private:
     // The row each listed node has in its parent's list, per drive; -1 until listed.
     mutable std::vector<std::vector<int>> m_dirRow;
     mutable std::vector<std::vector<int>> m_fileRow;
+    mutable const QStyle *m_iconStyle = nullptr; // the style the icons came from
+    mutable QIcon m_dirIcon;
+    mutable QIcon m_fileIcon;
 };
 
 } // namespace zv

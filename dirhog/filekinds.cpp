@@ -152,11 +152,21 @@ FileKind FileKinds::lookUp(QByteArrayView name) const
     return types.isEmpty() ? FileKind::Other : fileKindOfMime(types.front());
 }
 
-bool FileKinds::mayMatchWithoutDot(std::string_view lowerName)
+namespace
 {
-    if (!m_dotlessLoaded) {
-        m_dotlessLoaded = true;
-        for (const QMimeType &type : m_database.allMimeTypes()) {
+
+struct DotlessPattern {
+    std::string prefix;
+    std::string suffix;
+    bool literal = false;
+};
+
+// The database's patterns without a dot, read once (and thread-safely) for the process.
+const std::vector<DotlessPattern> &dotlessPatterns()
+{
+    static const std::vector<DotlessPattern> patterns = [] {
+        std::vector<DotlessPattern> dotless;
+        for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
             for (const QString &pattern : type.globPatterns()) {
                 if (pattern.contains(QLatin1Char('.')))
                     continue;
@@ -173,11 +183,25 @@ bool FileKinds::mayMatchWithoutDot(std::string_view lowerName)
                 kept.literal = end < 0;
                 kept.prefix = lower.left(start).toStdString();
                 kept.suffix = kept.literal ? std::string() : lower.sliced(end + 1).toStdString();
-                m_dotless.push_back(std::move(kept));
+                dotless.push_back(std::move(kept));
             }
         }
-    }
-    return std::any_of(m_dotless.begin(), m_dotless.end(), [lowerName](const DotlessPattern &p) {
+        return dotless;
+    }();
+    return patterns;
+}
+
+} // namespace
+
+void FileKinds::loadPatterns()
+{
+    dotlessPatterns();
+}
+
+bool FileKinds::mayMatchWithoutDot(std::string_view lowerName)
+{
+    const std::vector<DotlessPattern> &dotless = dotlessPatterns();
+    return std::any_of(dotless.begin(), dotless.end(), [lowerName](const DotlessPattern &p) {
         if (p.literal)
             return lowerName == p.prefix;
         return lowerName.size() >= p.prefix.size() + p.suffix.size() && lowerName.starts_with(p.prefix)

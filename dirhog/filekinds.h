@@ -40,6 +40,11 @@ public:
     // Most whole names kept for names without a suffix; the cache starts over when full.
     static constexpr std::size_t nameCacheLimit = 4096;
 
+    // Reads the MIME database's file-name patterns, once for the process, if not read
+    // yet: the first look-up otherwise pays for it (tens of milliseconds). May run on any
+    // thread.
+    static void loadPatterns();
+
 private:
     struct Hash {
         using is_transparent = void;
@@ -53,15 +58,7 @@ private:
     // lower-cased text before its first wildcard and after its last, which a name
     // must begin and end with. Most such names (object stores' hashes, say) match none,
     // and are Other without a look-up.
-    bool mayMatchWithoutDot(std::string_view lowerName);
-
-    struct DotlessPattern {
-        std::string prefix;
-        std::string suffix;
-        bool literal = false;
-    };
-    std::vector<DotlessPattern> m_dotless;
-    bool m_dotlessLoaded = false;
+    static bool mayMatchWithoutDot(std::string_view lowerName);
 
     QMimeDatabase m_database;
     Cache m_bySuffix;

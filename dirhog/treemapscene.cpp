@@ -84,40 +84,30 @@ TreemapColors TreemapColors::forPalette(const QPalette &palette)
     return c;
 }
 
-TreemapScene::TreemapScene() = default;
-TreemapScene::~TreemapScene() = default;
+TreemapIndex::TreemapIndex() = default;
+TreemapIndex::TreemapIndex(TreemapIndex &&) noexcept = default;
+TreemapIndex &TreemapIndex::operator=(TreemapIndex &&) noexcept = default;
+TreemapIndex::~TreemapIndex() = default;
 
-void TreemapScene::setTree(const DirTree *tree)
+TreemapIndex::TreemapIndex(const DirTree *tree)
+    : m_tree(tree)
 {
-    m_tree = tree;
-    m_root = 0;
-    treeChanged();
-}
-
-void TreemapScene::treeChanged()
-{
-    m_tiles.clear();
-    m_ownOf.clear();
-    m_layout.reset();
-    m_tileOfNode.clear();
-    if (!m_tree || m_tree->dirCount() == 0) {
-        m_dirCount = m_fileNodes = 0;
+    if (!tree || tree->dirCount() == 0)
         return;
-    }
-    const bool withFiles = !m_tree->files().empty();
-    std::vector<TreemapNode> nodes = m_tree->treemapNodes(withFiles);
-    m_dirCount = m_tree->dirCount();
-    m_fileNodes = withFiles ? m_tree->files().size() : 0;
+    const bool withFiles = !tree->files().empty();
+    std::vector<TreemapNode> nodes = tree->treemapNodes(withFiles);
+    m_dirCount = tree->dirCount();
+    m_fileNodes = withFiles ? tree->files().size() : 0;
     // Each directory's own files that have no tile of their own take one area of it.
     std::vector<std::int64_t> inRows(m_dirCount, 0);
     if (withFiles) {
-        for (const DirTreeFile &file : m_tree->files()) {
+        for (const DirTreeFile &file : tree->files()) {
             if (!file.removed && file.counted && file.parent >= 0)
                 inRows[std::size_t(file.parent)] += file.size;
         }
     }
     for (std::size_t d = 0; d < m_dirCount; ++d) {
-        const DirTreeDir &dir = m_tree->dirs()[d];
+        const DirTreeDir &dir = tree->dirs()[d];
         const std::int64_t own = dir.ownSize - inRows[d];
         if (!dir.removed && own > 0) {
             nodes.push_back({qint32(d), own, false});
@@ -125,6 +115,41 @@ void TreemapScene::treeChanged()
         }
     }
     m_layout = std::make_unique<TreemapLayout>(std::move(nodes));
+    // The file tiles are painted in their kinds' colours.
+    if (withFiles)
+        FileKinds::loadPatterns();
+}
+
+TreemapScene::TreemapScene() = default;
+TreemapScene::~TreemapScene() = default;
+
+void TreemapScene::setTree(const DirTree *tree)
+{
+    setTree(tree, TreemapIndex(tree));
+}
+
+void TreemapScene::setTree(const DirTree *tree, TreemapIndex index)
+{
+    m_tree = tree;
+    m_root = 0;
+    takeIndex(index.m_tree == tree ? std::move(index) : TreemapIndex(tree));
+}
+
+void TreemapScene::treeChanged()
+{
+    takeIndex(TreemapIndex(m_tree));
+}
+
+void TreemapScene::takeIndex(TreemapIndex index)
+{
+    m_tiles.clear();
+    m_tileOfNode.clear();
+    m_layout = std::move(index.m_layout);
+    m_ownOf = std::move(index.m_ownOf);
+    m_dirCount = index.m_dirCount;
+    m_fileNodes = index.m_fileNodes;
+    if (!m_layout)
+        return;
     m_tileOfNode.assign(m_layout->nodeCount(), -1);
     if (std::size_t(m_root) >= m_dirCount)
         m_root = 0;

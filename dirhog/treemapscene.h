@@ -53,14 +53,39 @@ struct TreemapColors {
     QColor kind(FileKind k) const { return kinds[std::size_t(k)]; }
 };
 
+// What a scene lays a tree out from: the layout's index of the tree's nodes (every
+// directory, every file row when there are rows, and each directory's own area). Its
+// making reads the tree, and with file rows the MIME patterns the tiles' kinds are told
+// by (FileKinds::loadPatterns()), and nothing else: so it may be made on another thread
+// while nothing changes the tree. At a million files it takes tens of milliseconds.
+class TreemapIndex
+{
+public:
+    TreemapIndex();
+    explicit TreemapIndex(const DirTree *tree); // none for a null or an empty tree
+    TreemapIndex(TreemapIndex &&) noexcept;
+    TreemapIndex &operator=(TreemapIndex &&) noexcept;
+    ~TreemapIndex();
+
+private:
+    friend class TreemapScene;
+    const DirTree *m_tree = nullptr;
+    std::unique_ptr<TreemapLayout> m_layout;
+    std::size_t m_dirCount = 0;
+    std::size_t m_fileNodes = 0; // file rows that are nodes: all of them, or none
+    std::vector<std::int32_t> m_ownOf; // node m_dirCount + m_fileNodes + k is the own area of m_ownOf[k]
+};
+
 class TreemapScene
 {
 public:
     TreemapScene();
     ~TreemapScene();
 
-    // A new tree (or none), shown from its root.
+    // A new tree (or none), shown from its root; with the tree's index when it was built
+    // already.
     void setTree(const DirTree *tree);
+    void setTree(const DirTree *tree, TreemapIndex index);
     const DirTree *tree() const { return m_tree; }
     // The sizes of the tree changed (a removal): indexes it again, keeping the root
     // while it is still there, else its nearest ancestor that is.
@@ -101,12 +126,14 @@ public:
 
 private:
     std::int32_t dirOfNode(qint32 node) const;
+    // Takes the tree's index, keeping the root while it is still there.
+    void takeIndex(TreemapIndex index);
 
     const DirTree *m_tree = nullptr;
     std::unique_ptr<TreemapLayout> m_layout;
     std::size_t m_dirCount = 0;
-    std::size_t m_fileNodes = 0; // file rows that are nodes: all of them, or none
-    std::vector<std::int32_t> m_ownOf; // node m_dirCount + m_fileNodes + k is the own area of m_ownOf[k]
+    std::size_t m_fileNodes = 0;
+    std::vector<std::int32_t> m_ownOf;
     std::int32_t m_root = 0;
     TreemapOptions m_options;
     QRectF m_rect;

@@ -109,8 +109,13 @@ QSize TreemapView::sizeHint() const
 
 void TreemapView::setTree(const DirTree *tree)
 {
+    setTree(tree, TreemapIndex(tree));
+}
+
+void TreemapView::setTree(const DirTree *tree, TreemapIndex index)
+{
     const std::int32_t before = m_scene.root();
-    m_scene.setTree(tree);
+    m_scene.setTree(tree, std::move(index));
     m_selected = {};
     invalidate();
     updateDescription();

@@ -48,8 +48,10 @@ public:
     ~TreemapView() override;
 
     // The tree shown (or none), from its root; it must outlive the view or be set
-    // again before it goes. The selection is cleared.
+    // again before it goes. The selection is cleared. With the tree's index when it was
+    // built already (off the GUI thread).
     void setTree(const DirTree *tree);
+    void setTree(const DirTree *tree, TreemapIndex index);
     const DirTree *tree() const { return m_scene.tree(); }
     // The directory whose subtree is shown, with rootChanged() when it changes; one that
     // is not in the tree, or was removed, is ignored.

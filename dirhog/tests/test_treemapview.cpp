@@ -1,8 +1,9 @@
 // The treemap of the directory-hog tool's tree, on a real temporary tree scanned with
 // file rows and without: file kinds by name, the tile under a point, a click, the
 // highlight of the selection (also of a file merged into its directory), zooming by
-// keys and double click, the focus frame, Delete and the context menu, readable colours on a light and
-// a dark palette, the legend, and what a screen reader is told.
+// keys and double click, the focus frame, Delete and the context menu, an index made on
+// another thread, readable colours on a light and a dark palette, the legend, and what a
+// screen reader is told.
 
 #include "dirhog/dirtree.h"
 #include "dirhog/filekinds.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <set>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using zv::DirTreeNode;
@@ -135,6 +137,8 @@ private Q_SLOTS:
     void zoomByKeysAndDoubleClick();
     void deleteAndContextMenu();
     void treeChangedLaysOutAgain();
+    void indexMadeAhead_data();
+    void indexMadeAhead();
     void readableOnBothPalettes_data();
     void readableOnBothPalettes();
 };
@@ -426,6 +430,43 @@ void TestTreemapView::treeChangedLaysOutAgain()
     view.resize(300, 500);
     QCOMPARE(view.nodeAt(QPoint(150, 200)).isValid(), true);
     QCOMPARE(view.scene().tiles().front().rect, QRectF(QPointF(0, 0), QSizeF(view.mapRect().size())));
+}
+
+void TestTreemapView::indexMadeAhead_data()
+{
+    QTest::addColumn<bool>("keepFiles");
+    QTest::newRow("file rows") << true;
+    QTest::newRow("no file rows") << false;
+}
+
+// An index made on another thread shows what the view makes itself; one made of another
+// tree is not taken for the tree set.
+void TestTreemapView::indexMadeAhead()
+{
+    QFETCH(bool, keepFiles);
+    ScannedTree scanned(keepFiles);
+    QVERIFY(scanned.ready);
+    const QImage expected = scanned.view.grab().toImage();
+    const std::size_t tiles = scanned.view.scene().tiles().size();
+    QVERIFY(tiles > 3);
+
+    zv::TreemapIndex index;
+    std::thread maker([&] { index = zv::TreemapIndex(&scanned.tree); });
+    maker.join();
+    zv::TreemapView ahead;
+    ahead.setPalette(scanned.view.palette());
+    ahead.resize(scanned.view.size());
+    ahead.setTree(&scanned.tree, std::move(index));
+    QCOMPARE(ahead.grab().toImage(), expected);
+    QCOMPARE(ahead.scene().tiles().size(), tiles);
+
+    ScannedTree other(!keepFiles);
+    QVERIFY(other.ready);
+    zv::TreemapView mixed;
+    mixed.setPalette(scanned.view.palette());
+    mixed.resize(scanned.view.size());
+    mixed.setTree(&scanned.tree, zv::TreemapIndex(&other.tree));
+    QCOMPARE(mixed.grab().toImage(), expected);
 }
 
 void TestTreemapView::readableOnBothPalettes_data()
