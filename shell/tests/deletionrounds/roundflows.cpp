@@ -38,8 +38,8 @@ const Flow flows[] = {
         false, true, "dirTreeView"},
     {"directory hogs, treemap, a directory's tile, Delete key", 2, Tool::DirHogTree, "treeButton", Confirms::Tree,
         false, false, false, true, "treemap", true},
-    {"directory hogs, treemap, a file's tile", 1, Tool::DirHogTree, "treeButton", Confirms::Lines, false, false,
-        false, false, "resultList", true},
+    {"directory hogs, treemap, a file's tile", 1, Tool::DirHogTree, "treeButton", Confirms::Lines, false, false, false,
+        false, "resultList", true},
     {"directory hogs, treemap, a file's tile, Delete key", 1, Tool::DirHogTree, "treeButton", Confirms::Lines, false,
         false, false, true, "treemap", true},
 };
