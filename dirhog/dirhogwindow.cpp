@@ -399,7 +399,7 @@ void DirHogWindow::fillResultList()
         m_scannedTrees.clear();
         if (first)
             m_treemap->setTree(first, std::move(index));
-        // Each drive opens one level, its biggest directory current.
+        // Each drive opens one level, with the first row current.
         for (int r = 0; r < m_treeModel.rowCount(); ++r)
             m_treeView->expand(m_treeModel.index(r, 0));
         m_treeView->setCurrentIndex(m_treeModel.index(0, 0));
