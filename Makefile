@@ -3,7 +3,7 @@ BUILD      ?= build/release
 BUILD_ASAN ?= build/asan
 BUILD_TSAN ?= build/tsan
 # The tests that run threads or the walks they serve, under ThreadSanitizer.
-TSAN_TESTS ?= fileservices|dirtree|readahead|walk|deletetree|offthread|parallel|content|linelist|linedisplay|finderlists
+TSAN_TESTS ?= fileservices|dirtree|readahead|walk|deletetree|offthread|parallel|content|readscheduler|linelist|linedisplay|finderlists
 JOBS       ?= $(shell nproc)
 FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
 

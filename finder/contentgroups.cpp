@@ -8,26 +8,19 @@
 // file.
 //
 // A stage is a list of tasks (a file's first bytes, or some files of a group read
-// together) that worker threads take from one queue: reads of big files the biggest
-// first, at most a few on each device at once, and the other reads in between in the
-// order of device and inode, which is roughly their order on the disk.
+// together), put in the order of the read scheduler (finder/readscheduler.h) and read
+// on its threads, each thread with buffers and hash states of its own.
 
 #include "finder/contentgroups.h"
 
+#include "finder/readscheduler.h"
 #include "platform/filecontent.h"
-#include "platform/processsetup.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace zv
 {
@@ -37,11 +30,6 @@ namespace
 
 // The first bytes hashed of every file that shares its size.
 constexpr std::int64_t prefixBytes = 4096;
-// Reads of files at least this big take turns on their device...
-constexpr std::int64_t bigFileBytes = std::int64_t(8) << 20;
-// ...so that no more than this many run there at once.
-constexpr unsigned readersPerDevice = 4;
-constexpr unsigned mostThreads = 16;
 
 constexpr std::size_t chunkBytes = ContentReader::chunkBytes;
 // The files of a group are read together into one buffer of this size, a slice each...
@@ -87,8 +75,7 @@ struct Task {
     std::uint32_t other = 0;
     std::uint32_t count = 0;
     std::uint32_t group = 0; // the group's index in its round
-    bool big = false;
-    std::uint64_t devices[2] = {0, 0}; // of `file` and of `other`
+    bool big = false; // of files of at least longReadBytes: a long read of the scheduler
 };
 
 // What reading a group's first together with some of its files found of the first.
@@ -96,25 +83,6 @@ struct TogetherOutcome {
     bool stopped = true; // not read to the end: the group is not reported
     bool firstFailed = false; // the first could not be read as listed
     XXH128_hash_t firstHash {};
-};
-
-// Whether the work stops: the caller's abort, or a worker that failed.
-class Stop
-{
-public:
-    explicit Stop(const std::atomic<bool> &abort)
-        : m_abort(abort)
-    {
-    }
-    bool operator()() const
-    {
-        return m_abort.load(std::memory_order_relaxed) || m_failed.load(std::memory_order_relaxed);
-    }
-    void fail() { m_failed.store(true, std::memory_order_relaxed); }
-
-private:
-    const std::atomic<bool> &m_abort;
-    std::atomic<bool> m_failed {false};
 };
 
 // What one worker thread reads into and hashes with, made once for all its tasks: a
@@ -159,155 +127,6 @@ private:
     std::array<XXH3_state_t *, filesTogether> m_states {};
 };
 
-// Hands a stage's tasks to the workers. The big reads queue by device, each device's
-// the biggest first, and start while their device has room; the others go in their
-// given order whenever no big read can start. Without big reads, taking a task is one
-// atomic step.
-class TaskQueue
-{
-public:
-    // `tasks` holds the big reads first, in the order they should go, then the others.
-    TaskQueue(const std::vector<Task> &tasks, const Stop &stop, unsigned workers)
-        : m_tasks(tasks)
-        , m_stop(stop)
-        , m_workers(std::max(workers, 1u))
-    {
-        std::size_t big = 0;
-        for (std::uint32_t i = 0; i < tasks.size(); ++i) {
-            if (tasks[i].big) {
-                deviceQueue(tasks[i].devices[0]).tasks.push_back(i);
-                // A comparison reads on a second device too; every device has its queue
-                // from here on, so none is added while workers take tasks.
-                deviceQueue(tasks[i].devices[1]);
-                ++big;
-            } else {
-                m_small.push_back(i);
-            }
-        }
-        m_bigLeft.store(big, std::memory_order_relaxed);
-    }
-
-    // The small tasks a worker took at once and has not started yet: a few neighbours in
-    // the stage's order, so one worker reads the files of one directory one after another.
-    struct Claim {
-        std::size_t next = 0;
-        std::size_t end = 0;
-    };
-
-    // The next task for a worker; waits while only big reads on busy devices are left.
-    // False once nothing is left, or the work stops.
-    bool take(std::uint32_t &index, Claim &claim)
-    {
-        for (;;) {
-            if (m_stop())
-                return false;
-            if (m_bigLeft.load(std::memory_order_acquire) > 0) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (takeBig(index))
-                    return true;
-            }
-            if (claim.next < claim.end) {
-                index = m_small[claim.next++];
-                return true;
-            }
-            // Runs of neighbours while many are left, single tasks towards the end so the
-            // workers finish together.
-            const std::size_t seen = m_nextSmall.load(std::memory_order_relaxed);
-            const std::size_t left = seen < m_small.size() ? m_small.size() - seen : 0;
-            const std::size_t run = std::clamp<std::size_t>(left / (4 * std::size_t(m_workers)), 1, smallRun);
-            const std::size_t next = m_nextSmall.fetch_add(run, std::memory_order_relaxed);
-            if (next < m_small.size()) {
-                claim.next = next + 1;
-                claim.end = std::min(next + run, m_small.size());
-                index = m_small[next];
-                return true;
-            }
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (takeBig(index))
-                return true;
-            if (m_bigLeft.load(std::memory_order_relaxed) == 0)
-                return false;
-            // Woken when a big read ends; the timeout lets an abort through.
-            m_room.wait_for(lock, std::chrono::milliseconds(10));
-        }
-    }
-
-    void finished(std::uint32_t index)
-    {
-        const Task &task = m_tasks[index];
-        if (!task.big)
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            occupy(task, false);
-        }
-        m_room.notify_all();
-    }
-
-private:
-    struct DeviceQueue {
-        std::uint64_t device = 0;
-        unsigned readers = 0; // big reads running there
-        std::vector<std::uint32_t> tasks; // its big reads, in order
-        std::size_t next = 0; // the first not yet taken
-    };
-
-    DeviceQueue &deviceQueue(std::uint64_t device)
-    {
-        for (DeviceQueue &q : m_devices) {
-            if (q.device == device)
-                return q;
-        }
-        m_devices.push_back(DeviceQueue {device, 0, {}, 0});
-        return m_devices.back();
-    }
-
-    // With the mutex held: of the devices with room, the one whose next big read comes
-    // first in the stage's order (a comparison across two devices needs room on both).
-    bool takeBig(std::uint32_t &index)
-    {
-        DeviceQueue *best = nullptr;
-        for (DeviceQueue &q : m_devices) {
-            if (q.next == q.tasks.size() || q.readers >= readersPerDevice)
-                continue;
-            const Task &task = m_tasks[q.tasks[q.next]];
-            if (task.devices[1] != q.device && deviceQueue(task.devices[1]).readers >= readersPerDevice)
-                continue;
-            if (!best || q.tasks[q.next] < best->tasks[best->next])
-                best = &q;
-        }
-        if (!best)
-            return false;
-        index = best->tasks[best->next++];
-        occupy(m_tasks[index], true);
-        m_bigLeft.fetch_sub(1, std::memory_order_release);
-        return true;
-    }
-
-    // One reader more (or, with `add` false, one fewer) on each device of the task.
-    void occupy(const Task &task, bool add)
-    {
-        for (const std::uint64_t device : {task.devices[0], task.devices[1]}) {
-            unsigned &readers = deviceQueue(device).readers;
-            readers = add ? readers + 1 : readers - 1;
-            if (task.devices[1] == task.devices[0])
-                break;
-        }
-    }
-
-    static constexpr std::size_t smallRun = 16;
-
-    const std::vector<Task> &m_tasks;
-    const Stop &m_stop;
-    const unsigned m_workers;
-    std::vector<std::uint32_t> m_small;
-    std::atomic<std::size_t> m_nextSmall {0};
-    std::mutex m_mutex;
-    std::condition_variable m_room;
-    std::vector<DeviceQueue> m_devices; // every device a big read touches
-    std::atomic<std::size_t> m_bigLeft {0}; // big reads not yet taken
-};
-
 class ContentGrouping
 {
 public:
@@ -320,20 +139,19 @@ public:
         : m_reader(reader)
         , m_hostPathOf(hostPathOf)
         , m_sets(std::move(sets))
-        , m_stop(abort)
         , m_progress(progress)
-        , m_threads(threads)
+        , m_reads(abort, threads)
     {
     }
 
     std::vector<ContentGroup> run()
     {
         groupBySize();
-        if (m_stop())
+        if (m_reads.stopped())
             return {};
         plan(remainingAfterSizes());
         hashPrefixes();
-        if (m_stop())
+        if (m_reads.stopped())
             return {};
         regroup([](const FileRecord &f) { return f.prefix; });
         readTogether();
@@ -461,7 +279,7 @@ private:
         std::vector<Range> pending = std::move(m_groups);
         m_groups.clear();
         plan(0); // what the groups' readings read is planned round by round
-        while (!pending.empty() && !m_stop()) {
+        while (!pending.empty() && !m_reads.stopped()) {
             std::vector<Task> tasks;
             std::int64_t bytes = 0;
             for (std::uint32_t k = 0; k < pending.size(); ++k)
@@ -524,7 +342,7 @@ private:
     std::int64_t addTogetherTasks(const Range &g, std::uint32_t group, std::vector<Task> &tasks)
     {
         const std::int64_t size = m_files[g.begin].size;
-        const bool big = size >= bigFileBytes;
+        const bool big = size >= longReadBytes;
         const std::uint32_t most = (big ? bigFilesTogether : filesTogether) - 1;
         const auto device = [this](std::uint32_t i) { return m_files[i].device; };
         if (big) {
@@ -592,7 +410,7 @@ private:
             throw std::bad_alloc();
 
         for (std::int64_t done = 0; done < size;) {
-            if (m_stop())
+            if (m_reads.stopped())
                 return outcome; // stopped
             const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(slice), size - done));
             for (std::uint32_t p = 0; p < places; ++p) {
@@ -672,77 +490,50 @@ private:
         t.file = file;
         t.other = other;
         t.big = big;
-        t.devices[0] = m_files[file].device;
-        t.devices[1] = m_files[other].device;
         return t;
     }
 
-    // Big reads first, the biggest first, so the long ones do not end the stage alone
-    // and the progress runs evenly; the others by the device and inode of the first file
-    // a task reads beside a group's first.
+    // The stage's order of the scheduler (readsBefore): a task is placed by the first
+    // file it reads beside a group's first.
     void orderTasks(std::vector<Task> &tasks) const
     {
-        std::sort(tasks.begin(), tasks.end(), [this](const Task &a, const Task &b) {
-            if (a.big != b.big)
-                return a.big;
-            const std::int64_t sizeA = m_files[a.file].size;
-            const std::int64_t sizeB = m_files[b.file].size;
-            if (a.big && sizeA != sizeB)
-                return sizeA > sizeB;
-            const FileRecord &fa = m_files[a.other];
-            const FileRecord &fb = m_files[b.other];
-            if (fa.device != fb.device)
-                return fa.device < fb.device;
-            if (fa.inode != fb.inode)
-                return fa.inode < fb.inode;
-            return a.other < b.other;
-        });
+        const auto place = [this](const Task &t) {
+            const FileRecord &other = m_files[t.other];
+            return ReadPlace {t.big, m_files[t.file].size, other.device, other.inode, t.other};
+        };
+        std::sort(tasks.begin(), tasks.end(),
+            [&place](const Task &a, const Task &b) { return readsBefore(place(a), place(b)); });
     }
 
-    // Runs every task on up to m_threads threads, this one among them. An exception of
-    // a worker stops the others and goes on from here once all have ended.
+    // Runs every task through the scheduler, `tasks` in the stage's order; each thread
+    // reads with buffers of its own. An exception of a task goes on from here once every
+    // thread has ended.
     template <typename Work>
     void runTasks(const std::vector<Task> &tasks, const Work &work)
     {
-        if (tasks.empty())
-            return;
-        const std::size_t count = std::min<std::size_t>(m_threads, tasks.size());
-        TaskQueue queue(tasks, m_stop, unsigned(count));
-        std::mutex failureMutex;
-        std::exception_ptr failure;
-        const auto worker = [&](bool helper) {
-            try {
-                // A helper opens and closes its files in a descriptor table of its own.
-                if (helper)
-                    useOwnDescriptorTable();
-                Worker buffers;
-                TaskQueue::Claim claim;
-                std::uint32_t index = 0;
-                while (queue.take(index, claim)) {
-                    work(tasks[index], buffers);
-                    queue.finished(index);
-                }
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                m_stop.fail();
+        class TaskReader final : public ReadScheduler::Reader
+        {
+        public:
+            TaskReader(const std::vector<Task> &tasks, const Work &work)
+                : m_tasks(tasks)
+                , m_work(work)
+            {
             }
+            void read(std::size_t index) override { m_work(m_tasks[index], m_buffers); }
+
+        private:
+            const std::vector<Task> &m_tasks;
+            const Work &m_work;
+            Worker m_buffers;
         };
-        std::vector<std::thread> helpers;
-        helpers.reserve(count - 1);
-        for (std::size_t i = 1; i < count; ++i) {
-            try {
-                helpers.emplace_back(worker, true);
-            } catch (const std::system_error &) {
-                break; // no more threads to be had: fewer do the work
-            }
+        std::vector<LongRead> longReads;
+        for (const Task &t : tasks) {
+            if (!t.big)
+                break;
+            longReads.push_back(LongRead {{m_files[t.file].device, m_files[t.other].device}});
         }
-        worker(false);
-        for (std::thread &t : helpers)
-            t.join();
-        if (failure)
-            std::rethrow_exception(failure);
+        m_reads.run(longReads, tasks.size() - longReads.size(),
+            [&tasks, &work] { return std::make_unique<TaskReader>(tasks, work); });
     }
 
     // --- grouping
@@ -812,7 +603,7 @@ private:
         std::int64_t bytes = 0;
         for (const Range &g : m_groups) {
             const std::int64_t size = m_files[g.begin].size;
-            const std::uint32_t most = (size >= bigFileBytes ? bigFilesTogether : filesTogether) - 1;
+            const std::uint32_t most = (size >= longReadBytes ? bigFilesTogether : filesTogether) - 1;
             const std::int64_t readings = (g.count() - 1 + most - 1) / most;
             bytes += g.count() * std::min(size, prefixBytes) + (g.count() + readings - 1) * size;
         }
@@ -839,9 +630,8 @@ private:
     const ContentReader &m_reader;
     const HostPathOf &m_hostPathOf;
     const std::vector<std::vector<ContentCandidate>> m_sets;
-    Stop m_stop;
     ContentProgress &m_progress;
-    const unsigned m_threads;
+    ReadScheduler m_reads;
     std::vector<FileRecord> m_files;
     std::vector<std::uint32_t> m_extraNames;
     std::vector<Range> m_groups; // the groups still standing; after the comparison, the proven ones
@@ -859,10 +649,7 @@ std::vector<ContentGroup> findIdenticalContents(const ContentReader &reader,
     progress.bytesRead.store(0);
     progress.bytesToRead.store(0);
     progress.bytesHashed.store(0);
-    if (threads == 0)
-        threads = usableProcessors();
-    ContentGrouping grouping(
-        reader, hostPathOf, std::move(sets), abort, progress, std::clamp(threads, 1u, mostThreads));
+    ContentGrouping grouping(reader, hostPathOf, std::move(sets), abort, progress, threads);
     return grouping.run();
 }
 

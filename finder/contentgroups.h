@@ -7,9 +7,9 @@
 // byte as they go and hashed with XXH3-128: a group is reported only once all its
 // members were found identical to the last byte, with the hash of its contents. The
 // names of one file (hard links: the same device and inode) count as one file, never as
-// duplicates of each other. The reading runs on worker threads through the content
-// reader (platform/filecontent.h), which opens only regular files that are still the
-// files the walk listed.
+// duplicates of each other. The reading runs on the threads of the read scheduler
+// (finder/readscheduler.h) through the content reader (platform/filecontent.h), which
+// opens only regular files that are still the files the walk listed.
 
 #include "platform/dostypes.h"
 
