@@ -361,7 +361,6 @@ void FinderWindow::scan(bool exactMatch, bool byContents)
 {
     m_exactMatch = exactMatch;
     m_byContents = byContents;
-    m_ruleNote.clear();
     m_ruleChoice.clear();
     scanController().scan();
     // The rules choose among copies of proven contents only; the file hogs have none.
@@ -471,34 +470,13 @@ void FinderWindow::selectByRule(SelectRule rule)
     const LineList &lines = m_resultList->lines();
     const SelectRules rules(lines, [this, &lines](std::size_t row) { return m_contentGuard.groupOf(lines, row); });
     const std::vector<std::size_t> rows = rules.rows(rule, folder);
-    selectRows(rows);
-    m_ruleNote = selectRuleNote(rule, QString::fromUtf8(folder));
-    m_ruleChoice = hostPathsOf(rows);
-}
-
-std::vector<QByteArray> FinderWindow::hostPathsOf(const std::vector<std::size_t> &rows) const
-{
-    std::vector<QByteArray> paths;
-    paths.reserve(rows.size());
-    for (const std::size_t row : rows)
-        paths.push_back(m_resultList->lines().hostPath(row));
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    m_resultList->selectRows(rows);
+    m_ruleChoice.set(selectRuleNote(rule, QString::fromUtf8(folder)), lines, rows);
 }
 
 void FinderWindow::selectRows(const std::vector<std::size_t> &rows)
 {
-    QItemSelection selection;
-    const LineListModel *model = m_resultList->lineModel();
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t last = i;
-        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
-            ++last;
-        selection.select(model->index(int(rows[i])), model->index(int(rows[last])));
-        i = last + 1;
-    }
-    m_resultList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    m_ruleNote.clear();
+    m_resultList->selectRows(rows);
     m_ruleChoice.clear();
 }
 
@@ -538,7 +516,7 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
     std::vector<std::size_t> keptAsLast;
     if (!m_contentGuard.isEmpty()) {
         // A selection changed by hand since the rule chose it is the user's own.
-        const bool byRule = !m_ruleNote.isEmpty() && hostPathsOf(selected) == m_ruleChoice;
+        const QString ruleNote = m_ruleChoice.noteFor(lines, selected);
         std::size_t spared = 0;
         selected = m_contentGuard.keepOneOfEach(lines, selected, spared);
         if (selected.empty() && spared > 0) {
@@ -547,8 +525,8 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
         }
         how.question = deleteQuestion(selected.size(), mode);
         how.note = keptCopiesNote(spared);
-        if (byRule)
-            how.note = how.note.isEmpty() ? m_ruleNote : m_ruleNote + QStringLiteral("\n\n") + how.note;
+        if (!ruleNote.isEmpty())
+            how.note = how.note.isEmpty() ? ruleNote : ruleNote + QStringLiteral("\n\n") + how.note;
         reader = m_services.files.contentReader();
         how.mayGo = [&](std::size_t row) {
             if (m_contentGuard.anotherCopyStands(lines, row, *reader))
@@ -569,7 +547,6 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
     }
     m_resultList->deleteLines(gone);
     m_quietSelection = false;
-    m_ruleNote.clear();
     m_ruleChoice.clear();
     showSelectionCount();
 }

@@ -97,7 +97,6 @@ private:
     void selectByRule(SelectRule rule);
     // Selects `rows` and nothing else; no rule chose them.
     void selectRows(const std::vector<std::size_t> &rows);
-    std::vector<QByteArray> hostPathsOf(const std::vector<std::size_t> &rows) const; // sorted
     void deleteOnDoubleClick();
     void deleteSelectedFiles();
     void moveSelectedFilesToTrash();
@@ -150,10 +149,7 @@ private:
     QString m_wildCard = QStringLiteral("*.*");
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
-    // The rule that chose the selection and the files it chose: the deletion names the
-    // rule while the selection is still its choice, in whatever order the lines stand.
-    QString m_ruleNote;
-    std::vector<QByteArray> m_ruleChoice; // host paths, sorted
+    RuleChoice m_ruleChoice; // the rule that chose the selection, named by the deletion
     ResultFill m_fill; // lists what the walk collected
     // The walk's lines, sorted for the fill; the result list copies its lines from them.
     LineList m_collection {LineList::Order::Sorted};

@@ -175,4 +175,25 @@ std::vector<std::size_t> SelectRules::inverted(const LineList &lines, const std:
     return out;
 }
 
+void RuleChoice::set(QString note, const LineList &lines, const std::vector<std::size_t> &rows)
+{
+    m_note = std::move(note);
+    m_paths = pathsOf(lines, rows);
+}
+
+QString RuleChoice::noteFor(const LineList &lines, const std::vector<std::size_t> &rows) const
+{
+    return !m_note.isEmpty() && pathsOf(lines, rows) == m_paths ? m_note : QString();
+}
+
+std::vector<QByteArray> RuleChoice::pathsOf(const LineList &lines, const std::vector<std::size_t> &rows)
+{
+    std::vector<QByteArray> paths;
+    paths.reserve(rows.size());
+    for (const std::size_t row : rows)
+        paths.push_back(lines.hostPath(row));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 } // namespace zv

@@ -62,4 +62,21 @@ private:
     std::vector<std::vector<Member>> m_groups; // each group's members, by host path
 };
 
+// The rule that chose a list's selection and the files it chose: a deletion names the
+// rule while the selection is still its choice, in whatever order the lines stand.
+class RuleChoice
+{
+public:
+    void set(QString note, const LineList &lines, const std::vector<std::size_t> &rows);
+    void clear() { *this = RuleChoice(); }
+    // The rule's note when `rows` of `lines` stand for the files it chose; else empty.
+    QString noteFor(const LineList &lines, const std::vector<std::size_t> &rows) const;
+
+private:
+    static std::vector<QByteArray> pathsOf(const LineList &lines, const std::vector<std::size_t> &rows);
+
+    QString m_note;
+    std::vector<QByteArray> m_paths; // host paths, sorted
+};
+
 } // namespace zv
