@@ -533,24 +533,29 @@ void TabListBox::showInOrder(const std::vector<std::uint32_t> &order, int column
         selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
         scrollTo(now);
     }
-    // The selected lines' new rows, as ranges of neighbouring rows.
-    std::vector<std::uint32_t> rows;
+    // The selected lines' new rows.
+    std::vector<std::size_t> rows;
     rows.reserve(selected.size());
     for (const std::size_t row : selected) {
         if (row < placeOf.size())
             rows.push_back(placeOf[row]);
     }
     std::sort(rows.begin(), rows.end());
-    QItemSelection again;
+    selectRows(rows);
+}
+
+void TabListBox::selectRows(const std::vector<std::size_t> &rows)
+{
+    // As ranges of neighbouring rows: a list may hold millions.
+    QItemSelection selection;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i + 1;
         while (j < rows.size() && rows[j] == rows[j - 1] + 1)
             ++j;
-        again.select(m_model->index(int(rows[i])), m_model->index(int(rows[j - 1])));
+        selection.select(m_model->index(int(rows[i])), m_model->index(int(rows[j - 1])));
         i = j;
     }
-    if (!again.isEmpty())
-        selectionModel()->select(again, QItemSelectionModel::Select);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TabListBox::showSortIndicator()

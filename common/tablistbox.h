@@ -158,6 +158,8 @@ public:
     int selCount() const;
     // The selected lines, ascending.
     std::vector<std::size_t> selectedRows() const;
+    // Selects these lines (ascending, no repeats) and no others.
+    void selectRows(const std::vector<std::size_t> &rows);
     // The selected line of a single-selection list, the focused line of a multiple-selection
     // list; -1 when none.
     int itemIndex() const;

@@ -13,6 +13,7 @@
 #include "finder/finderlists.h"
 #include "finder/finderwalk.h"
 #include "finder/resultfill.h"
+#include "finder/selectmenu.h"
 #include "platform/filecontent.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace zv
@@ -40,6 +42,8 @@ constexpr int buttonWidth = 82;
 constexpr int clipboardWidth = 91;
 constexpr int buttonHeight = 25;
 constexpr int buttonGap = 3;
+// The Select button stands above Exact, where the duplicate finder shows no Sort by age.
+constexpr QRect selectPlace(88, 109, 82, 25);
 // The list's header stands right under the panel, which is as wide as the window.
 constexpr QSize panelSize(625, 176);
 constexpr int windowHeight = 406;
@@ -151,6 +155,9 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     m_printButton = button("printButton", tr("&Print"), tr("Print list of files"));
     m_clipboardButton
         = button("clipboardButton", tr("Cl&ipboard"), tr("Copy list of files to clipboard"), clipboardWidth);
+    m_selectButton = makeButton(m_optionsPanel, "selectButton", tr("Selec&t"), QString(), selectPlace);
+    m_selectButton->setAccessibleName(tr("Select by rule"));
+    m_selectMenu = new SelectMenu(m_selectButton);
 
     m_resultList = new TabListBox(this, LineList::Order::Insertion);
     m_resultList->setObjectName(QStringLiteral("resultList"));
@@ -196,6 +203,10 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     connect(m_closeButton, &QPushButton::clicked, this, &FinderWindow::reject);
     connect(m_deleteButton, &QPushButton::clicked, this, &FinderWindow::deleteSelectedFiles);
     connect(m_printButton, &QPushButton::clicked, this, &FinderWindow::printList);
+    connect(m_selectMenu, &SelectMenu::ruleChosen, this, &FinderWindow::selectByRule);
+    connect(m_selectMenu, &SelectMenu::invertChosen, this,
+        [this] { selectRows(SelectRules::inverted(m_resultList->lines(), m_resultList->selectedRows())); });
+    connect(m_selectMenu, &SelectMenu::clearChosen, this, [this] { selectRows({}); });
     connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanController().copyToClipboard(); });
     connect(m_thresholdBox, &QSpinBox::valueChanged, this, &FinderWindow::showThresholdInBytes);
     connect(m_thresholdBox, &ArrowSpinBox::clicked, this, &FinderWindow::showThresholdInBytes);
@@ -209,8 +220,8 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     setDeleteKey(m_resultList, [this] { deleteSelection(deleteMode(), true); });
     // Tab goes from the list to the buttons, then to the options and the drives.
     setTabChain({m_thresholdBox, m_patternBox, m_sortByAgeBox, m_confirmDeletionsBox, m_drivePanel, m_resultList,
-        m_scanButton, m_exactButton, m_contentsButton, m_closeButton, m_abortButton, m_deleteButton, m_printButton,
-        m_clipboardButton});
+        m_scanButton, m_exactButton, m_contentsButton, m_closeButton, m_abortButton, m_deleteButton, m_selectButton,
+        m_printButton, m_clipboardButton});
 
     m_walk = std::make_unique<FinderWalk>(
         services.files, m_messages, services.pump, services.searchPath, m_collection, scanController().abortFlag());
@@ -225,7 +236,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
         .busyIndicator = m_busyIndicator,
         .inputs = {m_scanButton, m_exactButton, m_contentsButton, m_closeButton, m_drivePanel, m_thresholdBox,
             m_patternBox, m_sortByAgeBox},
-        .listCommands = {m_deleteButton, m_confirmDeletionsBox, m_printButton, m_clipboardButton},
+        .listCommands = {m_deleteButton, m_confirmDeletionsBox, m_printButton, m_clipboardButton, m_selectButton},
         .listMenu = m_listMenu,
     });
     scanController().setSteps({
@@ -299,13 +310,15 @@ void FinderWindow::aboutToShow()
 void FinderWindow::placeButtons()
 {
     // Each button of the mode stands right of the one before it; Abort and Delete take
-    // turns in one place. The file-hog finder shows no Exact and Contents buttons.
+    // turns in one place. The file-hog finder shows no Exact, Contents and Select buttons.
     QList<QPushButton *> row {m_scanButton};
     if (m_dupMode)
         row << m_exactButton << m_contentsButton;
     row << m_closeButton << m_abortButton << m_printButton << m_clipboardButton;
-    for (QPushButton *hidden : {m_exactButton, m_contentsButton})
+    for (QPushButton *hidden : {m_exactButton, m_contentsButton, m_selectButton})
         m_panelFit.remove(hidden);
+    if (m_dupMode)
+        m_panelFit.add(m_selectButton, selectPlace);
     int left = buttonGap;
     for (QPushButton *b : row) {
         const int width = b == m_clipboardButton ? clipboardWidth : buttonWidth;
@@ -348,7 +361,12 @@ void FinderWindow::scan(bool exactMatch, bool byContents)
 {
     m_exactMatch = exactMatch;
     m_byContents = byContents;
+    m_ruleChoice.clear();
     scanController().scan();
+    // The rules choose among copies of proven contents only; the file hogs have none.
+    if (!m_dupMode)
+        m_selectButton->hide();
+    m_selectMenu->setRulesEnabled(m_listedGroups == ListedGroups::ByContents);
 }
 
 void FinderWindow::prepareScan()
@@ -437,6 +455,31 @@ void FinderWindow::showSelectionCount()
     m_selectionStatus->setText(QStringLiteral("Selected : %1").arg(selected));
 }
 
+void FinderWindow::selectByRule(SelectRule rule)
+{
+    QByteArray folder;
+    if (rule == SelectRule::KeepInFolder || rule == SelectRule::SelectInFolder) {
+        const int current = std::max(m_resultList->itemIndex(), 0);
+        const QString picked = pickFolder(this,
+            current < int(m_resultList->count()) ? QString::fromUtf8(m_resultList->lines().hostDirectory(current))
+                                                 : QString());
+        if (picked.isEmpty())
+            return;
+        folder = picked.toUtf8();
+    }
+    const LineList &lines = m_resultList->lines();
+    const SelectRules rules(lines, [this, &lines](std::size_t row) { return m_contentGuard.groupOf(lines, row); });
+    const std::vector<std::size_t> rows = rules.rows(rule, folder);
+    m_resultList->selectRows(rows);
+    m_ruleChoice.set(selectRuleNote(rule, QString::fromUtf8(folder)), lines, rows);
+}
+
+void FinderWindow::selectRows(const std::vector<std::size_t> &rows)
+{
+    m_resultList->selectRows(rows);
+    m_ruleChoice.clear();
+}
+
 void FinderWindow::deleteOnDoubleClick()
 {
     // During a walk the list holds at most the abort line; deleting waits for the end.
@@ -472,6 +515,8 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
     std::optional<ContentReader> reader;
     std::vector<std::size_t> keptAsLast;
     if (!m_contentGuard.isEmpty()) {
+        // A selection changed by hand since the rule chose it is the user's own.
+        const QString ruleNote = m_ruleChoice.noteFor(lines, selected);
         std::size_t spared = 0;
         selected = m_contentGuard.keepOneOfEach(lines, selected, spared);
         if (selected.empty() && spared > 0) {
@@ -480,6 +525,8 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
         }
         how.question = deleteQuestion(selected.size(), mode);
         how.note = keptCopiesNote(spared);
+        if (!ruleNote.isEmpty())
+            how.note = how.note.isEmpty() ? ruleNote : ruleNote + QStringLiteral("\n\n") + how.note;
         reader = m_services.files.contentReader();
         how.mayGo = [&](std::size_t row) {
             if (m_contentGuard.anotherCopyStands(lines, row, *reader))
@@ -500,6 +547,7 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
     }
     m_resultList->deleteLines(gone);
     m_quietSelection = false;
+    m_ruleChoice.clear();
     showSelectionCount();
 }
 

@@ -9,6 +9,7 @@
 #include "common/toolwindow.h"
 #include "finder/contentlists.h"
 #include "finder/resultfill.h"
+#include "finder/selectrules.h"
 
 #include <QSpinBox>
 #include <cstddef>
@@ -28,6 +29,7 @@ class DrivePanel;
 class DriveSource;
 class FinderWalk;
 class ResultListMenu;
+class SelectMenu;
 class StatusPanel;
 class TabListBox;
 
@@ -91,6 +93,10 @@ private:
     void showPatternMeaning();
     void updateScanButtons();
     void showSelectionCount();
+    // Selects the lines `rule` chooses, and says so in the deletion's question.
+    void selectByRule(SelectRule rule);
+    // Selects `rows` and nothing else; no rule chose them.
+    void selectRows(const std::vector<std::size_t> &rows);
     void deleteOnDoubleClick();
     void deleteSelectedFiles();
     void moveSelectedFilesToTrash();
@@ -123,6 +129,8 @@ private:
     QPushButton *m_deleteButton;
     QPushButton *m_printButton;
     QPushButton *m_clipboardButton;
+    QPushButton *m_selectButton; // the menu of the rules that select copies
+    SelectMenu *m_selectMenu;
     TabListBox *m_resultList; // what the user sees, prints, copies and deletes from
     ResultListMenu *m_listMenu; // the result list's context menu
     QFrame *m_statusBar;
@@ -141,6 +149,7 @@ private:
     QString m_wildCard = QStringLiteral("*.*");
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
+    RuleChoice m_ruleChoice; // the rule that chose the selection, named by the deletion
     ResultFill m_fill; // lists what the walk collected
     // The walk's lines, sorted for the fill; the result list copies its lines from them.
     LineList m_collection {LineList::Order::Sorted};

@@ -1143,7 +1143,8 @@ void TestFinderWindow::mnemonicsAreOneEach()
         keys.collect(m.form);
         m.form.reject();
     }
-    for (const char *name : {"abortButton", "clipboardButton", "sortByAgeBox", "exactButton", "drivesLabel"})
+    for (const char *name :
+        {"abortButton", "clipboardButton", "sortByAgeBox", "exactButton", "drivesLabel", "selectButton"})
         QVERIFY2(keys.seen(QString::fromLatin1(name)), name);
     QVERIFY2(keys.clashes().isEmpty(), qPrintable(keys.clashes().join(u"; "_s)));
 }
@@ -1413,9 +1414,9 @@ void TestFinderWindow::tabGoesFromTheListToTheButtons_data()
     QTest::addColumn<QStringList>("order"); // Tab after Tab from the list, back to it
     QTest::newRow("duplicates") << true
                                 << QStringList {u"scanButton"_s, u"exactButton"_s, u"contentsButton"_s,
-                                       u"closeButton"_s, u"deleteButton"_s, u"printButton"_s, u"clipboardButton"_s,
-                                       u"thresholdBox"_s, u"patternBox"_s, u"confirmDeletionsBox"_s, u"driveBox1"_s,
-                                       u"resultList"_s};
+                                       u"closeButton"_s, u"deleteButton"_s, u"selectButton"_s, u"printButton"_s,
+                                       u"clipboardButton"_s, u"thresholdBox"_s, u"patternBox"_s,
+                                       u"confirmDeletionsBox"_s, u"driveBox1"_s, u"resultList"_s};
     QTest::newRow("file hogs") << false
                                << QStringList {u"scanButton"_s, u"closeButton"_s, u"deleteButton"_s, u"printButton"_s,
                                       u"clipboardButton"_s, u"thresholdBox"_s, u"patternBox"_s, u"sortByAgeBox"_s,

@@ -464,6 +464,34 @@ case_finder_contents()
         fail "on disk afterwards: $(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")"
 }
 
+# Contents, then Select > Keep the newest by keys: the older copies are chosen, the
+# question names the rule, and only the newest copy stays.
+case_finder_select_rule()
+{
+    local c=$case_dir/c dups='Find and delete duplicate files'
+    mkdir -p "$c/photos" "$c/backup" "$c/other"
+    head -c 307200 /dev/urandom >"$c/photos/beach.jpg"
+    cp "$c/photos/beach.jpg" "$c/backup/beach (1).jpg"
+    cp "$c/photos/beach.jpg" "$c/other/beach - Copy.jpg"
+    touch -d '2001-05-05 08:00:00' "$c/photos/beach.jpg"
+    touch -d '2010-01-01 12:00:00' "$c/backup/beach (1).jpg"
+    touch -d '1996-03-15 10:42:06' "$c/other/beach - Copy.jpg"
+    start_app "C=$c"
+    open_tool alt+d "$dups" || return
+    press "$dups" alt+n || return
+    # The menu takes the keys once it is open, without the window being focused again.
+    press "$dups" alt+t || return
+    xdotool key n
+    settle
+    press "$dups" alt+d || return
+    expect_box Confirm "the question" 'Really delete 2 files\?' || return
+    expect_box Confirm "the rule's note" 'Chosen by the rule: keep the newest in each group' || return
+    answer Confirm y || return
+    still_open "$dups" "the question was answered" || return
+    [ "$(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")" = " / beach (1).jpg / " ] ||
+        fail "on disk afterwards: $(on_disk "$c/photos") / $(on_disk "$c/backup") / $(on_disk "$c/other")"
+}
+
 # hogs_of_two DIR: file hogs scanned on a drive of DIR, which holds d/first (500 KB) and
 # d/second (300 KB).
 hogs_of_two()
@@ -660,6 +688,7 @@ cases=(
     launcher_close
     finder_trash_setting
     finder_contents
+    finder_select_rule
     finder_delete_key
     finder_clipboard_key
     calendar_escape

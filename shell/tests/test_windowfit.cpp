@@ -136,6 +136,7 @@ const Place defaultPlaces[] = {
     {"duplicates/listed", "resultListHeader", QRect(1, 177, 623, 18)},
     {"duplicates/listed", "scanButton", QRect(3, 146, 82, 25)},
     {"duplicates/listed", "scanStatus", QRect(314, 386, 309, 18)},
+    {"duplicates/listed", "selectButton", QRect(88, 109, 82, 25)},
     {"duplicates/listed", "selectionStatus", QRect(2, 386, 310, 18)},
     {"duplicates/listed", "statusBar", QRect(0, 384, 625, 22)},
     {"duplicates/listed", "thresholdBox", QRect(8, 28, 80, 22)},

@@ -17,9 +17,11 @@
 #include "shell/tests/deletionrounds/roundchanges.h"
 #include "shell/tests/deletionrounds/roundrandom.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
@@ -382,15 +384,24 @@ bool Round::chooseLines(QWidget &window, zv::TabListBox &list)
         }
     }
     list.clearSelection();
-    const bool all = m_rng.chance(0.2);
-    const double p = 0.2 + 0.6 * (m_rng.below(100) / 100.0);
     std::vector<std::size_t> chosen;
-    for (const std::size_t row : rows) {
-        if (all || m_rng.chance(p))
-            chosen.push_back(row);
+    if (m_flow.byRule) {
+        // A rule that finds nothing to choose leaves the choice to chance, as below.
+        static const char *const rules[]
+            = {"keepNewestRule", "keepOldestRule", "keepShortestPathRule", "namedLikeCopiesRule"};
+        child<QMenu>(window, "selectMenu")->findChild<QAction *>(rules[m_rng.below(4)])->trigger();
+        chosen = list.selectedRows();
     }
-    if (chosen.empty())
-        chosen.push_back(m_rng.pick(rows));
+    if (chosen.empty()) {
+        const bool all = m_rng.chance(0.2);
+        const double p = 0.2 + 0.6 * (m_rng.below(100) / 100.0);
+        for (const std::size_t row : rows) {
+            if (all || m_rng.chance(p))
+                chosen.push_back(row);
+        }
+        if (chosen.empty())
+            chosen.push_back(m_rng.pick(rows));
+    }
     for (const std::size_t row : chosen) {
         list.selectionModel()->select(list.model()->index(int(row), 0), QItemSelectionModel::Select);
         m_record.selected.insert(lines.hostPath(row));

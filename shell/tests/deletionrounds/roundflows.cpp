@@ -28,6 +28,8 @@ const Flow flows[] = {
         false, true},
     {"finder, duplicates by contents, Delete key", 1, Tool::Finder, "contentsButton", Confirms::Lines, true, false,
         true, true},
+    {"finder, duplicates by contents, chosen by a rule", 1, Tool::Finder, "contentsButton", Confirms::Lines, true,
+        false, true, false, "resultList", false, true},
     {"finder, file hogs, Delete key", 1, Tool::Finder, "scanButton", Confirms::Lines, false, false, false, true},
     {"modified files, Delete key", 1, Tool::ModifiedFiles, "startButton", Confirms::Lines, false, false, false, true},
     {"directory hogs, tree, a directory's row", 2, Tool::DirHogTree, "treeButton", Confirms::Tree},

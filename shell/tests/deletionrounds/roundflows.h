@@ -43,6 +43,8 @@ struct Flow {
     const char *keyView = "resultList";
     // The tree's entry is chosen by a click on its treemap tile, not on its row.
     bool byTile = false;
+    // Finder: the lines are chosen by a rule of the Select menu, one drawn at random.
+    bool byRule = false;
 };
 
 // How long a tree that is to settle is left alone before its round: the read-ahead takes
