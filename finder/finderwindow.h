@@ -8,6 +8,7 @@
 #include "common/linelist.h"
 #include "common/toolwindow.h"
 #include "finder/contentlists.h"
+#include "finder/freedspace.h"
 #include "finder/resultfill.h"
 
 #include <QSpinBox>
@@ -91,6 +92,9 @@ private:
     void showPatternMeaning();
     void updateScanButtons();
     void showSelectionCount();
+    // "Can free" for `selected` lines beside the counts, in the duplicate finder; hidden
+    // without a selection.
+    void showFreedSpace(std::size_t selected);
     void deleteOnDoubleClick();
     void deleteSelectedFiles();
     void moveSelectedFilesToTrash();
@@ -128,6 +132,7 @@ private:
     QFrame *m_statusBar;
     StatusPanel *m_selectionStatus; // the directory being read, then the selection count
     StatusPanel *m_scanStatus; // the counts
+    StatusPanel *m_freeStatus; // the bytes that deleting the selected duplicates frees
     BusyIndicator *m_busyIndicator;
 
     bool m_dupMode = false;
@@ -141,6 +146,7 @@ private:
     QString m_wildCard = QStringLiteral("*.*");
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
+    FreedSpace m_freedSpace; // counts what deleting the selection frees
     ResultFill m_fill; // lists what the walk collected
     // The walk's lines, sorted for the fill; the result list copies its lines from them.
     LineList m_collection {LineList::Order::Sorted};
