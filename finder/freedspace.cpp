@@ -8,8 +8,32 @@
 namespace zv
 {
 
+namespace
+{
+
+// Whether the line lists the first of several names of a file, as listContentGroups
+// marks it ("... c:\\docs\\ (2 links)"): deleting that name leaves the others.
+bool hasOtherNames(const LineList &lines, std::size_t row)
+{
+    const LineText text = lines.utf8(row);
+    const auto parts = text.parts();
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        if (!part->isEmpty()) {
+            if (!part->endsWith(')')) // the cheap look that settles almost every line
+                return false;
+            break;
+        }
+    }
+    const qsizetype tab = text.lastIndexOf('\t');
+    return tab >= 0 && text.sliced(tab + 1).toByteArray().endsWith(" links)");
+}
+
+} // namespace
+
 std::int64_t fileFreedBytes(const LineList &lines, std::size_t row)
 {
+    if (hasOtherNames(lines, row))
+        return 0;
     return std::max<std::int64_t>(lines.identity(row).size, 0);
 }
 

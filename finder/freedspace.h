@@ -16,7 +16,8 @@
 namespace zv
 {
 
-// What deleting every name of the file of line `row` gives back: its size. The place to
+// What deleting the listed names of the file of line `row` gives back: its size, or
+// nothing for a line that stands for one of several names of its file. The place to
 // count less for a file whose extents other files share.
 std::int64_t fileFreedBytes(const LineList &lines, std::size_t row);
 

@@ -297,6 +297,7 @@ private Q_SLOTS:
     void groupShadesAlternate();
     void canFreeCountsEachFileOnce_data();
     void canFreeCountsEachFileOnce();
+    void canFreeSparesAFileWithOtherNames();
     void loneSurvivorLeavesTheList_data();
     void loneSurvivorLeavesTheList();
 };
@@ -1751,6 +1752,13 @@ void TestFinderWindow::groupsShowOnScreenOnly()
     const QStringList shown = m.lines();
     clickHeader(*m.ui.resultList, m.ui.resultList->groupSection());
     QCOMPARE(m.lines(), shown);
+    // The file-hog finder shown next has its own columns only, in their order.
+    QVERIFY(m.form.close());
+    m.show(false);
+    QCOMPARE(m.ui.resultList->groupSection(), -1);
+    QCOMPARE(header->count(), 3);
+    for (int i = 0; i < header->count(); ++i)
+        QCOMPARE(header->logicalIndex(i), i);
 }
 
 void TestFinderWindow::groupShadesAlternate_data()
@@ -1868,6 +1876,25 @@ void TestFinderWindow::canFreeCountsEachFileOnce()
     for (auto path = chosen.rbegin(); path != chosen.rend(); ++path)
         m.selectLines({rowOf(m, tree, *path)});
     QCOMPARE(freeStatus->text(), canFree);
+}
+
+void TestFinderWindow::canFreeSparesAFileWithOtherNames()
+{
+    // By contents a file of two names is listed once, "(2 links)": deleting that line
+    // takes one name, and the file stays under the other.
+    Tree tree;
+    makeContentTree(tree);
+    Machine m(tree);
+    scanContents(m);
+    const int linked = rowOf(m, tree, "docs/report-link.doc");
+    const int copy = rowOf(m, tree, "backup/report-old.doc");
+    QVERIFY(linked >= 0 && copy >= 0);
+    QVERIFY(m.lines().at(linked).endsWith(u" (2 links)"_s));
+    const auto *freeStatus = child<zv::StatusPanel>(m.form, "freeStatus");
+    m.selectLines({linked});
+    QCOMPARE(freeStatus->text(), u"Can free: 0.0 KB"_s);
+    m.selectLines({copy});
+    QCOMPARE(freeStatus->text(), u"Can free: 2.9 KB"_s);
 }
 
 void TestFinderWindow::loneSurvivorLeavesTheList_data()
