@@ -116,8 +116,12 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        const QString line = indexOfRow(m_box, m_row).data(Qt::DisplayRole).toString();
-        return columnFields(line, headerOf(m_box)->count()).value(m_column);
+        // The group column says the group's number and copies; the others hold the fields.
+        const QModelIndex index = indexOfRow(m_box, m_row);
+        if (m_column == m_box->groupSection())
+            return index.data(LineListModel::GroupLabelRole).toString();
+        const int fields = headerOf(m_box)->count() - (m_box->groupSection() >= 0 ? 1 : 0);
+        return columnFields(index.data(Qt::DisplayRole).toString(), fields).value(m_column);
     }
     QRect rect() const override
     {

@@ -55,6 +55,21 @@ QStringView withoutLeadingBlanks(QStringView field)
     return field.sliced(start);
 }
 
+// The shade of every other group of lines: the palette's alternate base, or where that
+// barely differs from the base (as in some light palettes), the base with a tenth of the
+// text colour in it. Either way the text stays as readable as on the base.
+QColor groupShade(const QPalette &palette, QPalette::ColorGroup group)
+{
+    const QColor base = palette.color(group, QPalette::Base);
+    const QColor alternate = palette.color(group, QPalette::AlternateBase);
+    constexpr int leastDifference = 12; // of lightness, 0 to 255
+    if (std::abs(alternate.lightness() - base.lightness()) >= leastDifference)
+        return alternate;
+    const QColor text = palette.color(group, QPalette::Text);
+    const auto mix = [](int a, int b) { return (a * 9 + b) / 10; };
+    return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()), mix(base.blue(), text.blue()));
+}
+
 // The fields of a line with their names, for a screen reader: "Size: 302 K, Name: ...".
 QString namedFields(const QString &line, const QStringList &names)
 {
@@ -130,16 +145,18 @@ public:
         initStyleOption(&opt, index);
         const QString text = opt.text;
         opt.text.clear(); // the style draws background, selection and focus; the fields follow
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
         QPalette::ColorGroup group = QPalette::Normal;
         if (!(opt.state & QStyle::State_Enabled))
             group = QPalette::Disabled;
         else if (!(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
         const bool selected = opt.state & QStyle::State_Selected;
+        // Every other group of lines is shaded; a selected line shows the selection.
+        if (index.data(LineListModel::GroupShadeRole).toInt() == 1)
+            opt.backgroundBrush = groupShade(opt.palette, group);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
         painter->save();
         painter->setFont(opt.font);
@@ -151,6 +168,14 @@ public:
             if (!place.shown.isEmpty())
                 painter->drawText(QPoint(place.textLeft, baseline), place.shown);
         });
+        const int groupSection = m_box->groupSection();
+        if (groupSection >= 0) {
+            const QString label = index.data(LineListModel::GroupLabelRole).toString();
+            const int left = opt.rect.left() + m_box->m_header->sectionPosition(groupSection) + textMargin;
+            const int width = m_box->m_header->sectionSize(groupSection) - 2 * textMargin;
+            if (!label.isEmpty() && width > 0)
+                painter->drawText(QPoint(left, baseline), metrics.elidedText(label, Qt::ElideRight, width));
+        }
         painter->restore();
     }
 
@@ -179,6 +204,18 @@ int LineListModel::rowCount(const QModelIndex &parent) const
 
 QVariant LineListModel::data(const QModelIndex &index, int role) const
 {
+    if (role == GroupLabelRole || role == GroupShadeRole) {
+        if (!m_sameGroup || !index.isValid() || index.row() >= m_shown)
+            return {};
+        const std::size_t row = std::size_t(index.row());
+        if (row >= m_lines.count() || !m_lines.isSorted())
+            return {};
+        const LineGroups &found = groups();
+        const std::uint32_t group = found.groupOf(row);
+        if (group == LineGroups::noGroup)
+            return {};
+        return role == GroupShadeRole ? QVariant(int(group % 2)) : QVariant(found.label(row));
+    }
     const bool spoken = role == Qt::AccessibleTextRole && !m_columnNames.isEmpty();
     if ((role != Qt::DisplayRole && !spoken) || !index.isValid() || index.row() >= m_shown)
         return {};
@@ -191,12 +228,26 @@ QVariant LineListModel::data(const QModelIndex &index, int role) const
     return spoken ? namedFields(text, m_columnNames) : text;
 }
 
+void LineListModel::setGrouping(SameGroup sameGroup)
+{
+    m_sameGroup = std::move(sameGroup);
+    m_groups.clear();
+}
+
+const LineGroups &LineListModel::groups() const
+{
+    if (!m_groups.isBuilt())
+        m_groups.build(m_lines, m_sameGroup);
+    return m_groups;
+}
+
 bool LineListModel::arrange(const std::vector<std::uint32_t> &order, int column, bool reversed)
 {
     flush();
     if (order.size() != m_lines.count())
         return false;
     beginResetModel();
+    m_groups.clear();
     std::vector<std::uint32_t> ranks(order.size());
     for (std::size_t k = 0; k < order.size(); ++k)
         ranks[k] = m_ownRanks.empty() ? order[k] : m_ownRanks[order[k]];
@@ -247,6 +298,7 @@ void LineListModel::flush()
     const bool removed = m_lines.removalCount() != m_removalsShown;
     if (!removed && count == m_shown)
         return;
+    m_groups.clear();
     if (m_sortColumn >= 0 && m_ownRanks.size() != m_lines.count()) {
         // Lines came or went behind the model's back while sorted by a column. Lines
         // appended to a list in insertion order follow the others in its own order;
@@ -280,6 +332,7 @@ void LineListModel::removeLine(std::size_t index)
     if (index >= std::size_t(m_shown))
         return;
     beginRemoveRows(QModelIndex(), int(index), int(index));
+    m_groups.clear();
     m_lines.remove(index);
     if (!m_ownRanks.empty())
         m_ownRanks.erase(m_ownRanks.begin() + std::ptrdiff_t(index));
@@ -300,6 +353,7 @@ void LineListModel::removeLines(const std::vector<std::size_t> &rows)
         return;
     }
     beginResetModel();
+    m_groups.clear();
     m_lines.removeRows(rows);
     if (!m_ownRanks.empty()) {
         std::size_t kept = 0, next = 0;
@@ -356,7 +410,14 @@ void TabListBox::setColumns(const std::vector<ListColumn> &columns, const QStrin
         });
         connect(m_header, &QHeaderView::sectionClicked, this, &TabListBox::sortByColumn);
     }
-    m_captions->setColumns(columns);
+    std::vector<ListColumn> sections = columns;
+    if (m_groupColumn)
+        sections.push_back(*m_groupColumn);
+    m_captions->setColumns(sections);
+    // The group column is the last section, so the sections of the fields keep their
+    // numbers, and it stands first.
+    if (m_groupColumn)
+        m_header->moveSection(m_header->visualIndex(int(columns.size())), 0);
     QStringList names;
     std::vector<FieldKind> kinds;
     for (const ListColumn &column : columns) {
@@ -390,12 +451,29 @@ void TabListBox::sizeColumns()
                     + metrics.averageCharWidth());
         m_header->resizeSection(int(i), width);
     }
+    if (m_groupColumn) {
+        const int label = metrics.horizontalAdvance(QStringLiteral("#8888 \u00d788")) + 2 * textMargin;
+        m_header->resizeSection(int(m_columns.size()),
+            std::max(label, captionMetrics.horizontalAdvance(m_groupColumn->caption) + captionMargins));
+    }
+}
+
+void TabListBox::setGroupColumn(std::optional<ListColumn> column)
+{
+    m_groupColumn = std::move(column);
+    m_model->setGrouping(m_groupColumn ? m_sameGroup : SameGroup());
+}
+
+void TabListBox::setGrouping(SameGroup sameGroup)
+{
+    m_sameGroup = std::move(sameGroup);
+    m_model->setGrouping(m_groupColumn ? m_sameGroup : SameGroup());
 }
 
 template <typename Place>
 void TabListBox::layoutColumns(const QRect &row, QStringView text, Place place) const
 {
-    const int count = m_header->count();
+    const int count = int(m_columns.size()); // the group column holds no field
     int column = 0;
     qsizetype from = 0;
     while (true) {
@@ -682,6 +760,25 @@ std::vector<std::size_t> TabListBox::selectedRows() const
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> TabListBox::selectedRanges() const
+{
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        if (range.top() >= 0 && range.bottom() >= range.top())
+            ranges.emplace_back(std::size_t(range.top()), std::size_t(range.bottom()));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::size_t kept = 0;
+    for (const auto &range : ranges) {
+        if (kept > 0 && range.first <= ranges[kept - 1].second + 1)
+            ranges[kept - 1].second = std::max(ranges[kept - 1].second, range.second);
+        else
+            ranges[kept++] = range;
+    }
+    ranges.resize(kept);
+    return ranges;
 }
 
 int TabListBox::itemIndex() const

@@ -3,6 +3,7 @@
 // tab-separated field of a line in its own column.
 
 #include "common/linedisplay.h"
+#include "common/linegroups.h"
 #include "common/linelist.h"
 #include "common/linesort.h"
 
@@ -12,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QHeaderView;
@@ -42,8 +45,16 @@ public:
     const LineList &lines() const { return m_lines; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // What a row of a group of lines says besides its line: the group's number and count
+    // of lines on its first line ("#12 ×3", see LineGroups::label), and the group's
+    // shade, 0 or 1 from one group to the next; nothing for a line in no group.
+    enum Role { GroupLabelRole = Qt::UserRole + 1, GroupShadeRole };
     // A row shows its line as the display makes it.
     QVariant data(const QModelIndex &index, int role) const override;
+    // How the lines form groups, for the roles above; none: no line is in a group.
+    void setGrouping(SameGroup sameGroup);
+    // The groups of the lines as they stand, found again after every change.
+    const LineGroups &groups() const;
     LineDisplay &display() { return m_display; }
     const LineDisplay &display() const { return m_display; }
 
@@ -82,6 +93,8 @@ private:
 
     LineList m_lines;
     LineDisplay m_display;
+    SameGroup m_sameGroup;
+    mutable LineGroups m_groups; // found when first asked for after a change
     QStringList m_columnNames;
     int m_sortColumn = -1;
     bool m_sortReversed = false;
@@ -106,6 +119,14 @@ public:
     // as one text.
     void setColumns(const std::vector<ListColumn> &columns, const QString &widestLine = QString());
     QHeaderView *header() const { return m_header; }
+    // With a column, the next setColumns puts it before the others: it shows each group's
+    // number and count of lines (see setGrouping) on the group's first line, and the
+    // groups are shaded in turn. It is the header's last section, drawn first; it holds
+    // no field of the lines, so what is copied or printed stays as it was. None: no
+    // groups show.
+    void setGroupColumn(std::optional<ListColumn> column);
+    // The header's section of the group column; -1 without one.
+    int groupSection() const { return m_groupColumn && m_header ? int(m_columns.size()) : -1; }
     // Where the fields of the line in `row` are drawn, in viewport pixels, whether each
     // is cut short, and the text drawn, where the painting draws it: a size right-aligned
     // in its column, without the blanks that pad it, any other field from the column's
@@ -124,7 +145,7 @@ public:
     const LineDisplay &display() const { return m_model->display(); }
     // How the lines form groups that every order by a column keeps whole; none: every
     // line stands alone.
-    void setGrouping(SameGroup sameGroup) { m_sameGroup = std::move(sameGroup); }
+    void setGrouping(SameGroup sameGroup);
     // Whether a click on a column's header sorts the list; a scan turns it off while it
     // runs. On unless set.
     void setHeaderSorting(bool on);
@@ -160,6 +181,9 @@ public:
     std::vector<std::size_t> selectedRows() const;
     // Selects these lines (ascending, no repeats) and no others.
     void selectRows(const std::vector<std::size_t> &rows);
+    // The selected lines as ranges of neighbouring rows, first and last, ascending and
+    // apart: read from the selection's ranges, whatever the number of lines.
+    std::vector<std::pair<std::size_t, std::size_t>> selectedRanges() const;
     // The selected line of a single-selection list, the focused line of a multiple-selection
     // list; -1 when none.
     int itemIndex() const;
@@ -194,6 +218,7 @@ private:
     std::vector<ListColumn> m_columns;
     QString m_widestLine;
     SameGroup m_sameGroup;
+    std::optional<ListColumn> m_groupColumn;
     std::function<void(bool)> m_sortHold;
     bool m_headerSorting = true;
     bool m_sorting = false; // a sort runs on another thread

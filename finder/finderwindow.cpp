@@ -187,6 +187,11 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     statusLayout->setSpacing(2);
     statusLayout->addWidget(m_selectionStatus, 1);
     statusLayout->addWidget(m_scanStatus, 1);
+    // Shown beside the counts while duplicates are selected.
+    m_freeStatus = new StatusPanel(m_statusBar, QStringLiteral("freeStatus"));
+    m_freeStatus->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_freeStatus->hide();
+    statusLayout->addWidget(m_freeStatus);
     m_busyIndicator = new BusyIndicator(m_statusBar);
     statusLayout->addWidget(m_busyIndicator);
 
@@ -274,6 +279,7 @@ void FinderWindow::aboutToShow()
     m_quietSelection = false;
     m_scanStatus->clear();
     m_selectionStatus->clear();
+    showFreedSpace(0);
     m_deleted = DeletionTotals {};
 
     fillDrivePanel(this, m_driveSource);
@@ -338,6 +344,9 @@ void FinderWindow::placeColumns()
     const QString sample = m_dupMode
         ? QStringLiteral("report.doc    \t  302 K\t") + stampText + QStringLiteral("\tc:\\")
         : QStringLiteral("3657728 K\t") + stampText + QStringLiteral("\tc:\\report.doc");
+    m_resultList->setGroupColumn(m_dupMode
+            ? std::optional(ListColumn {tr("Group"), tr("Group number and number of copies"), 0, FieldKind::Number})
+            : std::nullopt);
     m_resultList->setColumns(m_dupMode ? duplicateColumns(m_diskUsage) : hogColumns(m_diskUsage), sample);
     m_resultList->setAccessibleName(m_dupMode ? tr("Duplicate files") : tr("File hogs"));
 }
@@ -378,6 +387,7 @@ void FinderWindow::prepareScan()
     m_collection.clear();
     m_contentGuard.clear();
     m_quietSelection = false;
+    showFreedSpace(0);
     m_threshold = m_thresholdBox->value();
 
     WalkSettings settings;
@@ -453,6 +463,23 @@ void FinderWindow::showSelectionCount()
         return;
     const std::size_t selected = selectedResultCount(*m_resultList);
     m_selectionStatus->setText(QStringLiteral("Selected : %1").arg(selected));
+    showFreedSpace(selected);
+}
+
+void FinderWindow::showFreedSpace(std::size_t selected)
+{
+    if (!m_dupMode || selected == 0) {
+        m_freeStatus->hide();
+        m_freeStatus->clear();
+        return;
+    }
+    const std::int64_t bytes = m_freedSpace.ofRows(m_resultList->lines(), m_resultList->selectedRanges());
+    m_freeStatus->setText(canFreeText(bytes));
+    m_freeStatus->show();
+    // As wide as the widest such text, so the panel keeps its place as the sum changes.
+    const int margins = 2 * (m_freeStatus->frameWidth() + 4);
+    m_freeStatus->setFixedWidth(
+        m_freeStatus->fontMetrics().horizontalAdvance(canFreeText(std::int64_t(8888) << 30)) + margins);
 }
 
 void FinderWindow::selectByRule(SelectRule rule)
@@ -546,6 +573,9 @@ void FinderWindow::deleteSelection(DeleteMode mode, bool confirm)
             deletionDetails(lines, keptAsLast, m_services.files));
     }
     m_resultList->deleteLines(gone);
+    // A duplicate whose group lost every other line is a duplicate of nothing listed.
+    if (m_listedGroups != ListedGroups::None)
+        m_resultList->deleteLines(m_resultList->lineModel()->groups().loneRows(lines));
     m_quietSelection = false;
     m_ruleChoice.clear();
     showSelectionCount();

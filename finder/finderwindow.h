@@ -8,6 +8,7 @@
 #include "common/linelist.h"
 #include "common/toolwindow.h"
 #include "finder/contentlists.h"
+#include "finder/freedspace.h"
 #include "finder/resultfill.h"
 #include "finder/selectrules.h"
 
@@ -97,6 +98,9 @@ private:
     void selectByRule(SelectRule rule);
     // Selects `rows` and nothing else; no rule chose them.
     void selectRows(const std::vector<std::size_t> &rows);
+    // "Can free" for `selected` lines beside the counts, in the duplicate finder; hidden
+    // without a selection.
+    void showFreedSpace(std::size_t selected);
     void deleteOnDoubleClick();
     void deleteSelectedFiles();
     void moveSelectedFilesToTrash();
@@ -136,6 +140,7 @@ private:
     QFrame *m_statusBar;
     StatusPanel *m_selectionStatus; // the directory being read, then the selection count
     StatusPanel *m_scanStatus; // the counts
+    StatusPanel *m_freeStatus; // the bytes that deleting the selected duplicates frees
     BusyIndicator *m_busyIndicator;
 
     bool m_dupMode = false;
@@ -150,6 +155,7 @@ private:
     DeletionTotals m_deleted;
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
     RuleChoice m_ruleChoice; // the rule that chose the selection, named by the deletion
+    FreedSpace m_freedSpace; // counts what deleting the selection frees
     ResultFill m_fill; // lists what the walk collected
     // The walk's lines, sorted for the fill; the result list copies its lines from them.
     LineList m_collection {LineList::Order::Sorted};

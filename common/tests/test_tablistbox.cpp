@@ -95,6 +95,8 @@ private Q_SLOTS:
     void accessibleTableHasTheHeaderColumns_data();
     void accessibleTableHasTheHeaderColumns();
     void accessibleRowsFollowTheSelection();
+    void groupColumnStandsFirstAndHoldsNoField_data();
+    void groupColumnStandsFirstAndHoldsNoField();
     void listWithoutHeaderIsOneColumn();
     void textReadsOnADarkTheme();
     void sizeFieldsAreRightAligned();
@@ -265,6 +267,57 @@ void TestTabListBox::screenReaderHearsColumnNames()
     QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(),
         QStringLiteral("Size: 302 K, Date: 12-28-96, Name: report.doc"));
     QCOMPARE(model->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("no columns here"));
+}
+
+void TestTabListBox::groupColumnStandsFirstAndHoldsNoField_data()
+{
+    QTest::addColumn<QString>("line"); // the third line, after two of one group
+    QTest::addColumn<QStringList>("cells"); // what a screen reader reads in each field's column
+    QTest::newRow("a field a column") << "  302 K\t12-28-96\tb.doc" << QStringList {"302 K", "12-28-96", "b.doc"};
+    QTest::newRow("more fields than columns: the rest in the last") << "1\t2\t3\t4" << QStringList {"1", "2", "3 4"};
+    QTest::newRow("a line of the group above")
+        << "  302 K\t12-28-96\ta.doc" << QStringList {"302 K", "12-28-96", "a.doc"};
+}
+
+void TestTabListBox::groupColumnStandsFirstAndHoldsNoField()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, cells);
+    TabListBox box;
+    box.resize(600, 200);
+    // Lines of one name (the last field) form a group.
+    box.setGrouping([](const LineList &lines, std::size_t before, std::size_t row) {
+        return lines.text(before).section(u'\t', -1) == lines.text(row).section(u'\t', -1);
+    });
+    box.setGroupColumn(zv::ListColumn {"Group", QString(), 0, FieldKind::Number});
+    box.setColumns({{"Size", QString(), 0, FieldKind::Bytes}, {"Date", QString(), 40, FieldKind::Date},
+        {"Name", QString(), 80, FieldKind::Path}});
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.addText("    1 K\t12-28-96\ta.doc");
+    box.addText("    2 K\t12-28-96\ta.doc");
+    box.addText(line);
+    box.lineModel()->flush();
+    const QHeaderView *header = box.header();
+    const int group = box.groupSection();
+    QCOMPARE(group, 3);
+    QCOMPARE(header->logicalIndex(0), group);
+    // Each field is drawn right of the group column.
+    const int fieldsLeft = header->sectionPosition(group) + header->sectionSize(group);
+    for (const TabListBox::FieldPlace &place : box.fieldPlaces(2))
+        QVERIFY(place.rect.left() >= fieldsLeft);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(face && face->tableInterface());
+    QAccessibleTableInterface *table = face->tableInterface();
+    QCOMPARE(table->columnCount(), 4);
+    for (int column = 0; column < 3; ++column)
+        QCOMPARE(table->cellAt(2, column)->text(QAccessible::Name), cells[column]);
+    const bool joins = line.endsWith("a.doc");
+    QCOMPARE(table->cellAt(0, group)->text(QAccessible::Name), joins ? u"#1 ×3"_s : u"#1 ×2"_s);
+    QCOMPARE(table->cellAt(1, group)->text(QAccessible::Name), QString());
+    QCOMPARE(table->cellAt(2, group)->text(QAccessible::Name), QString());
+    // The lines as shown, copied and printed are the lines themselves.
+    QCOMPARE(box.model()->index(2, 0).data().toString(), line);
 }
 
 void TestTabListBox::accessibleTableHasTheHeaderColumns_data()

@@ -121,6 +121,46 @@ QByteArray patterned(int size, int seed)
     return data;
 }
 
+// Files of three names in three directories and of two names in two, all of zeros and
+// one stamp: duplicates by name, exactly and by contents alike.
+void makeGroupTree(Tree &tree)
+{
+    for (const char *name : {"p/three.dat", "q/three.dat", "r/three.dat"})
+        tree.file(name, 8000);
+    for (const char *name : {"p/two.dat", "q/two.dat"})
+        tree.file(name, 4000);
+}
+
+// The row whose line names `relative` in `tree`, or -1.
+int rowOf(const Machine &m, const Tree &tree, const QByteArray &relative)
+{
+    const zv::LineList &lines = m.ui.resultList->lines();
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        if (lines.hasEntry(i) && lines.hostPath(i) == tree.path(relative))
+            return int(i);
+    }
+    return -1;
+}
+
+// Each row's group label and shade, as "label/shade" ("-" for a row in no group).
+QStringList groupRoles(const zv::TabListBox &list)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = list.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const QVariant shade = index.data(zv::LineListModel::GroupShadeRole);
+        rows << index.data(zv::LineListModel::GroupLabelRole).toString() + u'/'
+                + (shade.isValid() ? QString::number(shade.toInt()) : u"-"_s);
+    }
+    return rows;
+}
+
+QPushButton *scanButtonNamed(const Widgets &ui, const QString &name)
+{
+    return name == u"exact"_s ? ui.exactButton : name == u"contents"_s ? ui.contentsButton : ui.scanButton;
+}
+
 // One photo under three names, a near copy of it (its last byte differs) and a file
 // of its size with other bytes; a document, a second name of it and a copy of it.
 void makeContentTree(Tree &tree)
@@ -251,6 +291,15 @@ private Q_SLOTS:
     void deletionCopyAndPrintTakeTheShownOrder();
     void displaySettingsInLinesCopyAndPrint_data();
     void displaySettingsInLinesCopyAndPrint();
+    void groupsShowOnScreenOnly_data();
+    void groupsShowOnScreenOnly();
+    void groupShadesAlternate_data();
+    void groupShadesAlternate();
+    void canFreeCountsEachFileOnce_data();
+    void canFreeCountsEachFileOnce();
+    void canFreeSparesAFileWithOtherNames();
+    void loneSurvivorLeavesTheList_data();
+    void loneSurvivorLeavesTheList();
 };
 
 void TestFinderWindow::initTestCase()
@@ -269,7 +318,7 @@ void TestFinderWindow::dressingPerMode_data()
     QTest::addColumn<QList<int>>("buttonLefts"); // scan, contents, close, abort, delete, print, clip
     QTest::newRow("duplicates") << true << u"Find and delete duplicate files"_s
                                 << u"&Look for duplicates larger than:"_s << u"Duplicates on file name only"_s
-                                << QStringList {u"Name"_s, u"Size"_s, u"Date/time"_s, u"Directory"_s}
+                                << QStringList {u"Group"_s, u"Name"_s, u"Size"_s, u"Date/time"_s, u"Directory"_s}
                                 << u"Duplicate files"_s << QList<int> {3, 173, 258, 343, 343, 428, 513};
     QTest::newRow("file hogs") << false << u"Find and delete file hogs"_s << u"&Look for file hogs larger than:"_s
                                << u"Start scanning for file hogs"_s
@@ -304,8 +353,8 @@ void TestFinderWindow::dressingPerMode()
     const QHeaderView *header = ui.resultList->header();
     QVERIFY(header && header->isVisible());
     QStringList captions;
-    for (int i = 0; i < header->count(); ++i)
-        captions << header->model()->headerData(i, Qt::Horizontal).toString();
+    for (int i = 0; i < header->count(); ++i) // in the order they stand
+        captions << header->model()->headerData(header->logicalIndex(i), Qt::Horizontal).toString();
     QCOMPARE(captions, columns);
     QCOMPARE(header->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
         dupMode ? u"Size in KiloBytes"_s : u"Date/time when file was modified/created"_s);
@@ -700,15 +749,18 @@ void TestFinderWindow::awkwardNamesDeleteTheirOwnFile_data()
     QTest::addColumn<bool>("dupMode");
     QTest::addColumn<QByteArray>("victim");
     QTest::addColumn<QByteArrayList>("others");
+    // The lines that leave the list: the victim's, and in a group of two its twin's too.
+    QTest::addColumn<int>("gone");
     QTest::newRow("case-only twin, duplicates")
-        << true << "d1/SAME.TXT"_ba << QByteArrayList {"d1/Same.txt", "d2/same.txt"};
-    QTest::newRow("case-only twin, hogs") << false << "d1/Same.txt"_ba << QByteArrayList {"d1/SAME.TXT", "d2/same.txt"};
-    QTest::newRow("tab in the name") << true << "d1/a\tb.txt"_ba << QByteArrayList {"d2/a\tb.txt", "d1/a"};
-    QTest::newRow("backslash in the name") << false << "d1/x\\y.txt"_ba << QByteArrayList {"d1/x", "d1/y.txt"};
+        << true << "d1/SAME.TXT"_ba << QByteArrayList {"d1/Same.txt", "d2/same.txt"} << 1;
+    QTest::newRow("case-only twin, hogs")
+        << false << "d1/Same.txt"_ba << QByteArrayList {"d1/SAME.TXT", "d2/same.txt"} << 1;
+    QTest::newRow("tab in the name") << true << "d1/a\tb.txt"_ba << QByteArrayList {"d2/a\tb.txt", "d1/a"} << 2;
+    QTest::newRow("backslash in the name") << false << "d1/x\\y.txt"_ba << QByteArrayList {"d1/x", "d1/y.txt"} << 1;
     QTest::newRow("marker text in the name")
-        << true << "d1/m*(SEARCHPATH)*"_ba << QByteArrayList {"d2/m*(SEARCHPATH)*", "d1/m"};
+        << true << "d1/m*(SEARCHPATH)*"_ba << QByteArrayList {"d2/m*(SEARCHPATH)*", "d1/m"} << 2;
     QTest::newRow("marker text in a search-path directory name")
-        << false << "Bin/m*(SEARCHPATH)*/f"_ba << QByteArrayList {"Bin/m/f", "Bin/f"};
+        << false << "Bin/m*(SEARCHPATH)*/f"_ba << QByteArrayList {"Bin/m/f", "Bin/f"} << 1;
 }
 
 void TestFinderWindow::awkwardNamesDeleteTheirOwnFile()
@@ -716,6 +768,7 @@ void TestFinderWindow::awkwardNamesDeleteTheirOwnFile()
     QFETCH(bool, dupMode);
     QFETCH(QByteArray, victim);
     QFETCH(QByteArrayList, others);
+    QFETCH(int, gone);
     Tree tree;
     tree.file(victim, 4096);
     for (const QByteArray &o : others)
@@ -740,7 +793,7 @@ void TestFinderWindow::awkwardNamesDeleteTheirOwnFile()
     QVERIFY(!tree.exists(victim));
     for (const QByteArray &o : others)
         QVERIFY2(tree.exists(o), o.constData());
-    QCOMPARE(int(ui.resultList->count()), before - 1);
+    QCOMPARE(int(ui.resultList->count()), before - gone);
     // Lines of the same text as the deleted one still stand for their own files.
     for (std::size_t i = 0; i < ui.resultList->count(); ++i)
         QVERIFY(tree.exists(ui.resultList->lines().hostPath(i).mid(tree.root().size() + 1)));
@@ -946,7 +999,8 @@ void TestFinderWindow::sizeSettingsReachTheWalk_data()
     QTest::addColumn<bool>("dupMode");
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QString>("title");
-    QTest::newRow("duplicates") << true << QStringList {u"Name"_s, u"Disk usage"_s, u"Date/time"_s, u"Directory"_s}
+    QTest::newRow("duplicates") << true
+                                << QStringList {u"Group"_s, u"Name"_s, u"Disk usage"_s, u"Date/time"_s, u"Directory"_s}
                                 << u"Duplicates larger than 1KB matching *.* on drive(s) C: (disk usage)"_s;
     QTest::newRow("file hogs") << false << QStringList {u"Disk usage"_s, u"Date/time"_s, u"Name"_s}
                                << u"File Hogs larger than 1KB matching *.* on drive(s) C: (disk usage)"_s;
@@ -982,8 +1036,8 @@ void TestFinderWindow::sizeSettingsReachTheWalk()
     QCOMPARE(found, (QStringList {u"c:\\.hid\\data.bin 64 K"_s, u"c:\\a\\data.bin 64 K"_s, u"c:\\b\\data.bin 64 K"_s}));
     QStringList captions;
     const QHeaderView *header = ui.resultList->header();
-    for (int i = 0; i < header->count(); ++i)
-        captions << header->model()->headerData(i, Qt::Horizontal).toString();
+    for (int i = 0; i < header->count(); ++i) // in the order they stand
+        captions << header->model()->headerData(header->logicalIndex(i), Qt::Horizontal).toString();
     QCOMPARE(captions, columns);
     ui.printButton->click();
     QCOMPARE(m.printed.jobs().back().value(0), title);
@@ -1027,15 +1081,10 @@ void TestFinderWindow::choosingEveryCopyKeepsTheFirst()
     QVERIFY(tree.exists("photos/beach.jpg"));
     QVERIFY(!tree.exists("other/copy.jpg"));
     QVERIFY(!tree.exists("backup/IMG_0001.JPG"));
-    QCOMPARE(namesAndPlaces(m.lines()).first(), u"beach.jpg c:\\photos\\"_s);
     QCOMPARE(m.form.deletionTotals().deletedCount, 2);
-
-    // The one left is the last copy now: choosing it alone deletes nothing.
-    m.ui.resultList->clearSelection();
-    m.selectLines({0});
-    m.ui.deleteButton->click();
-    QCOMPARE(m.messages.texts().back(), u"Every copy of one file was chosen: its first copy is kept."_s);
-    QVERIFY(tree.exists("photos/beach.jpg"));
+    // The copy kept is a duplicate of nothing listed now: its line went with the others.
+    QCOMPARE(namesAndPlaces(m.lines()),
+        (QStringList {u"report-link.doc c:\\docs\\ (2 links)"_s, u"report-old.doc c:\\backup\\"_s}));
 }
 
 void TestFinderWindow::lastCopyStaysWhenTheOthersChanged_data()
@@ -1526,8 +1575,10 @@ void TestFinderWindow::identicalFilesMoveAsGroups()
     m.ui.deleteButton->click();
     QVERIFY(m.messages.asked().front().informative.endsWith(
         u"\n\nEvery copy of 2 files was chosen: the first copy of each is kept."_s));
-    QCOMPARE(namesAndPlaces(m.lines()),
-        (QStringList {u"report-link.doc c:\\docs\\ (2 links)"_s, u"beach.jpg c:\\photos\\"_s}));
+    // The copies kept are duplicates of nothing listed now: their lines went too.
+    QVERIFY(m.lines().isEmpty());
+    QVERIFY(tree.exists("photos/beach.jpg"));
+    QVERIFY(tree.exists("docs/report.doc"));
 }
 
 void TestFinderWindow::exactDuplicatesMoveAsGroups()
@@ -1653,6 +1704,254 @@ void TestFinderWindow::displaySettingsInLinesCopyAndPrint()
     // The walk's lines stay as they were.
     QVERIFY(m.lines().join(u' ').contains(u"c:\\"_s));
     QVERIFY(m.lines().join(u' ').contains(u" K\t"_s));
+}
+
+void TestFinderWindow::groupsShowOnScreenOnly_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("by name") << u"scan"_s;
+    QTest::newRow("exact") << u"exact"_s;
+    QTest::newRow("contents") << u"contents"_s;
+}
+
+void TestFinderWindow::groupsShowOnScreenOnly()
+{
+    QFETCH(QString, button);
+    Tree tree;
+    makeGroupTree(tree);
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    scanButtonNamed(m.ui, button)->click();
+    QCOMPARE(m.lines().size(), 5);
+    // The first line of each group says its number and copies; the groups' shades alternate.
+    QCOMPARE(groupRoles(*m.ui.resultList), (QStringList {u"#1 ×3/0"_s, u"/0"_s, u"/0"_s, u"#2 ×2/1"_s, u"/1"_s}));
+    // The group column stands first and holds no field of the lines.
+    const QHeaderView *header = m.ui.resultList->header();
+    QCOMPARE(header->logicalIndex(0), m.ui.resultList->groupSection());
+    QCOMPARE(int(m.ui.resultList->fieldPlaces(0).size()), 4);
+    QVERIFY(
+        m.ui.resultList->fieldPlaces(0).front().rect.left() >= header->sectionPosition(m.ui.resultList->groupSection())
+            + header->sectionSize(m.ui.resultList->groupSection()));
+    // Neither the lines nor what is copied or printed carry them.
+    for (const QString &line : m.lines())
+        QVERIFY2(!line.contains(u'×') && !line.contains(u'#'), qPrintable(line));
+    m.ui.clipboardButton->click();
+    QCOMPARE(m.clipboard.text(), m.lines().join(u"\r\n"_s) + u"\r\n"_s);
+    m.ui.printButton->click();
+    const QStringList job = m.printed.jobs().back();
+    for (const QString &line : m.lines())
+        QVERIFY2(job.contains(line), qPrintable(line));
+    for (const QString &printed : job)
+        QVERIFY2(!printed.contains(u'×'), qPrintable(printed));
+    // Sorted by name Z-A, the group of two comes first and is number 1.
+    clickHeader(*m.ui.resultList, 0);
+    clickHeader(*m.ui.resultList, 0);
+    QVERIFY(m.lines().front().startsWith(u"two.dat"_s));
+    QCOMPARE(groupRoles(*m.ui.resultList), (QStringList {u"#1 ×2/0"_s, u"/0"_s, u"#2 ×3/1"_s, u"/1"_s, u"/1"_s}));
+    // Clicking the group column's caption sorts nothing.
+    const QStringList shown = m.lines();
+    clickHeader(*m.ui.resultList, m.ui.resultList->groupSection());
+    QCOMPARE(m.lines(), shown);
+    // The file-hog finder shown next has its own columns only, in their order.
+    QVERIFY(m.form.close());
+    m.show(false);
+    QCOMPARE(m.ui.resultList->groupSection(), -1);
+    QCOMPARE(header->count(), 3);
+    for (int i = 0; i < header->count(); ++i)
+        QCOMPARE(header->logicalIndex(i), i);
+}
+
+void TestFinderWindow::groupShadesAlternate_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestFinderWindow::groupShadesAlternate()
+{
+    QFETCH(bool, dark);
+    Tree tree;
+    makeGroupTree(tree);
+    Machine m(tree);
+    QPalette palette = QApplication::style()->standardPalette();
+    if (dark) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Base, QColor(30, 30, 30));
+            palette.setColor(group, QPalette::AlternateBase, QColor(30, 30, 30)); // no help from it
+            palette.setColor(group, QPalette::Text, QColor(230, 230, 230));
+            palette.setColor(group, QPalette::Highlight, QColor(40, 90, 160));
+            palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        }
+    }
+    m.form.setPalette(palette);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 5);
+    m.selectLines({4});
+    // The current line is the selected one, so no other line shows the focus.
+    m.ui.resultList->selectionModel()->setCurrentIndex(
+        m.ui.resultList->model()->index(4, 0), QItemSelectionModel::NoUpdate);
+    QCoreApplication::processEvents();
+    const QImage image = m.ui.resultList->viewport()->grab().toImage();
+    zv::TabListBox &list = *m.ui.resultList;
+    // A blank place at each row's right end, clear of the fields' texts.
+    const auto colour = [&](int row) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0));
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(int((list.viewport()->width() - 4) * ratio), int(rect.center().y() * ratio));
+    };
+    const QColor base = list.palette().color(QPalette::Base);
+    const QColor text = list.palette().color(QPalette::Text);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(colour(row), base);
+    const QColor shade = colour(3);
+    QVERIFY2(shade != base, qPrintable(shade.name()));
+    QVERIFY2(std::abs(shade.lightness() - base.lightness()) >= 12, qPrintable(shade.name()));
+    // The text stays readable on the shade.
+    QVERIFY2(std::abs(shade.lightness() - text.lightness()) >= 150, qPrintable(shade.name()));
+    // The selected line shows the selection, not its group's shade.
+    // (The style may shade the highlight a little.)
+    const QColor selected = colour(4);
+    const auto near = [&](QPalette::ColorGroup group) {
+        const QColor h = list.palette().color(group, QPalette::Highlight);
+        return std::abs(h.red() - selected.red()) + std::abs(h.green() - selected.green())
+            + std::abs(h.blue() - selected.blue())
+            < 24;
+    };
+    QVERIFY2(near(QPalette::Active) || near(QPalette::Inactive), qPrintable(selected.name()));
+}
+
+void TestFinderWindow::canFreeCountsEachFileOnce_data()
+{
+    QTest::addColumn<QByteArrayList>("chosen");
+    QTest::addColumn<QString>("canFree");
+    // a.bin: d1 and d2 are two names of one file of 10000 bytes, d3 a copy; b.bin: 2048 bytes twice.
+    QTest::newRow("second name of a file") << QByteArrayList {"d2/a.bin"} << u"Can free: 0.0 KB"_s;
+    QTest::newRow("every name of a file") << QByteArrayList {"d1/a.bin", "d2/a.bin"} << u"Can free: 9.7 KB"_s;
+    QTest::newRow("a file of one name") << QByteArrayList {"d3/a.bin"} << u"Can free: 9.7 KB"_s;
+    QTest::newRow("one name and a copy") << QByteArrayList {"d1/a.bin", "d3/a.bin"} << u"Can free: 9.7 KB"_s;
+    QTest::newRow("whole group") << QByteArrayList {"d1/a.bin", "d2/a.bin", "d3/a.bin"} << u"Can free: 19.5 KB"_s;
+    QTest::newRow("whole groups") << QByteArrayList {"d1/a.bin", "d2/a.bin", "d3/a.bin", "d1/b.bin", "d2/b.bin"}
+                                  << u"Can free: 23.5 KB"_s;
+}
+
+void TestFinderWindow::canFreeCountsEachFileOnce()
+{
+    QFETCH(QByteArrayList, chosen);
+    QFETCH(QString, canFree);
+    Tree tree;
+    tree.file("d1/a.bin", 10000);
+    QVERIFY(tree.makeHardLink("d2/a.bin", "d1/a.bin"));
+    tree.file("d3/a.bin", 10000);
+    tree.file("d1/b.bin", 2048);
+    tree.file("d2/b.bin", 2048);
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 5);
+    const auto *freeStatus = child<zv::StatusPanel>(m.form, "freeStatus");
+    QVERIFY(!freeStatus->isVisible());
+    // Chosen one by one, and in reverse, the sum comes out the same.
+    for (const QByteArray &path : chosen) {
+        const int row = rowOf(m, tree, path);
+        QVERIFY2(row >= 0, path.constData());
+        m.selectLines({row});
+    }
+    QCOMPARE(freeStatus->text(), canFree);
+    QVERIFY(freeStatus->isVisible());
+    QCOMPARE(m.ui.selectionStatus->text(), u"Selected : %1"_s.arg(chosen.size()));
+    // Beside the counts, in the status bar: each panel keeps its text in sight.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(child<QFrame>(m.form, "statusBar")->contentsRect().contains(freeStatus->geometry()));
+    for (const zv::StatusPanel *other : {m.ui.selectionStatus, m.ui.scanStatus}) {
+        QVERIFY(!other->geometry().intersects(freeStatus->geometry()));
+        QCOMPARE(other->shownText(), other->text());
+    }
+    QCOMPARE(freeStatus->shownText(), freeStatus->text());
+    m.ui.resultList->clearSelection();
+    QVERIFY(!freeStatus->isVisible());
+    for (auto path = chosen.rbegin(); path != chosen.rend(); ++path)
+        m.selectLines({rowOf(m, tree, *path)});
+    QCOMPARE(freeStatus->text(), canFree);
+}
+
+void TestFinderWindow::canFreeSparesAFileWithOtherNames()
+{
+    // By contents a file of two names is listed once, "(2 links)": deleting that line
+    // takes one name, and the file stays under the other.
+    Tree tree;
+    makeContentTree(tree);
+    Machine m(tree);
+    scanContents(m);
+    const int linked = rowOf(m, tree, "docs/report-link.doc");
+    const int copy = rowOf(m, tree, "backup/report-old.doc");
+    QVERIFY(linked >= 0 && copy >= 0);
+    QVERIFY(m.lines().at(linked).endsWith(u" (2 links)"_s));
+    const auto *freeStatus = child<zv::StatusPanel>(m.form, "freeStatus");
+    m.selectLines({linked});
+    QCOMPARE(freeStatus->text(), u"Can free: 0.0 KB"_s);
+    m.selectLines({copy});
+    QCOMPARE(freeStatus->text(), u"Can free: 2.9 KB"_s);
+}
+
+void TestFinderWindow::loneSurvivorLeavesTheList_data()
+{
+    QTest::addColumn<bool>("dupMode");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("victim");
+    QTest::addColumn<QStringList>("left"); // the names listed after, in order
+    const QStringList three {u"three.dat"_s, u"three.dat"_s, u"three.dat"_s};
+    const QStringList two {u"two.dat"_s, u"two.dat"_s};
+    QTest::newRow("group of two, by name") << true << u"scan"_s << "p/two.dat"_ba << three;
+    QTest::newRow("group of two, contents") << true << u"contents"_s << "q/two.dat"_ba << three;
+    QTest::newRow("group of three, by name") << true << u"scan"_s << "p/three.dat"_ba << three.mid(1) + two;
+    QTest::newRow("group of three, exact") << true << u"exact"_s << "r/three.dat"_ba << three.mid(1) + two;
+    QTest::newRow("file hogs keep every line")
+        << false << u"scan"_s << "p/two.dat"_ba << three + QStringList {u"two.dat"_s};
+}
+
+void TestFinderWindow::loneSurvivorLeavesTheList()
+{
+    QFETCH(bool, dupMode);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, victim);
+    QFETCH(QStringList, left);
+    Tree tree;
+    makeGroupTree(tree);
+    Machine m(tree);
+    m.show(dupMode);
+    m.ui.thresholdBox->setValue(0);
+    scanButtonNamed(m.ui, button)->click();
+    QCOMPARE(m.lines().size(), 5);
+    const int row = rowOf(m, tree, victim);
+    QVERIFY(row >= 0);
+    m.ui.confirmDeletionsBox->setChecked(false);
+    m.selectLines({row});
+    m.ui.deleteButton->click();
+    QVERIFY(!tree.exists(victim));
+    QStringList names;
+    for (std::size_t i = 0; i < m.ui.resultList->count(); ++i)
+        names << QString::fromUtf8(m.ui.resultList->lines().entryName(i));
+    QCOMPARE(names, left);
+    // Only the victim went from the disk; the lines that left stand for files still there.
+    for (const char *name : {"p/three.dat", "q/three.dat", "r/three.dat", "p/two.dat", "q/two.dat"})
+        QCOMPARE(tree.exists(name), victim != name);
+    QCOMPARE(m.form.deletionTotals().deletedCount, 1);
+    QCOMPARE(m.ui.selectionStatus->text(), u"Selected : 0"_s);
+    QVERIFY(!child<zv::StatusPanel>(m.form, "freeStatus")->isVisible());
+    if (dupMode) {
+        // Every line left is in a group, numbered afresh.
+        const QStringList roles = groupRoles(*m.ui.resultList);
+        QVERIFY2(!roles.join(u',').contains(u'-'), qPrintable(roles.join(u',')));
+        QVERIFY(roles.front().startsWith(u"#1 ×%1/"_s.arg(left.count(left.front()))));
+    } else {
+        QCOMPARE(groupRoles(*m.ui.resultList), QStringList(5 - 1, u"/-"_s));
+        QCOMPARE(m.ui.resultList->groupSection(), -1);
+    }
 }
 
 QTEST_MAIN(TestFinderWindow)

@@ -439,11 +439,15 @@ void TestSelectRules::questionNamesTheRule()
     for (const QString &file : going)
         QVERIFY2(!tree.exists(file.toUtf8()) || after == u"invert" || after == u"add", qPrintable(file));
 
-    // Once the lines went, a deletion of others by hand is the user's own.
+    // Once the lines went, a deletion of others by hand is the user's own. (Where every
+    // group kept one line, those lines left with their groups: nothing is left to choose.)
+    if (m.list->count() == 0)
+        return;
     m.messages.clear();
     select(0, QItemSelectionModel::ClearAndSelect);
     m.messages.queue(MsgAnswer::No);
     child<QPushButton>(m.form, "deleteButton")->click();
+    QCOMPARE(m.messages.asked().size(), std::size_t(1));
     QVERIFY(!m.messages.asked().front().informative.contains(u"Chosen by the rule"_s));
 }
 
