@@ -322,6 +322,13 @@ void TestTreeWindow::copyGivesIndentedLines()
     QVERIFY(lines[3].endsWith(u"\t  DOS"_s));
     QVERIFY(lines[4].startsWith(u"0.0 KB\t0.0\t"_s) && lines[4].endsWith(u"\t  UTIL"_s));
     QCOMPARE(lines[5], QString());
+
+    // Print gives the same lines under the tree's title.
+    child<QPushButton>(w.form, "printButton")->click();
+    QCOMPARE(w.printed.jobs().size(), std::size_t(1));
+    const QStringList job = w.printed.jobs().front();
+    QCOMPARE(job[0], u"Directory tree sorted by size"_s);
+    QCOMPARE(job.mid(4), lines.mid(0, 5));
 }
 
 void TestTreeWindow::deletionKeepsTotalsExact_data()
