@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -89,6 +90,9 @@ void ArrowSpinBox::focusOutEvent(QFocusEvent *event)
 
 FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     : ToolWindow(services, launcher)
+    , m_freedSpace([&files = services.files](const QByteArray &hostPath, const FileIdentity &identity) {
+        return files.unsharedBytesOfHost(hostPath, identity);
+    })
     , m_fill(services.files, [this](const QString &text) { m_scanStatus->setText(text); })
 {
     setObjectName(QStringLiteral("finderWindow"));
@@ -190,6 +194,7 @@ FinderWindow::FinderWindow(Services &services, QWidget *launcher)
     // Shown beside the counts while duplicates are selected.
     m_freeStatus = new StatusPanel(m_statusBar, QStringLiteral("freeStatus"));
     m_freeStatus->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_freeStatus->setToolTip(tr("Can free is a lower bound: extents that files share count nothing"));
     m_freeStatus->hide();
     statusLayout->addWidget(m_freeStatus);
     m_busyIndicator = new BusyIndicator(m_statusBar);
@@ -279,6 +284,7 @@ void FinderWindow::aboutToShow()
     m_quietSelection = false;
     m_scanStatus->clear();
     m_selectionStatus->clear();
+    m_freedSpace.forget();
     showFreedSpace(0);
     m_deleted = DeletionTotals {};
 
@@ -387,6 +393,7 @@ void FinderWindow::prepareScan()
     m_collection.clear();
     m_contentGuard.clear();
     m_quietSelection = false;
+    m_freedSpace.forget();
     showFreedSpace(0);
     m_threshold = m_thresholdBox->value();
 
@@ -476,6 +483,17 @@ void FinderWindow::showFreedSpace(std::size_t selected)
     const std::int64_t bytes = m_freedSpace.ofRows(m_resultList->lines(), m_resultList->selectedRanges());
     m_freeStatus->setText(canFreeText(bytes));
     m_freeStatus->show();
+    // Files whose shared extents were not asked about yet counted at their size: the
+    // next turn of the event loop asks the next of them, and so on, while the window
+    // keeps answering.
+    if (m_freedSpace.pending() && !m_freedSpaceAgain) {
+        m_freedSpaceAgain = true;
+        QTimer::singleShot(0, this, [this] {
+            m_freedSpaceAgain = false;
+            if (!m_quietSelection)
+                showFreedSpace(selectedResultCount(*m_resultList));
+        });
+    }
     // As wide as the widest such text, so the panel keeps its place as the sum changes.
     const int margins = 2 * (m_freeStatus->frameWidth() + 4);
     m_freeStatus->setFixedWidth(

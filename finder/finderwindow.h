@@ -156,6 +156,7 @@ private:
     bool m_quietSelection = false; // lines removed or cleared by the program, not chosen
     RuleChoice m_ruleChoice; // the rule that chose the selection, named by the deletion
     FreedSpace m_freedSpace; // counts what deleting the selection frees
+    bool m_freedSpaceAgain = false; // a count of the files not yet asked about is due
     ResultFill m_fill; // lists what the walk collected
     // The walk's lines, sorted for the fill; the result list copies its lines from them.
     LineList m_collection {LineList::Order::Sorted};

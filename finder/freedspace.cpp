@@ -42,9 +42,35 @@ QString canFreeText(std::int64_t bytes)
     return QStringLiteral("Can free: ") + unitSizeText(bytes, RegionalSettings::active().decimalSeparator);
 }
 
-FreedSpace::FreedSpace(FreedBytes freedBytes)
-    : m_freedBytes(std::move(freedBytes))
+FreedSpace::FreedSpace(UnsharedBytes unsharedBytes, std::size_t queriesPerCount)
+    : m_unsharedBytes(std::move(unsharedBytes))
+    , m_queriesPerCount(queriesPerCount)
 {
+}
+
+void FreedSpace::forget()
+{
+    m_unshared.clear();
+    m_pending = false;
+}
+
+std::int64_t FreedSpace::freedBytes(const LineList &lines, std::size_t row)
+{
+    const std::int64_t bytes = fileFreedBytes(lines, row);
+    if (bytes == 0 || !m_unsharedBytes)
+        return bytes;
+    const FileIdentity identity = lines.identity(row);
+    const Asked key {identity.device, identity.inode, identity.size, identity.mtimeNs};
+    if (const auto known = m_unshared.find(key); known != m_unshared.end())
+        return known->second;
+    if (m_queriesLeft == 0) {
+        m_pending = true;
+        return bytes;
+    }
+    --m_queriesLeft;
+    const std::int64_t unshared = std::clamp<std::int64_t>(m_unsharedBytes(lines.hostPath(row), identity), 0, bytes);
+    m_unshared.emplace(key, unshared);
+    return unshared;
 }
 
 void FreedSpace::countNames(const LineList &lines)
@@ -76,6 +102,8 @@ std::int64_t FreedSpace::ofRows(const LineList &lines, const std::vector<std::pa
 {
     if (m_counted != &lines || m_countedLines != lines.count() || m_countedRemovals != lines.removalCount())
         countNames(lines);
+    m_queriesLeft = m_queriesPerCount;
+    m_pending = false;
     std::int64_t bytes = 0;
     std::vector<Named> chosenLinked; // a row of each chosen name of a file with several
     std::vector<std::size_t> linkedRows;
@@ -84,13 +112,13 @@ std::int64_t FreedSpace::ofRows(const LineList &lines, const std::vector<std::pa
             if (!lines.hasEntry(row))
                 continue;
             if (m_linked.empty()) {
-                bytes += m_freedBytes(lines, row);
+                bytes += freedBytes(lines, row);
                 continue;
             }
             const FileIdentity identity = lines.identity(row);
             const Named key {identity.device, identity.inode, 0};
             if (!std::binary_search(m_linked.begin(), m_linked.end(), key)) {
-                bytes += m_freedBytes(lines, row);
+                bytes += freedBytes(lines, row);
                 continue;
             }
             chosenLinked.push_back({identity.device, identity.inode, std::uint32_t(linkedRows.size())});
@@ -105,7 +133,7 @@ std::int64_t FreedSpace::ofRows(const LineList &lines, const std::vector<std::pa
             ++end;
         const auto listed = std::lower_bound(m_linked.begin(), m_linked.end(), chosenLinked[i]);
         if (listed->names == end - i)
-            bytes += m_freedBytes(lines, linkedRows[chosenLinked[i].names]);
+            bytes += freedBytes(lines, linkedRows[chosenLinked[i].names]);
         i = end;
     }
     return bytes;

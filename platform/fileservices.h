@@ -166,6 +166,15 @@ public:
     // empty when there is none.
     std::optional<FileIdentity> identityOfHost(const QByteArray &hostPath);
 
+    // The bytes that deleting the regular file at a host path gives back as far as its
+    // extents tell: its size less the bytes of its extents that the file system marks as
+    // shared with other files (reflinked copies, snapshots), which stay for those. Holes
+    // and extents of the file's own count as its size counts them. The file is reached
+    // without following links, only while it is still `expected` (device, inode, size,
+    // modification time); otherwise, and where the file system maps no extents, the size
+    // of `expected`. Leaves lastError() as it was.
+    std::int64_t unsharedBytesOfHost(const QByteArray &hostPath, const FileIdentity &expected);
+
     // The identity of the directory the current directory's handle holds.
     std::optional<FileIdentity> currentDirIdentity();
 

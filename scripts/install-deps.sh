@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build make pkg-config clang-format libxxhash-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    util-linux
+    util-linux btrfs-progs
     cups printer-driver-cups-pdf poppler-utils
     xvfb xauth xdotool xclip imagemagick
     librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev file

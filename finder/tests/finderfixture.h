@@ -19,6 +19,12 @@ class Tree : public zv::test::TreeFixture
 {
 public:
     Tree() { QVERIFY2(isValid(), "no temporary directory"); }
+    // A tree in `parentDir`, on another file system than the temporary directory's.
+    explicit Tree(const QString &parentDir)
+        : TreeFixture(parentDir)
+    {
+        QVERIFY2(isValid(), "no directory for the tree");
+    }
 
     void dir(const QByteArray &relative) const { QVERIFY2(mutableTree().makeDir(relative), relative.constData()); }
 

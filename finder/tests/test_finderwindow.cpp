@@ -8,6 +8,7 @@
 #include "common/tests/trashhome.h"
 #include "finder/finderlists.h"
 #include "finder/tests/finderfixture.h"
+#include "platform/tests/btrfsimage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,6 +299,7 @@ private Q_SLOTS:
     void canFreeCountsEachFileOnce_data();
     void canFreeCountsEachFileOnce();
     void canFreeSparesAFileWithOtherNames();
+    void canFreeCountsNothingOfSharedExtents();
     void loneSurvivorLeavesTheList_data();
     void loneSurvivorLeavesTheList();
 };
@@ -1896,6 +1898,37 @@ void TestFinderWindow::canFreeSparesAFileWithOtherNames()
     QCOMPARE(freeStatus->text(), u"Can free: 0.0 KB"_s);
     m.selectLines({copy});
     QCOMPARE(freeStatus->text(), u"Can free: 2.9 KB"_s);
+}
+
+void TestFinderWindow::canFreeCountsNothingOfSharedExtents()
+{
+    // On btrfs, a reflinked copy shares all its extents with the original: deleting it
+    // frees nothing, while a plain copy frees its size.
+    zv::test::BtrfsImage image;
+    if (!image.isMounted())
+        QSKIP(qPrintable(u"no btrfs image: "_s + image.whyNot()));
+    Tree tree(QFile::decodeName(image.mountPoint()));
+    QVERIFY(tree.writeFile("d1/a.bin", patterned(200000, 3)));
+    tree.dir("d2");
+    tree.dir("d3");
+    const auto copy = [&](const char *how, const QByteArray &to) {
+        return image.run(
+            u"cp"_s, {QLatin1String(how), QFile::decodeName(tree.path("d1/a.bin")), QFile::decodeName(tree.path(to))});
+    };
+    QVERIFY2(copy("--reflink=always", "d2/a.bin"), qPrintable(image.output()));
+    QVERIFY2(copy("--reflink=never", "d3/a.bin"), qPrintable(image.output()));
+    QVERIFY(image.run(u"sync"_s, {}));
+    Machine m(tree);
+    m.show(true);
+    m.ui.thresholdBox->setValue(0);
+    m.ui.scanButton->click();
+    QCOMPARE(m.lines().size(), 3);
+    const auto *freeStatus = child<zv::StatusPanel>(m.form, "freeStatus");
+    QCOMPARE(freeStatus->toolTip(), u"Can free is a lower bound: extents that files share count nothing"_s);
+    m.selectLines({rowOf(m, tree, "d2/a.bin")});
+    QCOMPARE(freeStatus->text(), u"Can free: 0.0 KB"_s);
+    m.selectLines({rowOf(m, tree, "d3/a.bin")});
+    QCOMPARE(freeStatus->text(), u"Can free: 195.3 KB"_s);
 }
 
 void TestFinderWindow::loneSurvivorLeavesTheList_data()
