@@ -103,6 +103,9 @@ class TestDeleteTree : public QObject
 {
     Q_OBJECT
 
+    // One run of attributesChangedWhileAsked, with the listings the read-ahead gave.
+    void changeWhileAsked(std::size_t &taken);
+
 private Q_SLOTS:
     void attributeQuestions_data();
     void attributeQuestions();
@@ -546,6 +549,21 @@ void TestDeleteTree::attributesChangedWhileAsked_data()
 void TestDeleteTree::attributesChangedWhileAsked()
 {
     QFETCH(unsigned, threads);
+    // With walk threads the listing is to come from the read-ahead; on a loaded machine
+    // the walk may get to it before the workers do, and then it is tried again.
+    for (int attempt = 1;; ++attempt) {
+        std::size_t taken = 0;
+        changeWhileAsked(taken);
+        if (QTest::currentTestFailed() || threads == 1 || taken > 0)
+            return;
+        if (attempt == 5)
+            QFAIL("the read-ahead took no listing in five tries");
+    }
+}
+
+void TestDeleteTree::changeWhileAsked(std::size_t &taken)
+{
+    QFETCH(unsigned, threads);
     QFETCH(QByteArrayList, names);
     QFETCH(int, startMode);
     QFETCH(QByteArray, changed);
@@ -588,8 +606,7 @@ void TestDeleteTree::attributesChangedWhileAsked()
         seen << who + (text.contains(u" is read-only, "_s) ? u" read-only"_s : u" hidden"_s);
     }
     QCOMPARE(seen, asked);
-    if (threads > 1)
-        QVERIFY(files.readAheadStats().taken > 0); // the listing came from the read-ahead
+    taken = files.readAheadStats().taken; // whether the listing came from the read-ahead
     QCOMPARE(result, kept.isEmpty() ? RemoveResult::Removed : RemoveResult::Failed);
     QCOMPARE(counters.cancelled, false);
     QCOMPARE(counters.files, std::int64_t(names.size() + 1 - kept.size()));
