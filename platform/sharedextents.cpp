@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zv
@@ -65,6 +67,26 @@ std::optional<std::int64_t> sharedBytesOf(int fd, std::int64_t size)
     return std::min(shared, size);
 }
 
+// Whether the file system of the open directory can share extents between files
+// (reflinks, snapshots). Elsewhere no extent is shared, and no file needs opening to
+// tell.
+bool mayShareExtents(int dirFd)
+{
+    struct statfs fs {
+    };
+    if (::fstatfs(dirFd, &fs) != 0)
+        return true; // not known: the map tells
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case 0x7461636fUL: // OCFS2
+    case 0xca451a4eUL: // bcachefs
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::int64_t FileServices::unsharedBytesOfHost(const QByteArray &hostPath, const FileIdentity &expected)
@@ -77,7 +99,7 @@ std::int64_t FileServices::unsharedBytesOfHost(const QByteArray &hostPath, const
     if (!dir || !isValidName(leaf) || isDots(leaf))
         return whole;
     HandleUse use(*dir);
-    if (!use)
+    if (!use || !mayShareExtents(use.fd()))
         return whole;
     // Stated before it is opened, so that opening never reaches a device or a pipe.
     HostStat st;
