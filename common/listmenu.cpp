@@ -30,7 +30,11 @@ QString containingFolder(const LineList &lines, std::size_t row)
 {
     if (row >= lines.count() || !lines.hasEntry(row))
         return {};
-    QByteArray path = lines.hostPath(row);
+    return containingFolderOf(lines.hostPath(row));
+}
+
+QString containingFolderOf(QByteArray path)
+{
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     const qsizetype slash = path.lastIndexOf('/');

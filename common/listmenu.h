@@ -38,6 +38,8 @@ QStringList hostPaths(const LineList &lines, const std::vector<std::size_t> &row
 // The folder that holds the entry of line `row` (for a directory's line, its parent);
 // empty for a line that stands for no entry.
 QString containingFolder(const LineList &lines, std::size_t row);
+// The folder that holds the entry at a host path; empty for a path without a folder.
+QString containingFolderOf(QByteArray hostPath);
 
 class ResultListMenu : public QObject
 {

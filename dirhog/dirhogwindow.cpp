@@ -136,10 +136,9 @@ DirHogWindow::DirHogWindow(Services &services, QWidget *launcher)
         {.anySelected = [this] { return m_treeView->currentRow().isNode(); },
             .currentFolder =
                 [this] {
+                    // A drive's root at the file system's root has no folder to open.
                     const QByteArray path = m_treeModel.hostPath(m_treeView->currentRow());
-                    const qsizetype slash = path.lastIndexOf('/');
-                    return slash < 0 || path == "/" ? QString()
-                                                    : QFile::decodeName(slash == 0 ? "/" : path.left(slash));
+                    return path == "/" ? QString() : containingFolderOf(path);
                 },
             .selectedHostPaths =
                 [this] {
@@ -323,12 +322,7 @@ void DirHogWindow::showInTreemap(const DirTreeRow &row)
 
 void DirHogWindow::selectTile(const DirTreeNode &node)
 {
-    const DirTree *tree = m_treemap->tree();
-    int drive = -1;
-    for (std::size_t d = 0; d < m_treeModel.trees().size(); ++d) {
-        if (m_treeModel.trees()[d].tree.get() == tree)
-            drive = int(d);
-    }
+    const int drive = m_treeModel.driveOf(m_treemap->tree());
     if (drive < 0)
         return;
     // A file's tile takes its own row: the tree shows file rows from then on.

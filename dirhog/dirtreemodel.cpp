@@ -82,6 +82,15 @@ DirTree *DirTreeModel::tree(int drive) const
     return drive >= 0 && std::size_t(drive) < m_trees.size() ? m_trees[std::size_t(drive)].tree.get() : nullptr;
 }
 
+int DirTreeModel::driveOf(const DirTree *tree) const
+{
+    for (std::size_t d = 0; d < m_trees.size(); ++d) {
+        if (m_trees[d].tree.get() == tree)
+            return int(d);
+    }
+    return -1;
+}
+
 void DirTreeModel::setShowFiles(bool show)
 {
     if (show == m_showFiles)
@@ -116,6 +125,18 @@ const std::vector<DirTreeNode> &DirTreeModel::children(int drive, std::uint32_t 
     const auto found = m_children.find(keyOf(drive, dir));
     if (found != m_children.end())
         return found->second;
+    return store(drive, dir, listChildren(drive, dir));
+}
+
+const std::vector<DirTreeNode> &DirTreeModel::store(int drive, std::uint32_t dir, std::vector<DirTreeNode> list) const
+{
+    auto &stored = m_children.insert_or_assign(keyOf(drive, dir), std::move(list)).first->second;
+    noteRows(drive, stored);
+    return stored;
+}
+
+std::vector<DirTreeNode> DirTreeModel::listChildren(int drive, std::uint32_t dir) const
+{
     const DirTree &tree = *m_trees[std::size_t(drive)].tree;
     std::vector<DirTreeNode> list;
     for (const std::int32_t child : tree.children(std::int32_t(dir)))
@@ -128,9 +149,7 @@ const std::vector<DirTreeNode> &DirTreeModel::children(int drive, std::uint32_t 
         }
     }
     sortList(drive, list);
-    auto &stored = m_children.emplace(keyOf(drive, dir), std::move(list)).first->second;
-    noteRows(drive, stored);
-    return stored;
+    return list;
 }
 
 void DirTreeModel::noteRows(int drive, const std::vector<DirTreeNode> &list) const
@@ -583,12 +602,10 @@ void DirTreeModel::treeChanged(int drive, const std::vector<DirTreeNode> &remove
         m_dirRow[std::size_t(drive)].resize(tree->dirCount(), -1);
         m_fileRow[std::size_t(drive)].resize(tree->files().size(), -1);
         if (parent.isValid()) {
-            const int count = int(children(drive, std::uint32_t(rewalked)).size());
-            if (count > 0) {
-                // The list was just built; the view is told of its rows.
-                m_children.erase(keyOf(drive, std::uint32_t(rewalked)));
-                beginInsertRows(parent, 0, count - 1);
-                children(drive, std::uint32_t(rewalked));
+            std::vector<DirTreeNode> list = listChildren(drive, std::uint32_t(rewalked));
+            if (!list.empty()) {
+                beginInsertRows(parent, 0, int(list.size()) - 1);
+                store(drive, std::uint32_t(rewalked), std::move(list));
                 endInsertRows();
             }
         }

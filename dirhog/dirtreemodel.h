@@ -69,6 +69,8 @@ public:
     const std::vector<DriveTree> &trees() const { return m_trees; }
     DirTree *tree(int drive) const;
     bool isEmpty() const { return m_trees.empty(); }
+    // The drive whose scan `tree` is, or -1.
+    int driveOf(const DirTree *tree) const;
 
     // Whether file rows are shown under their directories.
     void setShowFiles(bool show);
@@ -121,6 +123,8 @@ private:
 
     // The rows under a directory, listed and sorted on first use.
     const std::vector<DirTreeNode> &children(int drive, std::uint32_t dir) const;
+    std::vector<DirTreeNode> listChildren(int drive, std::uint32_t dir) const;
+    const std::vector<DirTreeNode> &store(int drive, std::uint32_t dir, std::vector<DirTreeNode> list) const;
     void sortList(int drive, std::vector<DirTreeNode> &list) const;
     void noteRows(int drive, const std::vector<DirTreeNode> &list) const;
     int rowInParent(const DirTreeRow &row) const;

@@ -48,30 +48,23 @@ void squarify(const std::vector<double> &areas, double x, double y, double w, do
             hi = nextHi;
             worst = next;
         }
-        const bool lastRow = end == n;
-        if (w >= h) {
-            // A column along the left edge.
-            const double thick = lastRow ? w : std::min(w, sum / h);
-            double at = y;
-            for (std::size_t k = start; k < end; ++k) {
-                const double len = k + 1 == end ? y + h - at : areas[k] / thick;
-                out[k] = QRectF(x, at, thick, len);
-                at += len;
-            }
-            x += thick;
-            w -= thick;
-        } else {
-            // A row along the top edge.
-            const double thick = lastRow ? h : std::min(h, sum / w);
-            double at = x;
-            for (std::size_t k = start; k < end; ++k) {
-                const double len = k + 1 == end ? x + w - at : areas[k] / thick;
-                out[k] = QRectF(at, y, len, thick);
-                at += len;
-            }
-            y += thick;
-            h -= thick;
+        // A column along the left edge where the space is wide, else a row along the
+        // top edge: `across` is the side the row takes its thickness from, `along` the
+        // side its rectangles share out.
+        const bool column = w >= h;
+        double &across = column ? w : h;
+        double &acrossAt = column ? x : y;
+        const double along = column ? h : w;
+        const double alongAt = column ? y : x;
+        const double thick = end == n ? across : std::min(across, sum / along);
+        double at = alongAt;
+        for (std::size_t k = start; k < end; ++k) {
+            const double len = k + 1 == end ? alongAt + along - at : areas[k] / thick;
+            out[k] = column ? QRectF(acrossAt, at, thick, len) : QRectF(at, acrossAt, len, thick);
+            at += len;
         }
+        acrossAt += thick;
+        across -= thick;
         start = end;
     }
 }

@@ -57,11 +57,14 @@ inline QStringList tabOrder(QWidget &window, int presses)
 }
 
 // A click of the mouse in the middle of the header of a list's column.
+inline void clickHeader(QHeaderView &header, int column)
+{
+    const QPoint at(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
 inline void clickHeader(TabListBox &list, int column)
 {
-    QHeaderView *header = list.header();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    clickHeader(*list.header(), column);
 }
 
 // The lines at these places of `lines`, in the order of `places`: a list's order after

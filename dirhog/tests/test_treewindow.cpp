@@ -273,11 +273,8 @@ void TestTreeWindow::headerSortsEachColumn()
     w.scan();
     w.select({root, u"DOS"_s});
     QHeaderView *header = w.view->header();
-    for (int i = 0; i < clicks; ++i) {
-        const QPoint at(
-            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    for (int i = 0; i < clicks; ++i)
+        zv::test::clickHeader(*header, column);
     QCOMPARE(w.namesUnder(w.find({root})), order);
     // The current row stays on its directory.
     QCOMPARE(w.view->currentIndex().data().toString(), u"DOS"_s);

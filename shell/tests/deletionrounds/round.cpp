@@ -341,11 +341,8 @@ void Round::sortTreeByHeader(zv::DirTreeView &view)
     QHeaderView *header = view.header();
     const int column = m_rng.below(header->count());
     const int clicks = 1 + m_rng.below(2);
-    for (int i = 0; i < clicks; ++i) {
-        const QPoint at(
-            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    for (int i = 0; i < clicks; ++i)
+        zv::test::clickHeader(*header, column);
     m_record.sortedBy = u"column %1, %2"_s.arg(column + 1).arg(clicks == 1 ? u"once"_s : u"twice"_s);
 }
 
